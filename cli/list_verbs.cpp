@@ -1,0 +1,60 @@
+// morvi-cli holidays / styles: what the bundled data says, from the program's own folder.
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/messages.h"
+#include "app/style_list.h"
+#include "cli/verbs.h"
+#include "holidays/holiday_rules.h"
+#include "holidays/holiday_table.h"
+#include "profiles/number_text.h"
+
+namespace morvi::cli {
+
+int RunHolidays(const Args& args, const std::string& appFolder) {
+  if (args.size() != 1) {
+    std::cerr << "morvi-cli holidays: give one year, for example: morvi-cli holidays 2027\n";
+    return 2;
+  }
+  std::optional<double> number = ParseNumber(args[0]);
+  if (!number || *number != static_cast<int>(*number) || *number < 1 || *number > 9999) {
+    std::cerr << "morvi-cli holidays: not a year from 1 to 9999: " << args[0] << "\n";
+    return 2;
+  }
+  const int year = static_cast<int>(*number);
+  HolidayLoadResult loaded = LoadHolidays(AddBackslash(appFolder) + "morvi.dat");
+  using namespace std::chrono;
+  for (sys_days d = sys_days{std::chrono::year{year} / January / 1};
+       d <= sys_days{std::chrono::year{year} / December / 31}; d += days{1}) {
+    std::string name;
+    const year_month_day ymd{d};
+    if (IsHoliday(loaded.table, ymd, name)) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+      std::cout << date << '\t' << name << '\n';
+    }
+  }
+  if (loaded.error != HolidayLoadError::None) {
+    std::cerr << messages::kHolidayFileBroken << loaded.path.string() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int RunStyles(const Args& args, const std::string& appFolder) {
+  if (!args.empty()) {
+    std::cerr << "morvi-cli styles: takes no arguments\n";
+    return 2;
+  }
+  for (const StyleListEntry& entry : ListStyles(appFolder))
+    std::cout << entry.fileName << '\t' << entry.info.Name << '\t' << entry.info.User << '\t'
+              << entry.info.Info << '\n';
+  return 0;
+}
+
+}  // namespace morvi::cli

@@ -1,0 +1,43 @@
+#pragma once
+// The picture holder: the dropped picture, possibly decoded at a reduced size.
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace morvi {
+
+// Largest picture accepted, in pixels of the file (width x height).
+constexpr std::int64_t kMaxPicturePixels = 200'000'000;
+
+struct Picture {
+  QImage image;                // decoded pixels; may be smaller than the file says
+  std::int32_t Width = 0;      // the picture's full width in the file, px (after EXIF rotation)
+  std::int32_t Height = 0;     // the picture's full height, px
+};
+
+enum class PictureError {
+  None,
+  NotFound,     // no such file
+  Unreadable,   // cannot be opened or read (permissions, a folder, I/O error)
+  Empty,        // zero bytes
+  NotAPicture,  // neither BMP nor JPEG content
+  Corrupt,      // a BMP or JPEG whose data is damaged or cut short
+  TooLarge,     // more than kMaxPicturePixels, or a side beyond what can be decoded
+  OutOfMemory,
+};
+
+struct PictureLoadResult {
+  Picture picture;
+  PictureError error = PictureError::None;
+  std::string detail;  // technical detail for the message, may be empty
+};
+
+// Loads a BMP or JPEG by its content (not its name). `boardWidth` x `boardHeight` lets a
+// picture much larger than the board be decoded reduced; Width/Height stay the file's.
+PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
+                              std::int32_t boardHeight);
+
+}  // namespace morvi

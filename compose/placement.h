@@ -1,0 +1,29 @@
+#pragma once
+// Scaling and anchoring the picture on the board.
+
+#include <cstdint>
+
+#include "compose/board.h"
+#include "compose/picture.h"
+
+namespace morvi {
+
+// left, top, right, bottom in board px; right and bottom lie just past the last pixel.
+struct PixelRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// DrawPoint: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right; other values act as 0.
+PixelRect PlacementRect(std::int32_t boardWidth, std::int32_t boardHeight,
+                        std::int32_t pictureWidth, std::int32_t pictureHeight, bool keepRatio,
+                        std::int16_t drawPoint);
+
+// Clears the board to black and paints the picture into PlacementRect (computed from the
+// picture's full size), smoothly resampled.
+void PlacePicture(Board& board, const Picture& picture, bool keepRatio, std::int16_t drawPoint);
+
+}  // namespace morvi

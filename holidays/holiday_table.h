@@ -1,0 +1,41 @@
+#pragma once
+// The holiday table read from the holiday file: one rule per line, in file order.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morvi {
+
+struct HolidayEntry {
+  std::string Kind;  // kind word, compared exactly ("FIX", "HAPPY", ...)
+  std::int32_t Month = 0;
+  std::int32_t Day = 0;
+  std::string Name;  // UTF-8
+};
+
+struct HolidayTable {
+  // Entry n of the file (1-based) is Holidays[n - 1]; at most 32767 entries.
+  std::vector<HolidayEntry> Holidays;
+  std::int16_t HolidayCount() const { return static_cast<std::int16_t>(Holidays.size()); }
+};
+
+constexpr std::size_t kMaxHolidayEntries = 32767;
+
+enum class HolidayLoadError {
+  None,
+  Open,  // missing, unreadable or not a regular file: the table stays empty
+  Read,  // a bad line: the table keeps earlier entries and the bad line's partial entry
+};
+
+struct HolidayLoadResult {
+  HolidayTable table;
+  HolidayLoadError error = HolidayLoadError::None;
+  std::filesystem::path path;  // the file that was read, for the message
+  std::size_t badLine = 0;     // 1-based line number of the read failure, 0 when none
+};
+
+HolidayLoadResult LoadHolidays(const std::filesystem::path& file);
+
+}  // namespace morvi

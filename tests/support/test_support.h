@@ -1,0 +1,32 @@
+#pragma once
+// Small helpers shared by the tests: temporary folders and whole-file I/O.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace morvi::test {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& file, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& file);
+
+// The source tree's data/ folder and a fixture folder under tests/.
+std::filesystem::path SourceDataDir();
+std::filesystem::path FixturePath(std::string_view relative);  // tests/<relative>
+std::filesystem::path BinDir();  // where the executables and the copied data/ lie
+
+}  // namespace morvi::test
