@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+// Replaced by the real tests as the code lands.
+TEST(Placeholder, Builds) {}
