@@ -12,6 +12,7 @@ build_pkgs=(
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
+  clang-14 libclang-rt-14-dev
 )
 
 want=("${build_pkgs[@]}")
