@@ -36,6 +36,13 @@ struct HolidayLoadResult {
   std::size_t badLine = 0;     // 1-based line number of the read failure, 0 when none
 };
 
+// Reads the holiday file. Lines end at CR, CR LF or LF; the last needs no line end. Each line
+// is cut at its commas into Kind, Month, Day and Name (further fields ignored); texts are kept
+// as they are, numbers go to the nearest integer with halves to even. The file is UTF-8 when
+// it is valid UTF-8 (with or without BOM), otherwise CP932, whose invalid bytes become U+FFFD.
+// A line that lacks a field, has a Month or Day that is not a number, or holds a NUL byte in
+// its first four fields is a read failure: its entry stays with the fields before the bad
+// one, and no later line is read. A line past the 32767th is a read failure with no entry.
 HolidayLoadResult LoadHolidays(const std::filesystem::path& file);
 
 }  // namespace morvi
