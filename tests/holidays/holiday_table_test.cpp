@@ -1,1 +1,227 @@
+// The holiday file loader: line ends, fields, numbers, encodings and the two failures.
+
+#include "holidays/holiday_table.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace morvi {
+
+bool operator==(const HolidayEntry& a, const HolidayEntry& b) {
+  return a.Kind == b.Kind && a.Month == b.Month && a.Day == b.Day && a.Name == b.Name;
+}
+
+void PrintTo(const HolidayEntry& e, std::ostream* os) {
+  *os << "{\"" << e.Kind << "\", " << e.Month << ", " << e.Day << ", \"" << e.Name << "\"}";
+}
+
+namespace {
+
+using Entries = std::vector<HolidayEntry>;
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+HolidayLoadResult LoadBytes(std::string_view bytes) {
+  test::TempDir dir;
+  test::WriteFile(dir / "morvi.dat", bytes);
+  return LoadHolidays(dir / "morvi.dat");
+}
+
+struct LoadCase {
+  const char* what;
+  std::string bytes;
+  Entries entries;
+  std::size_t badLine;  // 0: loads without a failure
+};
+
+const HolidayEntry kNewYear{"FIX", 1, 1, "元日"};
+const HolidayEntry kCulture{"FIX", 11, 3, "文化の日"};
+
+// 元日 and 文化の日 in Shift_JIS.
+const std::string kNewYearSjis = "FIX,1,1,\x8C\xB3\x93\xFA";
+const std::string kCultureSjis = "FIX,11,3,\x95\xB6\x89\xBB\x82\xCC\x93\xFA";
+
+const LoadCase kLoadCases[] = {
+    {"empty file", "", {}, 0},
+    {"last line without a line end", kNewYearSjis, {kNewYear}, 0},
+    {"CR LF after the last line",
+     kNewYearSjis + "\r\n" + kCultureSjis + "\r\n",
+     {kNewYear, kCulture},
+     0},
+    {"CR alone", kNewYearSjis + "\r" + kCultureSjis + "\r", {kNewYear, kCulture}, 0},
+    {"LF alone", kNewYearSjis + "\n" + kCultureSjis + "\n", {kNewYear, kCulture}, 0},
+    {"mixed line ends",
+     kNewYearSjis + "\n" + kCultureSjis + "\r" + kNewYearSjis + "\r\n",
+     {kNewYear, kCulture, kNewYear},
+     0},
+    {"one empty line after the last CR LF", kNewYearSjis + "\r\n\r\n", {kNewYear, {}}, 2},
+    {"CR LF alone", "\r\n", {{}}, 1},
+    {"LF CR is two line ends", kNewYearSjis + "\n\r", {kNewYear, {}}, 2},
+    {"empty line in the middle stops the reading",
+     kNewYearSjis + "\r\n\r\n" + kCultureSjis + "\r\n",
+     {kNewYear, {}},
+     2},
+    {"fifth and later fields ignored", "FIX,1,1,元日,extra,more", {kNewYear}, 0},
+    {"blanks kept in texts", "FIX, 1, 3, 文化の日 ", {{"FIX", 1, 3, " 文化の日 "}}, 0},
+    {"blank after the kind word stays", "FIX ,11,3,x", {{"FIX ", 11, 3, "x"}}, 0},
+    {"empty name", "FIX,1,1,", {{"FIX", 1, 1, ""}}, 0},
+    {"tab around a number", "FIX,\t5\t,\t3 ,x", {{"FIX", 5, 3, "x"}}, 0},
+    {"halves to even",
+     "FIX,5.5,2.5,x\r\nFIX,3.5,0.5,y\r\nFIX,-0.5,1.49,z",
+     {{"FIX", 6, 2, "x"}, {"FIX", 4, 0, "y"}, {"FIX", 0, 1, "z"}},
+     0},
+    {"sign and exponent",
+     "FIX,+1,1e1,x\r\nFIX,-3,.5e1,y",
+     {{"FIX", 1, 10, "x"}, {"FIX", -3, 5, "y"}},
+     0},
+    {"month a word",
+     kNewYearSjis + "\r\nFIX,May,3,x\r\n" + kCultureSjis,
+     {kNewYear, {"FIX", 0, 0, ""}},
+     2},
+    {"day a word", "FIX,5,third,x", {{"FIX", 5, 0, ""}}, 1},
+    {"empty month", "FIX,,3,x", {{"FIX", 0, 0, ""}}, 1},
+    {"number with a trailing word", "FIX,5,3rd,x", {{"FIX", 5, 0, ""}}, 1},
+    {"number past 32 bits", "FIX,5,3e10,x", {{"FIX", 5, 0, ""}}, 1},
+    {"full-width digits are no number", "FIX,５,3,x", {{"FIX", 0, 0, ""}}, 1},
+    {"no comma", "FIX", {{"FIX", 0, 0, ""}}, 1},
+    {"three fields", "FIX,1,1", {{"FIX", 1, 1, ""}}, 1},
+    {"two fields", "HAPPY,1", {{"HAPPY", 1, 0, ""}}, 1},
+    {"UTF-8", "FIX,1,1,元日\r\nFIX,11,3,文化の日\r\n", {kNewYear, kCulture}, 0},
+    {"UTF-8 with BOM",
+     "\xEF\xBB\xBF"
+     "FIX,1,1,元日\r\n",
+     {kNewYear},
+     0},
+    // 0x5C ("\") is the trail byte of ソ and 表; it must not be taken for a separator.
+    {"Shift_JIS trail byte 0x5C", "FIX,1,1,\x83\x5C\x95\x5C", {{"FIX", 1, 1, "ソ表"}}, 0},
+    {"invalid Shift_JIS becomes U+FFFD",
+     "FIX,1,1,\x8C\xB3\xFF\r\n" + kCultureSjis,
+     {{"FIX", 1, 1, "元\xEF\xBF\xBD"}, kCulture},
+     0},
+    {"cut Shift_JIS lead byte before a comma and a line end",
+     "FIX,1,1,\x8C,z\r\nFIX,2,2,\x8C\r\n" + kCultureSjis,
+     {{"FIX", 1, 1, "\xEF\xBF\xBD"}, {"FIX", 2, 2, "\xEF\xBF\xBD"}, kCulture},
+     0},
+    {"NUL in the name",
+     kNewYearSjis + "\r\n" + Bytes("FIX,5,3,a\0b\r\n") + kCultureSjis,
+     {kNewYear, {"FIX", 5, 3, ""}},
+     2},
+    {"NUL in the kind", Bytes("F\0X,5,3,x"), {{}}, 1},
+    {"NUL in a number", Bytes("FIX,5\0,3,x"), {{"FIX", 0, 0, ""}}, 1},
+    {"NUL past the fourth field is ignored", Bytes("FIX,5,3,x,\0"), {{"FIX", 5, 3, "x"}}, 0},
+    {"zeros after the last line", kNewYearSjis + "\r\n" + std::string(8, '\0'), {kNewYear, {}}, 2},
+    {"UTF-16 file",
+     Bytes("\xFF\xFE"
+           "F\0I\0X\0,\0"
+           "1\0,\0"
+           "1\0,\0"
+           "x\0\r\0\n\0"),
+     {{}},
+     1},
+};
+
+TEST(LoadHolidays, Lines) {
+  for (const LoadCase& c : kLoadCases) {
+    SCOPED_TRACE(c.what);
+    const HolidayLoadResult r = LoadBytes(c.bytes);
+    EXPECT_EQ(r.table.Holidays, c.entries);
+    EXPECT_EQ(r.error, c.badLine ? HolidayLoadError::Read : HolidayLoadError::None);
+    EXPECT_EQ(r.badLine, c.badLine);
+    EXPECT_EQ(r.table.HolidayCount(), static_cast<std::int16_t>(c.entries.size()));
+  }
+}
+
+TEST(LoadHolidays, ResultNamesTheFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "morvi.dat", "FIX,x,1,y");
+  EXPECT_EQ(LoadHolidays(dir / "morvi.dat").path, dir / "morvi.dat");
+  EXPECT_EQ(LoadHolidays(dir / "none.dat").path, dir / "none.dat");
+}
+
+TEST(LoadHolidays, OpenFailures) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "folder.dat");
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);  // would block a plain open
+  for (const char* name : {"missing.dat", "folder.dat", "fifo.dat"}) {
+    SCOPED_TRACE(name);
+    const HolidayLoadResult r = LoadHolidays(dir / name);
+    EXPECT_EQ(r.error, HolidayLoadError::Open);
+    EXPECT_TRUE(r.table.Holidays.empty());
+    EXPECT_EQ(r.badLine, 0u);
+  }
+}
+
+TEST(LoadHolidays, UnreadableFileIsAnOpenFailure) {
+  test::TempDir dir;
+  const auto file = dir / "morvi.dat";
+  test::WriteFile(file, "FIX,1,1,x\r\n");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  if (std::ifstream(file).is_open()) GTEST_SKIP() << "running with rights to read any file";
+  const HolidayLoadResult r = LoadHolidays(file);
+  EXPECT_EQ(r.error, HolidayLoadError::Open);
+  EXPECT_TRUE(r.table.Holidays.empty());
+}
+
+std::string ManyLines(std::size_t count, const char* end = "\r\n") {
+  std::string bytes;
+  for (std::size_t i = 1; i <= count; ++i)
+    bytes += "FIX," + std::to_string(i % 12 + 1) + ",1,day " + std::to_string(i) + end;
+  return bytes;
+}
+
+TEST(LoadHolidays, TableHoldsAtMost32767Entries) {
+  struct LimitCase {
+    const char* what;
+    std::string bytes;
+    std::size_t badLine;
+  };
+  const std::string full = ManyLines(32767);
+  const LimitCase cases[] = {
+      {"32767 lines", full, 0},
+      {"32767 lines, no end on the last", full.substr(0, full.size() - 2), 0},
+      {"32768 lines", full + "FIX,1,1,more\r\n", 32768},
+      {"an empty 32768th line adds no entry", full + "\r\n", 32768},
+      {"a bad 32768th line adds no entry", full + "bad", 32768},
+      {"LF lines", ManyLines(40000, "\n"), 32768},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HolidayLoadResult r = LoadBytes(c.bytes);
+    ASSERT_EQ(r.table.Holidays.size(), kMaxHolidayEntries);
+    EXPECT_EQ(r.table.HolidayCount(), 32767);
+    EXPECT_EQ(r.badLine, c.badLine);
+    EXPECT_EQ(r.error, c.badLine ? HolidayLoadError::Read : HolidayLoadError::None);
+    const HolidayEntry last{"FIX", 32767 % 12 + 1, 1, "day 32767"};
+    EXPECT_EQ(r.table.Holidays.back(), last);
+  }
+}
+
+TEST(LoadHolidays, BigFilesLoadFast) {
+  test::TempDir dir;
+  // Long lines past the limit as well: they need not be read at all.
+  std::string bytes = ManyLines(100000);
+  bytes += std::string(20 << 20, 'x');
+  test::WriteFile(dir / "morvi.dat", bytes);
+  const auto start = std::chrono::steady_clock::now();
+  const HolidayLoadResult r = LoadHolidays(dir / "morvi.dat");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.table.Holidays.size(), kMaxHolidayEntries);
+  EXPECT_EQ(r.badLine, 32768u);
+  // Generous for sanitizer builds; a quadratic loader takes far longer.
+  EXPECT_LT(took, std::chrono::seconds(1));
+}
+
+}  // namespace
+}  // namespace morvi

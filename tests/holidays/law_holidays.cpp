@@ -4,16 +4,7 @@
 #include <vector>
 
 namespace morvi::test {
-namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysIn(int y, int m) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-// Zeller's congruence, turned to 0 = Sunday .. 6 = Saturday.
 int WeekdayOf(int y, int m, int d) {
   if (m < 3) {
     m += 12;
@@ -23,6 +14,15 @@ int WeekdayOf(int y, int m, int d) {
   const int j = y / 100;
   const int h = (d + 13 * (m + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
   return (h + 6) % 7;
+}
+
+namespace {
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysIn(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
 constexpr int kSunday = 0;

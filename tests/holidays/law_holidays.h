@@ -20,6 +20,9 @@ struct CivilDate {
 // substitute holidays (振替休日) and the citizens' holidays (国民の休日).
 std::map<CivilDate, std::string> LawHolidays(int first, int last);
 
+// 0 = Sunday .. 6 = Saturday, by Zeller's congruence (years from 1 on).
+int WeekdayOf(int year, int month, int day);
+
 // "YYYY-MM-DD".
 std::string IsoDate(const CivilDate& date);
 
