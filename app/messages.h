@@ -1,9 +1,55 @@
 #pragma once
 // Every text the program shows to its user (Japanese, UTF-8), in one place.
 
+namespace morvi {
+
+// The icon of a message box. Every box has one OK button and the caption as its title.
+enum class MessageIcon { Information, Warning, Error };
+
+}  // namespace morvi
+
 namespace morvi::messages {
 
 inline constexpr const char* kCaption = "Morvi";
 inline constexpr const char* kHolidayFileBroken = "休日データが見つからないか、破損しています。";
+
+// Line break inside a message box text.
+inline constexpr const char* kNewLine = "\r\n";
+
+// The drop pipeline.
+inline constexpr const char* kNoDot = "画像ファイルを指定してください。";                      // M1
+inline constexpr const char* kBadExtension = "画像ファイルを指定してください。(*.bmp,*.jpg)";  // M2
+inline constexpr const char* kOverflow = "カレンダーが画像からはみ出ました。";                 // M3
+inline constexpr const char* kSaved = "上記ファイル名で保存しました。";  // M4, after the file name
+inline constexpr const char* kWallpaperBmpOnly = "BMP形式以外は壁紙に設定できません";  // M5
+
+inline constexpr const char* kNoFileDropped =
+    "ファイルがドロップされていません。画像ファイル(*.bmp,*.jpg)をドロップしてください。";
+inline constexpr const char* kBadBoardSize =
+    "画像サイズには 1 から 16384 までの整数を入力してください。";
+inline constexpr const char* kBoardOutOfMemory =
+    "メモリーが足りないため、この大きさの画像を作成できません。";
+inline constexpr const char* kPictureNotFound = "画像ファイルが見つかりません。";
+inline constexpr const char* kPictureUnreadable = "画像ファイルを読み込めません。";
+inline constexpr const char* kPictureEmpty = "画像ファイルが空です。";
+inline constexpr const char* kPictureNotAPicture =
+    "BMP 形式または JPEG 形式の画像として読み込めません。";
+inline constexpr const char* kPictureCorrupt = "画像ファイルが壊れているか、途中で切れています。";
+inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため読み込めません。(2億画素まで)";
+inline constexpr const char* kPictureOutOfMemory = "メモリーが足りないため、画像を読み込めません。";
+inline constexpr const char* kSettingsNotSaved = "設定ファイルを保存できませんでした。";
+inline constexpr const char* kNoDocumentsFolder =
+    "ドキュメントフォルダーが見つからないため、画像を保存できません。";
+inline constexpr const char* kSaveFailed = "画像ファイルを保存できませんでした。";
+inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";
+inline constexpr const char* kPreviewFailed = "画像を開けませんでした。";
+
+// The main window.
+inline constexpr const char* kNoStyleFiles =
+    "スタイルファイルがありません。標準のスタイルで描きます。";
+inline constexpr const char* kStyleError = "*Error*";  // author and description of a lost style
+
+// The About dialog.
+inline constexpr const char* kWebPageFailed = "ホームページを開けませんでした。";
 
 }  // namespace morvi::messages

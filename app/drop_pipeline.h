@@ -1,0 +1,120 @@
+#pragma once
+// One run of the drop pipeline: a dropped picture becomes the calendar picture in the
+// Documents folder, then optionally the wallpaper and a preview. No widgets: the main window,
+// morvi-cli and the tests hand it the values of their controls and show what it reports.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/startup.h"
+#include "compose/board.h"
+#include "output/desktop.h"
+
+namespace morvi {
+
+// What the main window holds when a drop arrives.
+struct DropRequest {
+  std::string widthText;           // txtInput(0), px
+  std::string heightText;          // txtInput(1), px
+  std::vector<std::string> files;  // dropped file names (local paths, as dropped); first used
+  bool keepRatio = true;           // chkRate
+  std::int16_t drawPoint = 0;      // cmbDrawPoint index: 0 top-left .. 3 bottom-right
+  // File name kept with the selected cmbStyle entry, in the application folder, or an absolute
+  // path (morvi-cli --style). Empty: no valid style; the built-in defaults are drawn.
+  std::string styleFile;
+  bool wallpaper = false;  // chkWallpaper
+  bool preview = false;    // chkPreview
+  // morvi-cli only: the output path without extension instead of Documents + "morvi", and
+  // whether the two switches are written to the settings file (a drop always writes them).
+  std::optional<std::string> outputBase;
+  bool saveSettings = true;
+};
+
+// Which message a run shows; the text is what a message box shows.
+enum class DropMessageId {
+  NoFileDropped,
+  BadBoardSize,
+  BoardOutOfMemory,
+  NoDot,          // M1
+  BadExtension,   // M2
+  PictureFailed,  // the picture cannot be read or decoded
+  Overflow,       // M3
+  SettingsNotSaved,
+  NoDocumentsFolder,
+  SaveFailed,
+  Saved,             // M4
+  WallpaperBmpOnly,  // M5
+  WallpaperFailed,
+  PreviewFailed,
+};
+
+struct DropMessage {
+  DropMessageId id;
+  MessageIcon icon;
+  std::string text;
+};
+
+// What a run reports. ShowMessage is modal: the run goes on when it returns.
+class DropReporter {
+ public:
+  virtual ~DropReporter() = default;
+  virtual void ShowMessage(const DropMessage& message) = 0;
+  virtual void SetBusy(bool busy) = 0;  // the hourglass pointer on or off
+};
+
+// The desktop calls that follow a written picture; tests record them instead.
+class DesktopService {
+ public:
+  virtual ~DesktopService() = default;
+  virtual WallpaperResult SetWallpaper(const std::string& fileName) = 0;
+  virtual bool OpenPreview(const std::string& fileName) = 0;
+};
+
+// The real desktop, chosen from this process's environment.
+class SystemDesktop : public DesktopService {
+ public:
+  SystemDesktop();
+  WallpaperResult SetWallpaper(const std::string& fileName) override;
+  bool OpenPreview(const std::string& fileName) override;
+
+ private:
+  DesktopEnvironment env_;
+};
+
+struct DropContext {
+  AppState& state;  // settings, SettingsPath, Style (PanelPercent set by the window), holidays
+  Board& board;     // picBoard: keeps its size and picture between runs
+  std::function<std::string()> documentsFolder;  // asked only when a picture is to be written
+  std::chrono::year_month_day today;             // base month of the calendar
+  DropReporter& reporter;
+  DesktopService& desktop;
+};
+
+enum class DropStatus {
+  Refused,  // stopped before the picture was loaded (M1, M2, bad size, no file)
+  Failed,   // stopped by an error after that; nothing claimed as saved
+  Done,     // the picture was written (M4 shown)
+};
+
+struct DropOutcome {
+  DropStatus status = DropStatus::Refused;
+  std::string fileName;         // the written picture's full name (Done), or the attempted one
+  bool overflow = false;        // M3 was shown
+  bool settingsSaved = false;   // the settings file was rewritten
+  bool wallpaperAsked = false;  // Settings.SetWallPaper was 1
+  bool wallpaperSet = false;    // SetWallpaper succeeded
+  bool previewFailed = false;
+};
+
+DropOutcome RunDrop(const DropRequest& request, DropContext& context);
+
+// Settings.PictureType 1 and 2 write JPEG and PNG; every other value writes BMP, which is
+// therefore also the one format that can become the wallpaper.
+inline bool WritesBmp(std::int16_t pictureType) { return pictureType != 1 && pictureType != 2; }
+
+}  // namespace morvi

@@ -1,0 +1,373 @@
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+#include "app/app_paths.h"
+#include "app/messages.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/message_box.h"
+#include "dialogs/save_option_dialog.h"
+#include "dialogs/ui_metrics.h"
+#include "output/image_output.h"
+
+namespace morvi {
+namespace {
+
+const QColor kGrey(128, 128, 128);
+
+QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setGeometry(rect);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, QRect rect) {
+  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  button->setGeometry(rect);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* text, QRect rect) {
+  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+  box->setGeometry(rect);
+  return box;
+}
+
+// A grey 1 px line between two points in twips (horizontal or vertical).
+QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
+  auto* line = new QFrame(parent);
+  line->setGeometry(Px(x1), Px(y1), Px(x2) - Px(x1) + 1, Px(y2) - Px(y1) + 1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, kGrey);
+  line->setPalette(palette);
+  return line;
+}
+
+void SetTextColor(QWidget* widget, QColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+// Message boxes over the window; the wait pointer while a run works. The pointer is an arrow
+// over a message box, which is waiting for a click, and the hourglass again afterwards.
+class frmMain::WindowReporter : public DropReporter {
+ public:
+  explicit WindowReporter(frmMain& window) : window_(window) {}
+  void ShowMessage(const DropMessage& message) override {
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    ShowMessageBox(&window_, message.icon, message.text);
+    QGuiApplication::restoreOverrideCursor();
+  }
+  void SetBusy(bool busy) override {
+    if (busy)
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QGuiApplication::restoreOverrideCursor();
+  }
+
+ private:
+  frmMain& window_;
+};
+
+std::chrono::year_month_day LocalToday() {
+  const QDate d = QDate::currentDate();
+  return std::chrono::year_month_day{std::chrono::year{d.year()},
+                                     std::chrono::month{static_cast<unsigned>(d.month())},
+                                     std::chrono::day{static_cast<unsigned>(d.day())}};
+}
+
+QSize PhysicalScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return QSize(1920, 1080);
+  const QSize size = screen->geometry().size();
+  const double ratio = screen->devicePixelRatio();
+  return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
+frmMain::frmMain(AppState& state, MainWindowServices services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      state_(state),
+      services_(std::move(services)) {
+  if (!services_.reporter) {
+    ownReporter_ = std::make_unique<WindowReporter>(*this);
+    services_.reporter = ownReporter_.get();
+  }
+  if (!services_.desktop) {
+    ownDesktop_ = std::make_unique<SystemDesktop>();
+    services_.desktop = ownDesktop_.get();
+  }
+  if (!services_.documentsFolder)
+    services_.documentsFolder = [] { return GetSpecialFolderPath(kCsidlPersonal); };
+  if (!services_.today) services_.today = LocalToday;
+  if (!services_.screenSize) services_.screenSize = PhysicalScreenSize;
+  BuildControls();
+  InitMainWindow();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls() {
+  setWindowTitle(QString::fromUtf8(messages::kCaption));
+  QIcon icon;
+  for (int size : {16, 32, 48, 256})
+    icon.addFile(QStringLiteral(":/morvi/icons/morvi-%1.png").arg(size), QSize(size, size));
+  setWindowIcon(icon);
+  setFont(UiFont());
+  setFixedSize(Px(6975), Px(4380));
+
+  lblDrop_ = new QLabel(this);
+  lblDrop_->setGeometry(TwipsRect(120, 120, 6735, 735));
+  lblDrop_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  lblDrop_->setLineWidth(1);
+  lblInfo_ = MakeLabel(this, "ここに画像をドロップ", TwipsRect(120, 240, 6615, 255));
+  lblInfo_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  for (QLabel* target : {lblDrop_, lblInfo_}) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+  }
+
+  frmArea_ = new QGroupBox(QStringLiteral("　作成画像　"), this);
+  frmArea_->setGeometry(TwipsRect(120, 960, 6735, 2895));
+  QWidget* area = frmArea_;
+
+  lblDsp_[0] = MakeLabel(area, "画像サイズ", TwipsRect(120, 300, 1095, 255));
+  txtInput_[0] = new QLineEdit(area);
+  txtInput_[0]->setGeometry(TwipsRect(1320, 240, 735, 270));
+  lblDsp_[1] = MakeLabel(area, "×", TwipsRect(2160, 360, 180, 180));
+  txtInput_[1] = new QLineEdit(area);
+  txtInput_[1]->setGeometry(TwipsRect(2400, 240, 735, 270));
+  for (QLineEdit* edit : txtInput_) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  lblDsp_[5] = MakeLabel(area, "背景を塗る", TwipsRect(120, 660, 1095, 255));
+  lblDsp_[9] = MakeLabel(area, "透過率", TwipsRect(1320, 660, 1095, 255));
+  lblTrans_ = MakeLabel(area, "", TwipsRect(2040, 600, 735, 255));
+  lblTrans_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  lblTrans_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  vscTrans_ = new QScrollBar(Qt::Vertical, area);
+  vscTrans_->setGeometry(TwipsRect(2760, 600, 255, 255));
+  vscTrans_->setRange(0, 100);
+  vscTrans_->setSingleStep(10);
+  vscTrans_->setPageStep(10);
+
+  lblDsp_[6] = MakeLabel(area, "縦横比を保持", TwipsRect(120, 1020, 1095, 255));
+  chkRate_ = MakeCheckBox(area, "保持する", TwipsRect(1320, 960, 1335, 255));
+  lblDsp_[7] = MakeLabel(area, "描画位置", TwipsRect(120, 1380, 1095, 255));
+  cmbDrawPoint_ = new QComboBox(area);
+  cmbDrawPoint_->setGeometry(TwipsRect(1320, 1320, 1815, 300));
+  lblDsp_[8] = MakeLabel(area, "壁紙", TwipsRect(120, 1860, 1095, 255));
+  chkWallpaper_ = MakeCheckBox(area, "設定する", TwipsRect(1320, 1800, 1335, 255));
+  lblDsp_[10] = MakeLabel(area, "BMPのみ可", TwipsRect(1320, 2100, 1095, 255));
+  lblDsp_[11] = MakeLabel(area, "結果表示", TwipsRect(120, 2460, 1095, 255));
+  chkPreview_ = MakeCheckBox(area, "結果を表示する。", TwipsRect(1320, 2400, 1935, 255));
+
+  shpLine_[1] = MakeLine(area, 3360, 240, 3360, 2760);
+  lblDsp_[2] = MakeLabel(area, "スタイル", TwipsRect(3480, 300, 1095, 255));
+  cmbStyle_ = new QComboBox(area);
+  cmbStyle_->setGeometry(TwipsRect(4680, 240, 1815, 300));
+  shpLine_[0] = MakeLine(area, 3360, 600, 6600, 600);
+  lblDsp_[3] = MakeLabel(area, "作者", TwipsRect(3480, 720, 1095, 255));
+  lblCreater_[0] = MakeLabel(area, "", TwipsRect(4680, 720, 1935, 255));
+  lblDsp_[4] = MakeLabel(area, "説明", TwipsRect(3480, 960, 1095, 255));
+  lblCreater_[1] = MakeLabel(area, "", TwipsRect(3480, 1200, 3135, 1335));
+  lblCreater_[1]->setWordWrap(true);
+  for (QLabel* label : lblCreater_) SetTextColor(label, kGrey);
+
+  cmdSaveOption_ = MakeButton(this, "画像オプション", TwipsRect(120, 3960, 1335, 375));
+  cmdHelp_ = MakeButton(this, "バージョン", TwipsRect(1560, 3960, 1335, 375));
+  cmdHelp_->setToolTip(QStringLiteral("バージョン表示"));
+  cmdMobile_ = MakeButton(this, "携帯用設定", TwipsRect(3000, 3960, 1335, 375));
+  cmdOK_ = MakeButton(this, "閉じる", TwipsRect(5520, 3960, 1335, 375));
+
+  connect(cmbStyle_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { OnStyleSelected(index); });
+  connect(vscTrans_, &QScrollBar::valueChanged, this, [this](int value) { OnTransChange(value); });
+  connect(cmdSaveOption_, &QPushButton::clicked, this, [this] { OnSaveOption(); });
+  connect(cmdHelp_, &QPushButton::clicked, this, [this] { OnHelp(); });
+  connect(cmdMobile_, &QPushButton::clicked, this, [this] { OnMobile(); });
+  connect(cmdOK_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmMain::InitMainWindow() {
+  // 1. The board's size: the screen in physical pixels.
+  const QSize screen = services_.screenSize();
+  txtInput_[0]->setText(QString::number(screen.width()));
+  txtInput_[1]->setText(QString::number(screen.height()));
+
+  // 2-3. The valid styles, the first one selected.
+  flbStyle_ = ListStyles(state_.AppFolder);
+  {
+    const QSignalBlocker block(cmbStyle_);
+    cmbStyle_->clear();
+    for (const StyleListEntry& entry : flbStyle_)
+      cmbStyle_->addItem(QString::fromStdString(entry.info.Name));
+    cmbStyle_->setCurrentIndex(flbStyle_.empty() ? -1 : 0);
+  }
+  OnStyleSelected(cmbStyle_->currentIndex());
+
+  // 4.
+  cmbDrawPoint_->clear();
+  for (const char* anchor : {"左上を基準", "右上を基準", "左下を基準", "右下を基準"})
+    cmbDrawPoint_->addItem(QString::fromUtf8(anchor));
+  cmbDrawPoint_->setCurrentIndex(0);
+
+  // 5.
+  chkRate_->setChecked(state_.settings.RateHold == 1);
+  chkWallpaper_->setChecked(state_.settings.SetWallPaper == 1);
+  chkPreview_->setChecked(false);
+
+  // 6. A stored value outside 0..100 stands at the nearer end of the scroll bar; the stored
+  // value itself is kept and written back unchanged.
+  {
+    const QSignalBlocker block(vscTrans_);
+    vscTrans_->setValue(std::clamp<int>(state_.settings.Transparent, 0, 100));
+  }
+  OnTransChange(vscTrans_->value());
+
+  // 7-8.
+  UpdateWallpaperCheck();
+  show();
+}
+
+void frmMain::UpdateWallpaperCheck() {
+  chkWallpaper_->setEnabled(WritesBmp(state_.settings.PictureType));
+}
+
+void frmMain::OnStyleSelected(int index) {
+  if (index < 0 || index >= static_cast<int>(flbStyle_.size())) {
+    lblCreater_[0]->clear();
+    lblCreater_[1]->setText(flbStyle_.empty() ? QString::fromUtf8(messages::kNoStyleFiles)
+                                              : QString());
+    return;
+  }
+  StyleInfo info;
+  if (!ReadStyleInfo(AddBackslash(state_.AppFolder) + flbStyle_[index].fileName, info))
+    info = StyleInfo{messages::kStyleError, messages::kStyleError, messages::kStyleError};
+  lblCreater_[0]->setText(QString::fromStdString(info.User));
+  lblCreater_[1]->setText(QString::fromStdString(info.Info));
+}
+
+void frmMain::OnTransChange(int value) {
+  lblTrans_->setText(QString::number(100 - value) + QStringLiteral("%"));
+  state_.style.PanelPercent = static_cast<std::int16_t>(100 - value);
+  if (isVisible()) cmdSaveOption_->setFocus();
+}
+
+void frmMain::OnSaveOption() {
+  frmSaveOption dialog(state_.settings, state_.SettingsPath, this);
+  if (services_.runOptions)
+    services_.runOptions(dialog);
+  else
+    dialog.exec();
+  UpdateWallpaperCheck();
+}
+
+void frmMain::OnHelp() {
+  if (!about_) {
+    about_ = new frmAbout(services_.openWebPage);
+    about_->show();
+  }
+  about_->raise();
+  about_->activateWindow();
+}
+
+frmAbout* frmMain::About() const { return about_.data(); }
+
+void frmMain::OnMobile() {
+  txtInput_[0]->setText(QStringLiteral("240"));
+  txtInput_[1]->setText(QStringLiteral("320"));
+  state_.settings.PictureType = 1;  // written by the next save
+  UpdateWallpaperCheck();
+  cmdSaveOption_->setFocus();
+}
+
+DropRequest frmMain::MakeRequest(const QMimeData& mime) const {
+  DropRequest request;
+  request.widthText = txtInput_[0]->text().toStdString();
+  request.heightText = txtInput_[1]->text().toStdString();
+  for (const QUrl& url : mime.urls())
+    if (url.isLocalFile())
+      request.files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  request.keepRatio = chkRate_->isChecked();
+  request.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
+  const int style = cmbStyle_->currentIndex();
+  if (style >= 0 && style < static_cast<int>(flbStyle_.size()))
+    request.styleFile = flbStyle_[style].fileName;
+  request.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
+  request.preview = chkPreview_->isChecked();
+  return request;
+}
+
+bool frmMain::HandleDrop(const QMimeData& mime) {
+  if (running_) return false;
+  running_ = true;
+  // The run starts once the drop event has returned, so the dragging program is not kept
+  // waiting while the run's message boxes are open.
+  QTimer::singleShot(0, this, [this, request = MakeRequest(mime)] { Run(request); });
+  return true;
+}
+
+void frmMain::Run(const DropRequest& request) {
+  DropContext context{state_,
+                      picBoard_,
+                      services_.documentsFolder,
+                      services_.today(),
+                      *services_.reporter,
+                      *services_.desktop};
+  RunDrop(request, context);
+  running_ = false;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lblDrop_ && watched != lblInfo_) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (running_)
+        drag->ignore();
+      else
+        drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (drop->mimeData() && HandleDrop(*drop->mimeData()))
+        drop->acceptProposedAction();
+      else
+        drop->ignore();
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+}  // namespace morvi

@@ -1,0 +1,134 @@
+#pragma once
+// frmMain: the main window. It fills its controls from the run's records, hands a drop to the
+// drop pipeline with the values of its controls, and shows what the pipeline reports.
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/drop_pipeline.h"
+#include "app/startup.h"
+#include "app/style_list.h"
+#include "compose/board.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QScrollBar;
+
+namespace morvi {
+
+class frmAbout;
+class frmSaveOption;
+
+// What the window uses of the world around it; every empty member takes the real one.
+struct MainWindowServices {
+  DropReporter* reporter = nullptr;   // message boxes over the window and the wait pointer
+  DesktopService* desktop = nullptr;  // SystemDesktop
+  std::function<std::string()> documentsFolder;         // GetSpecialFolderPath(kCsidlPersonal)
+  std::function<std::chrono::year_month_day()> today;   // the local date
+  std::function<QSize()> screenSize;                    // primary screen, physical px
+  std::function<bool(const std::string&)> openWebPage;  // the About dialog's links
+  // Runs the options dialog modally; empty: exec(). Tests answer the dialog here.
+  std::function<void(frmSaveOption&)> runOptions;
+};
+
+class frmMain : public QWidget {
+ public:
+  // `state` must outlive the window. Construction runs InitMainWindow, which shows it.
+  explicit frmMain(AppState& state, MainWindowServices services = {});
+  ~frmMain() override;
+
+  void InitMainWindow();
+  void UpdateWallpaperCheck();
+
+  // The handlers, callable as the controls call them.
+  void OnStyleSelected(int index);
+  void OnTransChange(int value);
+  void OnSaveOption();
+  void OnHelp();
+  void OnMobile();
+  // A drop on lblDrop or lblInfo(0): true when accepted (it then runs once the event is
+  // done); false while an earlier run is still going.
+  bool HandleDrop(const QMimeData& mime);
+  bool Running() const { return running_; }
+
+  QLineEdit* txtInput(int index) const { return txtInput_.at(index); }
+  QLabel* lblDsp(int index) const { return lblDsp_.at(index); }
+  QLabel* lblInfo(int index) const { return index == 0 ? lblInfo_ : nullptr; }
+  QLabel* lblCreater(int index) const { return lblCreater_.at(index); }
+  QFrame* shpLine(int index) const { return shpLine_.at(index); }
+  QGroupBox* frmArea(int index) const { return index == 0 ? frmArea_ : nullptr; }
+  QLabel* lblDrop() const { return lblDrop_; }
+  QLabel* lblTrans() const { return lblTrans_; }
+  QScrollBar* vscTrans() const { return vscTrans_; }
+  QCheckBox* chkRate() const { return chkRate_; }
+  QCheckBox* chkWallpaper() const { return chkWallpaper_; }
+  QCheckBox* chkPreview() const { return chkPreview_; }
+  QComboBox* cmbDrawPoint() const { return cmbDrawPoint_; }
+  QComboBox* cmbStyle() const { return cmbStyle_; }
+  QPushButton* cmdSaveOption() const { return cmdSaveOption_; }
+  QPushButton* cmdHelp() const { return cmdHelp_; }
+  QPushButton* cmdMobile() const { return cmdMobile_; }
+  QPushButton* cmdOK() const { return cmdOK_; }
+
+  const Board& picBoard() const { return picBoard_; }
+  const std::vector<StyleListEntry>& flbStyle() const { return flbStyle_; }
+  frmAbout* About() const;  // the open About dialog, or nullptr
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class WindowReporter;
+  void BuildControls();
+  DropRequest MakeRequest(const QMimeData& mime) const;
+  void Run(const DropRequest& request);
+
+  AppState& state_;
+  MainWindowServices services_;
+  std::unique_ptr<DropReporter> ownReporter_;
+  std::unique_ptr<DesktopService> ownDesktop_;
+  Board picBoard_;
+  std::vector<StyleListEntry> flbStyle_;
+  bool running_ = false;
+  QPointer<frmAbout> about_;
+
+  QLabel* lblDrop_ = nullptr;
+  QLabel* lblInfo_ = nullptr;
+  QGroupBox* frmArea_ = nullptr;
+  std::array<QLabel*, 12> lblDsp_{};
+  std::array<QLineEdit*, 2> txtInput_{};
+  QLabel* lblTrans_ = nullptr;
+  QScrollBar* vscTrans_ = nullptr;
+  QCheckBox* chkRate_ = nullptr;
+  QComboBox* cmbDrawPoint_ = nullptr;
+  QCheckBox* chkWallpaper_ = nullptr;
+  QCheckBox* chkPreview_ = nullptr;
+  std::array<QFrame*, 2> shpLine_{};
+  QComboBox* cmbStyle_ = nullptr;
+  std::array<QLabel*, 2> lblCreater_{};
+  QPushButton* cmdSaveOption_ = nullptr;
+  QPushButton* cmdHelp_ = nullptr;
+  QPushButton* cmdMobile_ = nullptr;
+  QPushButton* cmdOK_ = nullptr;
+};
+
+// The local date, as the window passes it to the calendar.
+std::chrono::year_month_day LocalToday();
+
+// The primary screen's size in physical pixels (device-independent size × pixel ratio).
+QSize PhysicalScreenSize();
+
+}  // namespace morvi

@@ -1,0 +1,117 @@
+#include "dialogs/about_dialog.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <utility>
+
+#include "app/messages.h"
+#include "dialogs/message_box.h"
+#include "dialogs/ui_metrics.h"
+#include "output/desktop.h"
+
+namespace morvi {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const std::string& text, QRect rect) {
+  auto* label = new QLabel(ToQt(text), parent);
+  label->setGeometry(rect);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void SetTextColor(QLabel* label, QColor color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+// A 1 px line of one colour, from (x1, y) to (x2, y) in twips.
+void MakeLine(QWidget* parent, int x1, int x2, int y, QColor color) {
+  auto* line = new QFrame(parent);
+  line->setGeometry(Px(x1), Px(y), Px(x2) - Px(x1) + 1, 1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, color);
+  line->setPalette(palette);
+}
+
+}  // namespace
+
+std::string VersionText() {
+  return "Ver  " + std::to_string(MORVI_VERSION_MAJOR) + "." + std::to_string(MORVI_VERSION_MINOR) +
+         "." + std::to_string(MORVI_VERSION_PATCH);
+}
+
+frmAbout::frmAbout(WebOpener openWebPage)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      openWebPage_(std::move(openWebPage)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFont(UiFont());
+  setWindowTitle(QString::fromUtf8(messages::kCaption) + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+  // The client area's top-left corner at (2340, 1935) twips on the screen.
+  setGeometry(TwipsRect(2340, 1935, 5730, 3480));
+  setFixedSize(Px(5730), Px(3480));
+
+  fraArea_ = new QGroupBox(this);
+  fraArea_->setGeometry(TwipsRect(120, 120, 5415, 2775));
+
+  picIcon_ = new QLabel(fraArea_);
+  picIcon_->setGeometry(TwipsRect(120, 480, 480, 480));
+  picIcon_->setPixmap(QIcon(QStringLiteral(":/morvi/icons/morvi-32.png")).pixmap(Px(480)));
+
+  lblTitle_ = MakeLabel(fraArea_, messages::kCaption, TwipsRect(840, 360, 3885, 480));
+  lblTitle_->setFont(UiFont(19));  // 14.25 points at 96 dpi
+  lblVersion_ = MakeLabel(fraArea_, VersionText(), TwipsRect(840, 480, 3885, 225));
+  lblVersion_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblDescription_ = MakeLabel(
+      fraArea_,
+      "カレンダー付きの画像をドラッグ＆ドロップすることにより簡単に作成することができます。\r\n"
+      "また、壁紙にも自動で登録できます。\r\n"
+      "デザインもお好みでカスタマイズできます。",
+      TwipsRect(840, 960, 4245, 810));
+  lblDescription_->setWordWrap(true);
+  SetTextColor(lblDescription_, Qt::black);
+
+  MakeLine(fraArea_, 120, 5280, 1920, QColor(0x60, 0x60, 0x60));
+  MakeLine(fraArea_, 120, 5280, 1935, Qt::white);
+
+  lblDsp_[0] = MakeLabel(fraArea_, "広告主募集", TwipsRect(840, 2040, 4335, 375));
+  lblDsp_[1] = MakeLabel(fraArea_, std::string("作者ホームページ\r\n") + kHomePageUrl,
+                         TwipsRect(840, 2280, 4335, 375));
+  SetTextColor(lblDsp_[1], QColor(0x00, 0x80, 0x00));
+  for (QLabel* link : lblDsp_) {
+    link->setCursor(Qt::PointingHandCursor);
+    link->installEventFilter(this);
+  }
+
+  cmdOK_ = new QPushButton(QStringLiteral("閉じる"), this);
+  cmdOK_->setGeometry(TwipsRect(4440, 3000, 1095, 375));
+  connect(cmdOK_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void frmAbout::OpenHomePage() {
+  const bool opened = openWebPage_ ? openWebPage_(kHomePageUrl) : OpenWebPage(kHomePageUrl);
+  if (!opened)
+    ShowMessageBox(this, MessageIcon::Error,
+                   std::string(messages::kWebPageFailed) + messages::kNewLine + kHomePageUrl);
+}
+
+bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      (watched == lblDsp_[0] || watched == lblDsp_[1])) {
+    OpenHomePage();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace morvi

@@ -1,0 +1,25 @@
+#pragma once
+// Shared look of the program's windows: the fixed layouts are given in twips, the window
+// font is a Japanese UI face, and texts keep CR LF line breaks until they reach a widget.
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <string>
+
+namespace morvi {
+
+// 15 twips to a pixel at 96 dpi; Qt scales these device-independent pixels on high-DPI screens.
+constexpr int Px(int twips) { return twips / 15; }
+constexpr QRect TwipsRect(int left, int top, int width, int height) {
+  return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+// The window font: a proportional Japanese gothic at 12 px (9 points at 96 dpi), the size the
+// fixed layouts were made for. `pixelSize` for the few larger texts.
+QFont UiFont(int pixelSize = 12);
+
+// A UTF-8 text with CR LF line breaks as Qt shows it (LF only).
+QString ToQt(const std::string& text);
+
+}  // namespace morvi
