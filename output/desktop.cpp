@@ -1,1 +1,176 @@
-// placeholder: not built yet
+#include "output/desktop.h"
+
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "output/wallpaper_backend.h"
+
+extern char** environ;
+
+namespace morvi {
+namespace {
+
+constexpr const char* kCopyPrefix = "morvi-";
+
+std::string LowerExtension(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return extension;
+}
+
+struct Copy {
+  std::filesystem::path file;  // empty on failure
+  std::string reason;
+};
+
+// Writes the picture under a name no earlier copy had, whole or not at all: a ".part" file
+// first, renamed when complete.
+Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::path& folder,
+                   const std::string& extension) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return {{}, "cannot create " + folder.string() + ": " + ec.message()};
+
+  const bool convert = extension != LowerExtension(picture);
+  QImage image;
+  if (convert && !image.load(QString::fromStdString(picture.string())))
+    return {{}, "cannot read " + picture.string() + " to convert it to " + extension};
+
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = kCopyPrefix + std::to_string(stamp);
+    if (attempt > 0) name += "-" + std::to_string(attempt);
+    name += "." + extension;
+    const std::filesystem::path file = folder / name;
+    const std::filesystem::path part = folder / (name + ".part");
+    if (std::filesystem::exists(file, ec) || std::filesystem::exists(part, ec)) continue;
+    bool written;
+    if (convert) {
+      written = image.save(QString::fromStdString(part.string()), extension.c_str());
+    } else {
+      written = std::filesystem::copy_file(picture, part, std::filesystem::copy_options::none, ec);
+    }
+    if (!written) {
+      std::filesystem::remove(part, ec);
+      return {{}, "cannot write " + part.string()};
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) {
+      std::filesystem::remove(part, ec);
+      return {{}, "cannot rename " + part.string() + ": " + ec.message()};
+    }
+    return {file, {}};
+  }
+  return {{}, "no free file name in " + folder.string()};
+}
+
+// Every earlier copy (and any .part left by a crash), now that `keep` is the wallpaper.
+void RemoveOtherCopies(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& file = it->path();
+    if (file == keep || file.filename().string().rfind(kCopyPrefix, 0) != 0) continue;
+    std::error_code removeError;
+    if (it->is_regular_file(removeError)) std::filesystem::remove(file, removeError);
+  }
+}
+
+}  // namespace
+
+DesktopEnvironment DesktopEnvironment::FromProcess() {
+  DesktopEnvironment env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const auto equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    env.vars.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  // XDG: a relative XDG_DATA_HOME is to be ignored.
+  const std::string dataHome = env.Get("XDG_DATA_HOME");
+  if (!dataHome.empty() && dataHome.front() == '/')
+    env.dataFolder = std::filesystem::path(dataHome) / "morvi";
+  else if (const std::string home = env.Get("HOME"); !home.empty())
+    env.dataFolder = std::filesystem::path(home) / ".local" / "share" / "morvi";
+  return env;
+}
+
+std::string DesktopEnvironment::Get(const std::string& name) const {
+  const auto found = vars.find(name);
+  return found == vars.end() ? std::string() : found->second;
+}
+
+WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironment& env) {
+  const auto backend = ChooseWallpaperBackend(env);
+  WallpaperResult result;
+  result.backend = std::string(DesktopName(backend->Desktop()));
+
+  // Most desktops take a missing file without complaint and show a plain colour.
+  std::error_code ec;
+  const std::filesystem::path picture =
+      fileName.empty() ? std::filesystem::path() : std::filesystem::absolute(fileName, ec);
+  if (fileName.empty() || ec || !std::filesystem::is_regular_file(picture, ec)) {
+    result.reason = "the picture file does not exist: " + fileName;
+    return result;
+  }
+  if (backend->Desktop() == WallpaperDesktop::None) {
+    result = backend->Apply(picture);
+    result.backend = "none";
+    return result;
+  }
+  if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
+    result.reason = "no data folder for the wallpaper copy";
+    return result;
+  }
+
+  const std::filesystem::path folder = env.dataFolder / "wallpaper";
+  const Copy copy = MakeFreshCopy(picture, folder, backend->CopyExtension(LowerExtension(picture)));
+  if (copy.file.empty()) {
+    result.reason = copy.reason;
+    return result;
+  }
+  const std::string name = result.backend;
+  result = backend->Apply(copy.file);
+  result.backend = name;
+  if (result.ok)
+    RemoveOtherCopies(folder, copy.file);
+  else
+    std::filesystem::remove(copy.file, ec);
+  return result;
+}
+
+bool OpenPreview(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  const QFileInfo info(QString::fromStdString(fileName));
+  if (!info.isFile()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool OpenWebPage(const std::string& url) {
+  // Blanks and control characters have no place in an address; Qt's tolerant parser would
+  // quietly encode them.
+  if (url.empty()) return false;
+  for (char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return false;
+  }
+  const QUrl address(QString::fromStdString(url), QUrl::TolerantMode);
+  if (!address.isValid() || address.host().isEmpty()) return false;
+  const QString scheme = address.scheme();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+  return QDesktopServices::openUrl(address);
+}
+
+}  // namespace morvi

@@ -1,0 +1,35 @@
+#pragma once
+// Running a desktop tool: an argument list, never a shell, always a time limit.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace morvi {
+
+struct ProcessRun {
+  bool started = false;
+  bool timedOut = false;  // killed after the time limit
+  bool crashed = false;   // ended by a signal
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  bool Succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+// The first executable file `name` in the colon-separated `pathVar`; empty when there is none.
+// Empty entries (the current folder) are skipped.
+std::filesystem::path FindTool(const std::string& name, const std::string& pathVar);
+
+// Runs `program` with `args`, standard input closed and exactly `vars` as its environment.
+// A run still going after `timeout` is killed with SIGKILL: some tools ignore SIGTERM.
+ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& vars,
+                   std::chrono::milliseconds timeout);
+
+// One line for a failed run: "xfconf-query exited with status 1: <first stderr line>".
+std::string DescribeFailure(const std::string& tool, const ProcessRun& run);
+
+}  // namespace morvi

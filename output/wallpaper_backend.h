@@ -1,0 +1,48 @@
+#pragma once
+// One wallpaper backend per desktop behind one interface, and the choice among them.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "output/desktop.h"
+
+namespace morvi {
+
+enum class WallpaperDesktop { None, Gnome, Cinnamon, Mate, Kde, Xfce, Lxqt, Lxde, Sway, X11, Portal };
+
+std::string_view DesktopName(WallpaperDesktop desktop);  // "gnome", "kde", ...
+std::optional<WallpaperDesktop> DesktopFromName(std::string_view name);
+
+// The desktop that `env` names, without looking at any file: MORVI_DESKTOP, else the first
+// known entry of XDG_CURRENT_DESKTOP, else DESKTOP_SESSION, else SWAYSOCK (sway), else
+// WAYLAND_DISPLAY (the portal), else DISPLAY (x11), else the portal when a session bus is
+// named, else None. An unknown MORVI_DESKTOP gives nullopt.
+std::optional<WallpaperDesktop> DesktopFromEnvironment(const DesktopEnvironment& env);
+
+class WallpaperBackend {
+ public:
+  virtual ~WallpaperBackend() = default;
+  virtual WallpaperDesktop Desktop() const = 0;
+  // The extension (lower case, no dot) the file handed to Apply must have, given the
+  // picture's; a backend whose tool cannot read that format asks for a converted copy.
+  virtual std::string CopyExtension(const std::string& pictureExtension) const {
+    return pictureExtension;
+  }
+  // Sets `file` (absolute, existing, under Morvi's data folder) as the wallpaper, centred and
+  // not tiled. result.backend is filled in by the caller.
+  virtual WallpaperResult Apply(const std::filesystem::path& file) const = 0;
+};
+
+// The backend for `desktop`, running its tools from env's PATH with env's variables.
+std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
+                                                       const DesktopEnvironment& env);
+
+// DesktopFromEnvironment, then what is installed: an X11 session without feh or xwallpaper
+// falls back to the portal. Never null: None and an unknown MORVI_DESKTOP give the backend
+// that reports "unsupported".
+std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironment& env);
+
+}  // namespace morvi

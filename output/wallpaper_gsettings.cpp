@@ -1,0 +1,91 @@
+// GNOME and its family, Cinnamon and MATE: keys of a GSettings schema, set with gsettings.
+
+#include <set>
+#include <sstream>
+
+#include "output/wallpaper_backends.h"
+#include "output/wallpaper_quoting.h"
+
+namespace morvi::wallpaper {
+namespace {
+
+enum class Value { Centred, Uri, Path };
+
+struct Key {
+  const char* name;
+  Value value;
+  bool optional;  // set only where the schema has it (picture-uri-dark: GNOME 42 and later)
+};
+
+class GsettingsBackend : public ToolBackend {
+ public:
+  GsettingsBackend(const DesktopEnvironment& env, WallpaperDesktop desktop, std::string schema,
+                   std::vector<Key> keys)
+      : ToolBackend(env), desktop_(desktop), schema_(std::move(schema)), keys_(std::move(keys)) {}
+
+  WallpaperDesktop Desktop() const override { return desktop_; }
+
+  WallpaperResult Apply(const std::filesystem::path& file) const override {
+    const auto gsettings = Find("gsettings");
+    if (gsettings.empty()) return Failed("gsettings is not installed");
+
+    const ProcessRun list = Run(gsettings, {"list-keys", schema_});
+    if (!list.Succeeded()) return Failed(DescribeFailure("gsettings list-keys " + schema_, list));
+    std::set<std::string> present;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) present.insert(line);
+
+    // The picture option first, so the desktop never shows the new picture zoomed.
+    for (const Key& key : keys_) {
+      if (!present.count(key.name)) {
+        if (key.optional) continue;
+        return Failed("the schema " + schema_ + " has no key " + key.name);
+      }
+      std::string value;
+      switch (key.value) {
+        case Value::Centred: value = "'centered'"; break;
+        case Value::Uri: value = GVariantString(FileUri(file)); break;
+        case Value::Path: value = GVariantString(file.string()); break;
+      }
+      const ProcessRun set = Run(gsettings, {"set", schema_, key.name, value});
+      const std::string what = std::string("gsettings set ") + schema_ + " " + key.name;
+      if (!set.Succeeded()) return Failed(DescribeFailure(what, set));
+      // gsettings exits 0 when the value went nowhere: the 'memory' backend, or dconf that
+      // could not commit. Either says so on stderr.
+      if (set.err.find_first_not_of(" \t\r\n") != std::string::npos)
+        return Failed(DescribeFailure(what, set));
+    }
+    return Ok();
+  }
+
+ private:
+  WallpaperDesktop desktop_;
+  std::string schema_;
+  std::vector<Key> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<WallpaperBackend> MakeGnomeBackend(const DesktopEnvironment& env) {
+  return std::make_unique<GsettingsBackend>(
+      env, WallpaperDesktop::Gnome, "org.gnome.desktop.background",
+      std::vector<Key>{{"picture-options", Value::Centred, false},
+                       {"picture-uri", Value::Uri, false},
+                       {"picture-uri-dark", Value::Uri, true}});
+}
+
+std::unique_ptr<WallpaperBackend> MakeCinnamonBackend(const DesktopEnvironment& env) {
+  return std::make_unique<GsettingsBackend>(
+      env, WallpaperDesktop::Cinnamon, "org.cinnamon.desktop.background",
+      std::vector<Key>{{"picture-options", Value::Centred, false},
+                       {"picture-uri", Value::Uri, false}});
+}
+
+std::unique_ptr<WallpaperBackend> MakeMateBackend(const DesktopEnvironment& env) {
+  return std::make_unique<GsettingsBackend>(
+      env, WallpaperDesktop::Mate, "org.mate.background",
+      std::vector<Key>{{"picture-options", Value::Centred, false},
+                       {"picture-filename", Value::Path, false}});
+}
+
+}  // namespace morvi::wallpaper

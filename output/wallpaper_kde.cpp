@@ -1,0 +1,62 @@
+// KDE Plasma 5 and 6: the plasmashell scripting interface over D-Bus.
+
+#include "output/wallpaper_backends.h"
+#include "output/wallpaper_quoting.h"
+
+namespace morvi::wallpaper {
+namespace {
+
+// FillMode 6 is Image.Pad: the picture at its own size, centred.
+std::string PlasmaScript(const std::filesystem::path& file) {
+  return "var all = desktops();"
+         " for (var i = 0; i < all.length; i++) {"
+         " var d = all[i];"
+         " d.wallpaperPlugin = \"org.kde.image\";"
+         " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
+         " d.writeConfig(\"Image\", " +
+         JsString(FileUri(file)) +
+         ");"
+         " d.writeConfig(\"FillMode\", 6);"
+         " }";
+}
+
+class KdeBackend : public ToolBackend {
+ public:
+  using ToolBackend::ToolBackend;
+  WallpaperDesktop Desktop() const override { return WallpaperDesktop::Kde; }
+
+  WallpaperResult Apply(const std::filesystem::path& file) const override {
+    const std::string script = PlasmaScript(file);
+    // Plasma 6 ships qdbus6 (or qdbus-qt6), Plasma 5 qdbus; dbus-send is nearly everywhere.
+    for (const char* name : {"qdbus6", "qdbus-qt6", "qdbus", "qdbus-qt5"}) {
+      const auto qdbus = Find(name);
+      if (qdbus.empty()) continue;
+      const ProcessRun run = Run(qdbus, {"org.kde.plasmashell", "/PlasmaShell",
+                                         "org.kde.PlasmaShell.evaluateScript", script});
+      if (!run.Succeeded()) return Failed(DescribeFailure(name, run));
+      return Ok();
+    }
+    if (const auto send = Find("dbus-send"); !send.empty()) {
+      const ProcessRun run =
+          Run(send, {"--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
+                     "org.kde.PlasmaShell.evaluateScript", "string:" + script});
+      if (!run.Succeeded()) return Failed(DescribeFailure("dbus-send", run));
+      return Ok();
+    }
+    // Without a D-Bus caller: Plasma's own tool, which takes the fill mode since Plasma 6.
+    if (const auto apply = Find("plasma-apply-wallpaperimage"); !apply.empty()) {
+      const ProcessRun run = Run(apply, {"--fill-mode", "pad", file.string()});
+      if (!run.Succeeded()) return Failed(DescribeFailure("plasma-apply-wallpaperimage", run));
+      return Ok();
+    }
+    return Failed("neither qdbus, dbus-send nor plasma-apply-wallpaperimage is installed");
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<WallpaperBackend> MakeKdeBackend(const DesktopEnvironment& env) {
+  return std::make_unique<KdeBackend>(env);
+}
+
+}  // namespace morvi::wallpaper

@@ -1,0 +1,27 @@
+#pragma once
+// How a path is written for each desktop tool that parses its arguments again.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morvi {
+
+// A GVariant text-format string literal ('...' with \ and ' escaped), as gsettings and gdbus
+// parse their values.
+std::string GVariantString(std::string_view text);
+
+// The file URI of an absolute path, percent-encoded (file:///home/a%20b/x.bmp).
+std::string FileUri(const std::filesystem::path& path);
+
+// A JavaScript string literal ("..."), for the Plasma shell script.
+std::string JsString(std::string_view text);
+
+// The path as one argument of a sway command (swaymsg output * bg <this> center): sway strips
+// one layer of quotes and escapes, replaces its variables, then shell-expands the path with
+// wordexp. Empty when the path has characters that cannot be carried through all of that
+// (control characters, backslashes).
+std::optional<std::string> SwayPathArgument(std::string_view path);
+
+}  // namespace morvi

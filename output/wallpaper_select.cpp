@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "output/wallpaper_backends.h"
+
+namespace morvi {
+namespace {
+
+constexpr std::array<std::pair<WallpaperDesktop, std::string_view>, 11> kNames{{
+    {WallpaperDesktop::None, "none"},
+    {WallpaperDesktop::Gnome, "gnome"},
+    {WallpaperDesktop::Cinnamon, "cinnamon"},
+    {WallpaperDesktop::Mate, "mate"},
+    {WallpaperDesktop::Kde, "kde"},
+    {WallpaperDesktop::Xfce, "xfce"},
+    {WallpaperDesktop::Lxqt, "lxqt"},
+    {WallpaperDesktop::Lxde, "lxde"},
+    {WallpaperDesktop::Sway, "sway"},
+    {WallpaperDesktop::X11, "x11"},
+    {WallpaperDesktop::Portal, "portal"},
+}};
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// One entry of XDG_CURRENT_DESKTOP, lower case.
+std::optional<WallpaperDesktop> FromCurrentDesktop(std::string_view entry) {
+  static constexpr std::array<std::pair<std::string_view, WallpaperDesktop>, 21> kEntries{{
+      {"gnome", WallpaperDesktop::Gnome},
+      {"gnome-flashback", WallpaperDesktop::Gnome},
+      {"gnome-classic", WallpaperDesktop::Gnome},
+      {"ubuntu", WallpaperDesktop::Gnome},
+      {"budgie", WallpaperDesktop::Gnome},
+      {"budgie-desktop", WallpaperDesktop::Gnome},
+      {"unity", WallpaperDesktop::Gnome},
+      {"unity7", WallpaperDesktop::Gnome},
+      {"pantheon", WallpaperDesktop::Gnome},
+      {"pop", WallpaperDesktop::Gnome},
+      {"zorin", WallpaperDesktop::Gnome},
+      {"x-cinnamon", WallpaperDesktop::Cinnamon},
+      {"cinnamon", WallpaperDesktop::Cinnamon},
+      {"mate", WallpaperDesktop::Mate},
+      {"kde", WallpaperDesktop::Kde},
+      {"plasma", WallpaperDesktop::Kde},
+      {"xfce", WallpaperDesktop::Xfce},
+      {"lxqt", WallpaperDesktop::Lxqt},
+      {"lxde", WallpaperDesktop::Lxde},
+      {"sway", WallpaperDesktop::Sway},
+      {"swayfx", WallpaperDesktop::Sway},
+  }};
+  for (const auto& [name, desktop] : kEntries)
+    if (entry == name) return desktop;
+  return std::nullopt;
+}
+
+// DESKTOP_SESSION: a session name ("plasmawayland", "xubuntu", "LXDE-pi") or, on some display
+// managers, the path of the session file.
+std::optional<WallpaperDesktop> FromSession(std::string_view session) {
+  const auto slash = session.rfind('/');
+  if (slash != std::string_view::npos) session.remove_prefix(slash + 1);
+  const std::string name = Lower(session);
+  static constexpr std::array<std::pair<std::string_view, WallpaperDesktop>, 15> kPrefixes{{
+      {"gnome", WallpaperDesktop::Gnome},
+      {"ubuntu", WallpaperDesktop::Gnome},
+      {"budgie", WallpaperDesktop::Gnome},
+      {"pantheon", WallpaperDesktop::Gnome},
+      {"unity", WallpaperDesktop::Gnome},
+      {"cinnamon", WallpaperDesktop::Cinnamon},
+      {"mate", WallpaperDesktop::Mate},
+      {"plasma", WallpaperDesktop::Kde},
+      {"kde", WallpaperDesktop::Kde},
+      {"xfce", WallpaperDesktop::Xfce},
+      {"xubuntu", WallpaperDesktop::Xfce},
+      {"lxqt", WallpaperDesktop::Lxqt},
+      {"lubuntu", WallpaperDesktop::Lxqt},
+      {"lxde", WallpaperDesktop::Lxde},
+      {"sway", WallpaperDesktop::Sway},
+  }};
+  for (const auto& [prefix, desktop] : kPrefixes)
+    if (StartsWith(name, prefix)) return desktop;
+  return std::nullopt;
+}
+
+bool HasSessionBus(const DesktopEnvironment& env) {
+  const std::string address = env.Get("DBUS_SESSION_BUS_ADDRESS");
+  return !address.empty() && !StartsWith(address, "disabled:");
+}
+
+class NullBackend : public WallpaperBackend {
+ public:
+  explicit NullBackend(std::string reason) : reason_(std::move(reason)) {}
+  WallpaperDesktop Desktop() const override { return WallpaperDesktop::None; }
+  WallpaperResult Apply(const std::filesystem::path&) const override {
+    WallpaperResult result;
+    result.unsupported = true;
+    result.reason = reason_;
+    return result;
+  }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace
+
+std::string_view DesktopName(WallpaperDesktop desktop) {
+  for (const auto& [value, name] : kNames)
+    if (value == desktop) return name;
+  return "none";
+}
+
+std::optional<WallpaperDesktop> DesktopFromName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (const auto& [value, known] : kNames)
+    if (lower == known) return value;
+  return std::nullopt;
+}
+
+std::optional<WallpaperDesktop> DesktopFromEnvironment(const DesktopEnvironment& env) {
+  const std::string forced = env.Get("MORVI_DESKTOP");
+  if (!forced.empty()) return DesktopFromName(forced);
+
+  const std::string current = Lower(env.Get("XDG_CURRENT_DESKTOP"));
+  std::size_t begin = 0;
+  while (begin < current.size()) {
+    std::size_t end = current.find(':', begin);
+    if (end == std::string::npos) end = current.size();
+    if (auto desktop = FromCurrentDesktop(std::string_view(current).substr(begin, end - begin)))
+      return desktop;
+    begin = end + 1;
+  }
+  if (auto desktop = FromSession(env.Get("DESKTOP_SESSION"))) return desktop;
+  if (!env.Get("SWAYSOCK").empty()) return WallpaperDesktop::Sway;
+  if (!env.Get("WAYLAND_DISPLAY").empty()) return WallpaperDesktop::Portal;
+  if (!env.Get("DISPLAY").empty()) return WallpaperDesktop::X11;
+  if (HasSessionBus(env)) return WallpaperDesktop::Portal;
+  return WallpaperDesktop::None;
+}
+
+std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
+                                                       const DesktopEnvironment& env) {
+  using namespace wallpaper;
+  switch (desktop) {
+    case WallpaperDesktop::Gnome: return MakeGnomeBackend(env);
+    case WallpaperDesktop::Cinnamon: return MakeCinnamonBackend(env);
+    case WallpaperDesktop::Mate: return MakeMateBackend(env);
+    case WallpaperDesktop::Kde: return MakeKdeBackend(env);
+    case WallpaperDesktop::Xfce: return MakeXfceBackend(env);
+    case WallpaperDesktop::Lxqt: return MakeLxqtBackend(env);
+    case WallpaperDesktop::Lxde: return MakeLxdeBackend(env);
+    case WallpaperDesktop::Sway: return MakeSwayBackend(env);
+    case WallpaperDesktop::X11: return MakeX11Backend(env);
+    case WallpaperDesktop::Portal: return MakePortalBackend(env);
+    case WallpaperDesktop::None: break;
+  }
+  return MakeNullBackend("no known desktop: XDG_CURRENT_DESKTOP, DESKTOP_SESSION, "
+                         "WAYLAND_DISPLAY and DISPLAY name none");
+}
+
+std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironment& env) {
+  const auto desktop = DesktopFromEnvironment(env);
+  if (!desktop)
+    return wallpaper::MakeNullBackend("MORVI_DESKTOP names no wallpaper backend: " +
+                                      env.Get("MORVI_DESKTOP"));
+  // Only a detected X11 session falls back; MORVI_DESKTOP=x11 means x11.
+  if (*desktop == WallpaperDesktop::X11 && env.Get("MORVI_DESKTOP").empty() &&
+      !wallpaper::HasX11Setter(env))
+    return MakeWallpaperBackend(WallpaperDesktop::Portal, env);
+  return MakeWallpaperBackend(*desktop, env);
+}
+
+namespace wallpaper {
+
+std::filesystem::path ToolBackend::Find(const std::string& tool) const {
+  return FindTool(tool, env_.Get("PATH"));
+}
+
+ProcessRun ToolBackend::Run(const std::filesystem::path& program,
+                            const std::vector<std::string>& args) const {
+  return RunTool(program, args, env_.vars, env_.toolTimeout);
+}
+
+WallpaperResult ToolBackend::Ok() {
+  WallpaperResult result;
+  result.ok = true;
+  return result;
+}
+
+WallpaperResult ToolBackend::Failed(std::string reason) {
+  WallpaperResult result;
+  result.reason = std::move(reason);
+  return result;
+}
+
+WallpaperResult ToolBackend::Unsupported(std::string reason) {
+  WallpaperResult result;
+  result.unsupported = true;
+  result.reason = std::move(reason);
+  return result;
+}
+
+std::unique_ptr<WallpaperBackend> MakeNullBackend(std::string reason) {
+  return std::make_unique<NullBackend>(std::move(reason));
+}
+
+}  // namespace wallpaper
+}  // namespace morvi

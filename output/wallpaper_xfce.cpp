@@ -1,0 +1,65 @@
+// XFCE: xfdesktop's properties in the xfce4-desktop channel of xfconf.
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "output/wallpaper_backends.h"
+
+namespace morvi::wallpaper {
+namespace {
+
+constexpr const char* kChannel = "xfce4-desktop";
+// xfdesktop's image-style: 0 none, 1 centred, 2 tiled, 3 stretched, 4 scaled, 5 zoomed.
+constexpr const char* kCentred = "1";
+
+class XfceBackend : public ToolBackend {
+ public:
+  using ToolBackend::ToolBackend;
+  WallpaperDesktop Desktop() const override { return WallpaperDesktop::Xfce; }
+
+  WallpaperResult Apply(const std::filesystem::path& file) const override {
+    const auto query = Find("xfconf-query");
+    if (query.empty()) return Failed("xfconf-query is not installed");
+
+    const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
+    if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));
+
+    // One picture property per monitor and workspace (xfdesktop 4.12 and later: last-image;
+    // before: image-path per monitor), each with its image-style beside it.
+    static const std::regex kPicture(
+        R"(^(/backdrop/screen[0-9]+/monitor[^/]+(/workspace[0-9]+)?)/(last-image|image-path)$)");
+    static const std::regex kWorkspace(R"(^(/backdrop/screen[0-9]+/monitor[^/]+/workspace[0-9]+)/)");
+    std::set<std::string> pictures;  // full property names
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch match;
+      if (std::regex_match(line, match, kPicture))
+        pictures.insert(line);
+      else if (std::regex_search(line, match, kWorkspace))
+        pictures.insert(match[1].str() + "/last-image");
+    }
+    // A fresh configuration lists nothing yet; xfdesktop reads the first monitor's.
+    if (pictures.empty()) pictures.insert("/backdrop/screen0/monitor0/workspace0/last-image");
+
+    for (const std::string& picture : pictures) {
+      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
+      const ProcessRun setStyle =
+          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
+      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
+      const ProcessRun setPicture =
+          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
+      if (!setPicture.Succeeded())
+        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
+    }
+    return Ok();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<WallpaperBackend> MakeXfceBackend(const DesktopEnvironment& env) {
+  return std::make_unique<XfceBackend>(env);
+}
+
+}  // namespace morvi::wallpaper
