@@ -1,6 +1,7 @@
 // morvi-cli holidays / styles: what the bundled data says, from the program's own folder.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,7 +22,8 @@ int RunHolidays(const Args& args, const std::string& appFolder) {
     return 2;
   }
   std::optional<double> number = ParseNumber(args[0]);
-  if (!number || *number != static_cast<int>(*number) || *number < 1 || *number > 9999) {
+  // Range first: converting a double outside int's range is undefined.
+  if (!number || *number < 1 || *number > 9999 || *number != std::floor(*number)) {
     std::cerr << "morvi-cli holidays: not a year from 1 to 9999: " << args[0] << "\n";
     return 2;
   }

@@ -285,19 +285,25 @@ TEST(HolidayRules, Furikae) {
   }
 }
 
-// Runs longer than a week: the Sunday lies within the last seven days, however long the run.
-TEST(HolidayRules, FurikaeAfterLongRuns) {
-  for (int length = 1; length <= 20; ++length) {
-    Entries entries;
-    // FURIKAE first, before the FIX substitute of a Sunday in the run.
-    entries.push_back(kFurikae);
-    for (int d = 1; d <= length; ++d) entries.push_back({"FIX", 6, d, "x"});
-    const HolidayTable table = Table(entries);
-    // June 2026 starts on a Monday: the first Sunday is the 7th.
-    const std::optional<std::string> after =
-        HolidayName(table, Date(2026, 6, unsigned(length) + 1));
-    EXPECT_EQ(after, length >= 7 ? std::optional<std::string>("furikae") : std::nullopt) << length;
-    EXPECT_EQ(HolidayName(table, Date(2026, 6, unsigned(length) + 2)), std::nullopt) << length;
+// Runs of every start and length: the day after is FURIKAE exactly when the run holds a
+// Sunday, however long the run.
+TEST(HolidayRules, FurikaeAfterRuns) {
+  for (int first = 1; first <= 7; ++first) {
+    for (int length = 1; length <= 16; ++length) {
+      Entries entries;
+      // FURIKAE first, before the FIX substitute of a Sunday in the run.
+      entries.push_back(kFurikae);
+      for (int d = first; d < first + length; ++d) entries.push_back({"FIX", 6, d, "x"});
+      const HolidayTable table = Table(entries);
+      // June 2026 starts on a Monday: its Sundays are the 7th, 14th and 21st.
+      const int last = first + length - 1;
+      const bool sunday = (first <= 7 && last >= 7) || (first <= 14 && last >= 14);
+      const auto after = unsigned(last + 1);
+      SCOPED_TRACE(testing::Message() << "June " << first << " to " << last);
+      EXPECT_EQ(HolidayName(table, Date(2026, 6, after)),
+                sunday ? std::optional<std::string>("furikae") : std::nullopt);
+      EXPECT_EQ(HolidayName(table, Date(2026, 6, after + 1)), std::nullopt);
+    }
   }
 }
 

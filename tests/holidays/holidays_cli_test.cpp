@@ -1,0 +1,173 @@
+// `morvi-cli holidays YEAR` end to end: the built program on the holiday file beside it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/holidays/law_holidays.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(const fs::path& exe, const std::vector<std::string>& args) {
+  test::TempDir io;
+  const std::string outPath = (io / "out").string();
+  const std::string errPath = (io / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> all = {exe.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CliRun run;
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << exe;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = test::ReadFile(outPath);
+  run.err = test::ReadFile(errPath);
+  return run;
+}
+
+fs::path BuiltCli() { return test::BinDir() / "morvi-cli"; }
+
+// The program with a holiday file of our own beside it: it reads its data from its own folder.
+class CliCopy {
+ public:
+  explicit CliCopy(const std::string* holidayFile) {
+    fs::copy_file(BuiltCli(), dir_ / "morvi-cli");
+    fs::permissions(dir_ / "morvi-cli", fs::perms::owner_all);
+    if (holidayFile) test::WriteFile(dir_ / "morvi.dat", *holidayFile);
+  }
+  CliRun Run(const std::vector<std::string>& args) const {
+    return RunCli(dir_ / "morvi-cli", args);
+  }
+  std::string HolidayFilePath() const {
+    return (fs::canonical(dir_.path()) / "morvi.dat").string();
+  }
+
+ private:
+  test::TempDir dir_;
+};
+
+const char kMessage[] = "休日データが見つからないか、破損しています。";
+
+std::string Expected(int year) {
+  std::string text;
+  for (const auto& [date, name] : test::LawHolidays(year, year))
+    text += test::IsoDate(date) + "\t" + name + "\n";
+  return text;
+}
+
+TEST(HolidaysCli, Year2026) {
+  const CliRun run = RunCli(BuiltCli(), {"holidays", "2026"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "2026-01-01\t元日\n"
+            "2026-01-12\t成人の日\n"
+            "2026-02-11\t建国記念の日\n"
+            "2026-02-23\t天皇誕生日\n"
+            "2026-03-20\t春分の日\n"
+            "2026-04-29\t昭和の日\n"
+            "2026-05-03\t憲法記念日\n"
+            "2026-05-04\tみどりの日\n"
+            "2026-05-05\tこどもの日\n"
+            "2026-05-06\t振替休日\n"
+            "2026-07-20\t海の日\n"
+            "2026-08-11\t山の日\n"
+            "2026-09-21\t敬老の日\n"
+            "2026-09-22\t国民の休日\n"
+            "2026-09-23\t秋分の日\n"
+            "2026-10-12\tスポーツの日\n"
+            "2026-11-03\t文化の日\n"
+            "2026-11-23\t勤労感謝の日\n");
+}
+
+TEST(HolidaysCli, EveryYearFrom2022To2050IsTheLaw) {
+  for (int year = 2022; year <= 2050; ++year) {
+    const CliRun run = RunCli(BuiltCli(), {"holidays", std::to_string(year)});
+    EXPECT_EQ(run.exitCode, 0) << year;
+    EXPECT_EQ(run.out, Expected(year)) << year;
+  }
+}
+
+TEST(HolidaysCli, BrokenHolidayFile) {
+  struct BrokenCase {
+    const char* what;
+    std::optional<std::string> file;
+    std::string out;
+  };
+  // 元日 and 文化の日 in Shift_JIS.
+  const std::string newYear = "FIX,1,1,\x8C\xB3\x93\xFA";
+  const std::string culture = "FIX,11,3,\x95\xB6\x89\xBB\x82\xCC\x93\xFA";
+  const BrokenCase cases[] = {
+      {"missing file", std::nullopt, ""},
+      {"month a word", newYear + "\r\nFIX,May,3,x\r\n" + culture + "\r\n", "2027-01-01\t元日\n"},
+      {"blank line at the end", newYear + "\r\n" + culture + "\r\n\r\n",
+       "2027-01-01\t元日\n2027-11-03\t文化の日\n"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliCopy cli(c.file ? &*c.file : nullptr);
+    const CliRun run = cli.Run({"holidays", "2027"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, kMessage + cli.HolidayFilePath() + "\n");
+  }
+}
+
+TEST(HolidaysCli, FileWithLfLineEnds) {
+  const std::string file = "FIX,1,1,元日\nFIX,11,3,文化の日\nFURIKAE,0,0,振替休日\n";
+  const CliCopy cli(&file);
+  const CliRun run = cli.Run({"holidays", "2028"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "2028-01-01\t元日\n2028-11-03\t文化の日\n");
+}
+
+TEST(HolidaysCli, BadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"holidays"},          {"holidays", "2026", "2027"}, {"holidays", "abc"},
+      {"holidays", "0"},     {"holidays", "10000"},        {"holidays", "2026.5"},
+      {"holidays", "1e300"}, {"holidays", "-2026"},        {"holidays", ""},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const CliRun run = RunCli(BuiltCli(), args);
+    EXPECT_EQ(run.exitCode, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_NE(run.err, "") << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace morvi
