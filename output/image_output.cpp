@@ -1,1 +1,205 @@
-// placeholder: not built yet
+#include "output/image_output.h"
+
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "output/jpeg_encode.h"
+
+namespace morvi {
+
+namespace {
+
+// Byte offset where the last `count` UTF-8 characters begin (0 when there are fewer).
+std::size_t LastCharactersStart(std::string_view text, int count) {
+  std::size_t i = text.size();
+  while (i > 0 && count > 0) {
+    --i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) --count;  // not a continuation byte: a character starts here
+  }
+  return count > 0 ? 0 : i;
+}
+
+bool EqualsAsciiLowered(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+std::uint8_t QualityByte(std::int16_t quality) {
+  return static_cast<std::uint8_t>(std::clamp<int>(quality, 0, 255));
+}
+
+// libturbojpeg takes 1..100; 0 means the smallest file there is, not "unset".
+int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
+
+// PNG is lossless, so quality can only trade size against time. As with JPEG, a higher
+// quality never gives a smaller file: quality 71..100 -> zlib level 1, 41..70 -> 2,
+// 11..40 -> 3, 0..10 -> 4. Levels above 4 cost 1.5 to 5 times the time of level 4 for
+// at most 1 % smaller (often larger) files on photos with text (1920x1080, libpng's adaptive
+// filters), and level 0 (what Qt picks for quality 90..100) writes the raw pixels.
+int PngZlibLevel(std::uint8_t byte) { return 1 + (100 - std::min<int>(byte, 100)) / 30; }
+
+// QImageWriter's PNG compression runs 0..100 and becomes zlib level value * 9 / 91.
+int PngCompressionForZlibLevel(int level) { return (level * 91 + 8) / 9; }
+
+// The top-left width x height px of the board as Format_RGB32, sharing the board's pixels.
+QImage AreaView(const QImage& board, int width, int height) {
+  if (board.format() == QImage::Format_RGB32 || board.format() == QImage::Format_ARGB32) {
+    if (width == board.width() && height == board.height() &&
+        board.format() == QImage::Format_RGB32)
+      return board;
+    return QImage(board.constBits(), width, height, board.bytesPerLine(), QImage::Format_RGB32);
+  }
+  return board.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+}
+
+std::string Reason(const char* what, const std::string& fileName, const QString& detail) {
+  std::string reason = std::string(what) + " " + fileName;
+  if (!detail.isEmpty()) reason += ": " + detail.toStdString();
+  return reason;
+}
+
+void Fail(SaveResult& result, SaveError error, std::string reason) {
+  result.error = error;
+  result.reason = std::move(reason);
+}
+
+// Passes the encoders' output on to the save file and keeps the system's reason for the
+// first write that fails: QSaveFile reports a write cut short part way (disk full, file
+// size limit) as "Unknown error", while errno right after the call still says why.
+class SaveSink final : public QIODevice {
+ public:
+  explicit SaveSink(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+  bool failed() const { return failed_; }
+  QString failure() const { return failure_; }
+
+  // Pushes out what the save file still holds.
+  bool Flush() {
+    errno = 0;
+    if (!failed_ && !file_.flush()) Record();
+    return !failed_;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failed_) return -1;
+    errno = 0;
+    if (file_.write(data, size) == size) return size;
+    Record();
+    return -1;  // a short write is a failed write: the file must not be committed
+  }
+
+ private:
+  void Record() {
+    const int error = errno;
+    failed_ = true;
+    failure_ = error != 0 ? qt_error_string(error) : file_.errorString();
+  }
+
+  QSaveFile& file_;
+  bool failed_ = false;
+  QString failure_;
+};
+
+// Encodes `area` into the sink. False with the error and reason set in `result`.
+bool Encode(SaveSink& sink, const QImage& area, std::int16_t format, std::uint8_t quality,
+            SaveResult& result) {
+  QString encodeFailure;
+  if (format == 1) {
+    const JpegEncoding jpeg = EncodeJpeg444(area, JpegQuality(quality));
+    if (jpeg.error.empty())
+      sink.write(reinterpret_cast<const char*>(jpeg.bytes.get()), static_cast<qint64>(jpeg.size));
+    else
+      encodeFailure = QString::fromStdString(jpeg.error);
+  } else {
+    QImageWriter writer(&sink, format == 2 ? "png" : "bmp");
+    if (format == 2) writer.setCompression(PngCompressionForZlibLevel(PngZlibLevel(quality)));
+    if (!writer.write(area) && !sink.failed()) encodeFailure = writer.errorString();
+  }
+  if (sink.failed()) {
+    Fail(result, SaveError::WriteFailed, Reason("cannot write", result.fileName, sink.failure()));
+    return false;
+  }
+  if (!encodeFailure.isEmpty()) {
+    Fail(result, SaveError::EncodeFailed, Reason("cannot encode", result.fileName, encodeFailure));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ImageExtension(std::int16_t format) {
+  switch (format) {
+    case 1:
+      return ".jpg";
+    case 2:
+      return ".png";
+    default:
+      return ".bmp";
+  }
+}
+
+std::string CompleteImageFileName(const std::string& path, std::int16_t format) {
+  const std::string_view extension = ImageExtension(format);
+  const std::string_view tail = std::string_view(path).substr(LastCharactersStart(path, 4));
+  if (EqualsAsciiLowered(tail, extension)) return path;
+  return path + std::string(extension);
+}
+
+SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t height,
+                          std::int16_t format, const std::string& path, std::int16_t quality,
+                          std::int16_t /*option: meaningful only to the old JPEG writer*/) {
+  SaveResult result;
+  result.fileName = CompleteImageFileName(path, format);
+  if (width < 1 || height < 1) {
+    Fail(result, SaveError::BadSize,
+         "area " + std::to_string(width) + "x" + std::to_string(height) + " px is empty");
+    return result;
+  }
+  const int areaWidth = std::min(width, board.Width());
+  const int areaHeight = std::min(height, board.Height());
+  if (areaWidth < 1 || areaHeight < 1) {
+    Fail(result, SaveError::BadSize, "the board is empty");
+    return result;
+  }
+  const QImage area = AreaView(board.Image(), areaWidth, areaHeight);
+
+  // The new picture goes to a temporary file beside the target and replaces it only when
+  // complete; on any failure the temporary file is dropped and the old picture stays.
+  QSaveFile file(QString::fromStdString(result.fileName));
+  if (!file.open(QIODevice::WriteOnly)) {
+    Fail(result, SaveError::CannotCreate,
+         Reason("cannot create", result.fileName, file.errorString()));
+    return result;
+  }
+  SaveSink sink(file);
+  if (!Encode(sink, area, format, QualityByte(quality), result)) {
+    file.cancelWriting();
+    return result;
+  }
+  // commit() closes the file first, which would drop the reason of a failed last flush.
+  if (!sink.Flush()) {
+    Fail(result, SaveError::WriteFailed, Reason("cannot write", result.fileName, sink.failure()));
+    file.cancelWriting();
+    return result;
+  }
+  if (!file.commit())
+    Fail(result, SaveError::WriteFailed,
+         Reason("cannot write", result.fileName, file.errorString()));
+  return result;
+}
+
+}  // namespace morvi

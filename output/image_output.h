@@ -11,7 +11,7 @@ namespace morvi {
 constexpr std::int32_t kCsidlPersonal = 5;  // the Documents folder
 
 // The folder's path (Documents: the XDG documents folder, created if missing).
-// Empty when it cannot be found or created.
+// Empty when it cannot be found or created, and for every other folder number.
 std::string GetSpecialFolderPath(std::int32_t csidl);
 
 enum class SaveError { None, CannotCreate, WriteFailed, EncodeFailed, BadSize };
@@ -19,13 +19,30 @@ enum class SaveError { None, CannotCreate, WriteFailed, EncodeFailed, BadSize };
 struct SaveResult {
   std::string fileName;  // full name, extension completed; set even on failure
   SaveError error = SaveError::None;
-  std::string reason;    // technical detail when error != None
+  std::string reason;  // technical detail when error != None
   bool ok() const { return error == SaveError::None; }
 };
+
+// ".jpg" for 1, ".png" for 2, ".bmp" for any other format.
+const char* ImageExtension(std::int16_t format);
+
+// `path` (UTF-8) with the format's extension appended unless its last four characters
+// (not bytes), ASCII lower-cased, already equal it; a shorter name is compared whole.
+std::string CompleteImageFileName(const std::string& path, std::int16_t format);
 
 // format: 1 ".jpg", 2 ".png", any other ".bmp". The extension is appended unless the last
 // four characters of `path`, lower-cased, already equal it. A failed write keeps any
 // previous file of that name intact.
+//
+// Writes the top-left width x height px of the board, clipped to the board; width or
+// height < 1 (or an empty board) is BadSize. An existing file is replaced only once the
+// new one is complete.
+// - BMP: uncompressed 24-bit, bottom-up, BITMAPINFOHEADER. Quality is not used.
+// - JPEG: baseline, 4:4:4 chroma (no smearing of thin coloured digits), quality byte
+//   clamped to 1..100 (0 writes as 1).
+// - PNG: 8-bit RGB without alpha; the quality byte picks a fast zlib level (see the .cpp).
+// The quality byte is `quality` clamped to 0..255: a hand-edited value outside that range
+// is taken as its nearer end instead of failing. `option` is accepted and ignored.
 SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t height,
                           std::int16_t format, const std::string& path, std::int16_t quality,
                           std::int16_t option);
