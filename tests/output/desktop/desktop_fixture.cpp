@@ -1,0 +1,170 @@
+#include "tests/output/desktop/desktop_fixture.h"
+
+#include <QImage>
+#include <QString>
+#include <algorithm>
+#include <stdexcept>
+
+#include <wordexp.h>
+
+namespace morvi::test {
+
+FakeDesktop::FakeDesktop(const std::string& awkward) {
+  for (const char* sub : {"home/.config", "home/.local/share", "home/.cache", "run", "bin", "fake"})
+    std::filesystem::create_directories(dir_ / sub);
+  std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  dataFolder_ = home() / ".local" / "share" / awkward / "morvi";
+  std::filesystem::create_directories(dataFolder_);
+  picture_ = dir_ / awkward / "-morvi.bmp";
+  std::filesystem::create_directories(picture_.parent_path());
+  WriteSmallBmp(picture_);
+}
+
+DesktopEnvironment FakeDesktop::Env(const std::string& desktop, const std::string& extraPath) const {
+  DesktopEnvironment env;
+  env.vars["HOME"] = home().string();
+  env.vars["XDG_CONFIG_HOME"] = (home() / ".config").string();
+  env.vars["XDG_DATA_HOME"] = (home() / ".local" / "share").string();
+  env.vars["XDG_CACHE_HOME"] = (home() / ".cache").string();
+  env.vars["XDG_RUNTIME_DIR"] = (dir_ / "run").string();
+  env.vars["PATH"] = fakeBin().string() + (extraPath.empty() ? "" : ":" + extraPath);
+  env.vars["MORVI_FAKE_DIR"] = fakeDir().string();
+  env.vars["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+  env.vars["LANG"] = "C.UTF-8";
+  if (!desktop.empty()) env.vars["MORVI_DESKTOP"] = desktop;
+  env.dataFolder = dataFolder_;
+  env.toolTimeout = std::chrono::milliseconds(5000);
+  return env;
+}
+
+void FakeDesktop::AddFake(const std::string& tool) const {
+  const auto link = fakeBin() / tool;
+  if (!std::filesystem::exists(link))
+    std::filesystem::create_symlink(FixturePath("output/desktop/fake_tool.sh"), link);
+}
+
+void FakeDesktop::SetExit(const std::string& tool, int status) const {
+  WriteFile(fakeDir() / (tool + ".exit"), std::to_string(status));
+}
+void FakeDesktop::SetStderr(const std::string& tool, const std::string& text) const {
+  WriteFile(fakeDir() / (tool + ".stderr"), text);
+}
+void FakeDesktop::SetStdout(const std::string& tool, const std::string& text) const {
+  WriteFile(fakeDir() / (tool + ".stdout"), text);
+}
+void FakeDesktop::SetHang(const std::string& tool) const { WriteFile(fakeDir() / (tool + ".hang"), ""); }
+
+std::vector<std::vector<std::string>> FakeDesktop::Calls(const std::string& tool) const {
+  std::vector<std::vector<std::string>> calls;
+  const auto file = fakeDir() / (tool + ".calls");
+  if (!std::filesystem::exists(file)) return calls;
+  const std::string text = ReadFile(file);
+  std::vector<std::string> args;
+  std::string arg;
+  for (char c : text) {
+    if (c == '\036') {
+      calls.push_back(args);
+      args.clear();
+    } else if (c == '\0') {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += c;
+    }
+  }
+  return calls;
+}
+
+std::vector<std::filesystem::path> FakeDesktop::Copies() const {
+  std::vector<std::filesystem::path> copies;
+  if (!std::filesystem::exists(wallpaperFolder())) return copies;
+  for (const auto& entry : std::filesystem::directory_iterator(wallpaperFolder()))
+    copies.push_back(entry.path());
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+std::string UnquoteGVariant(std::string literal) {
+  while (!literal.empty() && (literal.back() == '\n' || literal.back() == ' ')) literal.pop_back();
+  if (literal.size() < 2) return {};
+  const char quote = literal.front();
+  if ((quote != '\'' && quote != '"') || literal.back() != quote) return {};
+  std::string text;
+  for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+    char c = literal[i];
+    if (c == '\\' && i + 2 < literal.size()) c = literal[++i];
+    text += c;
+  }
+  return text;
+}
+
+std::string SwayParsedPath(const std::string& argument) {
+  // Tokenising: blanks split unless inside quotes or escaped.
+  bool inDouble = false, inSingle = false, escaped = false;
+  for (char c : argument) {
+    if (escaped) {
+      escaped = false;
+      continue;
+    }
+    if (c == '\\') escaped = true;
+    else if (c == '"' && !inSingle) inDouble = !inDouble;
+    else if (c == '\'' && !inDouble) inSingle = !inSingle;
+    else if ((c == ' ' || c == '\t') && !inDouble && !inSingle) return {};
+  }
+  if (inDouble || inSingle) return {};
+  // Quote stripping, for a token that starts with a quote: unescaped quotes go, backslashes stay.
+  std::string stripped;
+  if (!argument.empty() && (argument.front() == '"' || argument.front() == '\'')) {
+    inDouble = inSingle = escaped = false;
+    for (char c : argument) {
+      if (c == '\'' && !inDouble && !escaped) {
+        inSingle = !inSingle;
+        continue;
+      }
+      if (c == '"' && !inSingle && !escaped) {
+        inDouble = !inDouble;
+        continue;
+      }
+      escaped = c == '\\' ? !escaped : false;
+      stripped += c;
+    }
+  } else {
+    stripped = argument;
+  }
+  // Variables: a '$' is left alone only behind exactly one backslash.
+  for (std::size_t i = 0; i < stripped.size(); ++i) {
+    if (stripped[i] != '$') continue;
+    const bool one = i >= 1 && stripped[i - 1] == '\\' && !(i >= 2 && stripped[i - 2] == '\\');
+    if (!one) return {};
+  }
+  // Unescaping: \\, \" and \' lose their backslash; other escapes stay as they are.
+  std::string unescaped;
+  for (std::size_t i = 0; i < stripped.size(); ++i) {
+    if (stripped[i] == '\\' && i + 1 < stripped.size() &&
+        (stripped[i + 1] == '\\' || stripped[i + 1] == '"' || stripped[i + 1] == '\'')) {
+      unescaped += stripped[++i];
+    } else {
+      unescaped += stripped[i];
+    }
+  }
+  // Runs of blanks become "\ " before the shell expansion.
+  if (unescaped.find("  ") != std::string::npos) return {};
+  wordexp_t words{};
+  if (wordexp(unescaped.c_str(), &words, WRDE_NOCMD) != 0) return {};
+  std::string path;
+  if (words.we_wordc == 1) path = words.we_wordv[0];
+  wordfree(&words);
+  return path;
+}
+
+void WriteSmallBmp(const std::filesystem::path& file, int seed) {
+  QImage image(4, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      image.setPixel(x, y, qRgb((x * 60 + seed * 7) % 256, (y * 80 + seed * 13) % 256, seed % 256));
+  if (!image.save(QString::fromStdString(file.string()), "BMP"))
+    throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace morvi::test

@@ -1,0 +1,67 @@
+#pragma once
+// A desktop of our own for the wallpaper tests: a temporary home with its XDG folders, a data
+// folder whose path needs quoting everywhere, a folder of fake tools and a small BMP.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/desktop.h"
+#include "tests/support/test_support.h"
+
+namespace morvi::test {
+
+// A folder name with what breaks naive quoting: blanks, both quotes, a leading '-', shell
+// expansions, sway's command separators, glob characters, a backslash and Japanese.
+inline constexpr const char* kAwkwardName = "-壁紙 it's \"q\" $HOME $(echo x) `id` ;a,b*[c] \\e";
+// The same without the backslash, which no sway path may hold.
+inline constexpr const char* kAwkwardNameForSway = "-壁紙 it's \"q\" $HOME $(echo x) `id` ;a,b*[c]";
+
+class FakeDesktop {
+ public:
+  explicit FakeDesktop(const std::string& awkward = kAwkwardName);
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path home() const { return dir_ / "home"; }
+  std::filesystem::path fakeBin() const { return dir_ / "bin"; }
+  std::filesystem::path fakeDir() const { return dir_ / "fake"; }
+  std::filesystem::path dataFolder() const { return dataFolder_; }
+  std::filesystem::path wallpaperFolder() const { return dataFolder_ / "wallpaper"; }
+  std::filesystem::path picture() const { return picture_; }  // a 4x3 BMP
+
+  // HOME, XDG_* into the temporary home; PATH = the fake tools' folder (then `extraPath`);
+  // MORVI_DESKTOP = `desktop` unless empty; DBUS_SESSION_BUS_ADDRESS disabled.
+  DesktopEnvironment Env(const std::string& desktop, const std::string& extraPath = "") const;
+
+  // Puts a fake `tool` on the fake PATH; the reply files steer what it does.
+  void AddFake(const std::string& tool) const;
+  void SetExit(const std::string& tool, int status) const;
+  void SetStderr(const std::string& tool, const std::string& text) const;
+  void SetStdout(const std::string& tool, const std::string& text) const;
+  void SetHang(const std::string& tool) const;
+  // Every recorded call of `tool`, each as its argument list.
+  std::vector<std::vector<std::string>> Calls(const std::string& tool) const;
+
+  // The copies in the wallpaper folder.
+  std::vector<std::filesystem::path> Copies() const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path dataFolder_;
+  std::filesystem::path picture_;
+};
+
+// The text of a GVariant string literal as gsettings prints or parses it ('...' or "...",
+// backslash escapes); empty when `literal` is not one.
+std::string UnquoteGVariant(std::string literal);
+
+// What sway makes of one argument of "output * bg ARG center" before it opens the file: its
+// tokenising, quote stripping and unescaping, then glibc's wordexp (with command substitution
+// refused instead of run). Empty when sway would reject the argument or split it, or when a
+// sway variable could be replaced in it.
+std::string SwayParsedPath(const std::string& argument);
+
+// Writes a 4x3 BMP whose pixels depend on `seed`.
+void WriteSmallBmp(const std::filesystem::path& file, int seed = 0);
+
+}  // namespace morvi::test

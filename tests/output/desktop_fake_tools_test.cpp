@@ -1,0 +1,309 @@
+// Backends whose desktops cannot run here (KDE, sway, LXQt, LXDE, the portal, xwallpaper):
+// fake tools on the PATH record the exact arguments each backend hands over.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+
+#include "output/desktop.h"
+#include "output/wallpaper_quoting.h"
+#include "tests/output/desktop/desktop_fixture.h"
+
+namespace morvi {
+namespace {
+
+using test::FakeDesktop;
+using Args = std::vector<std::string>;
+
+// The one copy a successful call left in the wallpaper folder.
+std::filesystem::path OnlyCopy(const FakeDesktop& desk) {
+  const auto copies = desk.Copies();
+  EXPECT_EQ(copies.size(), 1u);
+  return copies.empty() ? std::filesystem::path() : copies.front();
+}
+
+std::string LocalFileOfUri(const std::string& uri) {
+  return QUrl::fromEncoded(QByteArray::fromStdString(uri), QUrl::StrictMode)
+      .toLocalFile()
+      .toStdString();
+}
+
+// The Image value in a Plasma script: writeConfig("Image", "<uri>").
+std::string PlasmaImage(const std::string& script) {
+  const std::string open = "d.writeConfig(\"Image\", \"";
+  const auto begin = script.find(open);
+  if (begin == std::string::npos) return {};
+  const auto end = script.find("\");", begin + open.size());
+  return script.substr(begin + open.size(), end - begin - open.size());
+}
+
+std::string PlasmaScriptFor(const std::string& uri) {
+  return "var all = desktops(); for (var i = 0; i < all.length; i++) { var d = all[i];"
+         " d.wallpaperPlugin = \"org.kde.image\";"
+         " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
+         " d.writeConfig(\"Image\", \"" +
+         uri + "\"); d.writeConfig(\"FillMode\", 6); }";
+}
+
+TEST(KdeWallpaper, EvaluatesOnePlasmaScriptThatCentresEveryDesktop) {
+  FakeDesktop desk;
+  desk.AddFake("qdbus");
+  desk.AddFake("dbus-send");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("kde"));
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.backend, "kde");
+  const auto copy = OnlyCopy(desk);
+  const auto calls = desk.Calls("qdbus");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 4u);
+  EXPECT_EQ(Args(calls[0].begin(), calls[0].begin() + 3),
+            (Args{"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript"}));
+  const std::string& script = calls[0][3];
+  EXPECT_EQ(LocalFileOfUri(PlasmaImage(script)), copy.string());
+  EXPECT_EQ(script, PlasmaScriptFor(PlasmaImage(script)));
+  EXPECT_TRUE(desk.Calls("dbus-send").empty());
+}
+
+TEST(KdeWallpaper, FallsBackToDbusSendThenToPlasmasOwnTool) {
+  {
+    FakeDesktop desk;
+    desk.AddFake("dbus-send");
+    desk.AddFake("plasma-apply-wallpaperimage");
+    ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok);
+    const auto calls = desk.Calls("dbus-send");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 6u);
+    EXPECT_EQ(Args(calls[0].begin(), calls[0].begin() + 5),
+              (Args{"--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
+                    "org.kde.PlasmaShell.evaluateScript"}));
+    ASSERT_EQ(calls[0][5].rfind("string:", 0), 0u);
+    const std::string script = calls[0][5].substr(7);
+    EXPECT_EQ(LocalFileOfUri(PlasmaImage(script)), OnlyCopy(desk).string());
+    EXPECT_TRUE(desk.Calls("plasma-apply-wallpaperimage").empty());
+  }
+  {
+    FakeDesktop desk;
+    desk.AddFake("plasma-apply-wallpaperimage");
+    ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok);
+    EXPECT_EQ(desk.Calls("plasma-apply-wallpaperimage"),
+              (std::vector<Args>{{"--fill-mode", "pad", OnlyCopy(desk).string()}}));
+  }
+}
+
+TEST(SwayWallpaper, PathSurvivesSwaysParsingAndShellExpansion) {
+  FakeDesktop desk(test::kAwkwardNameForSway);
+  desk.AddFake("swaymsg");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copy = OnlyCopy(desk);
+  const auto calls = desk.Calls("swaymsg");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 6u);
+  EXPECT_EQ(calls[0][0], "--");
+  EXPECT_EQ(calls[0][1], "output");
+  EXPECT_EQ(calls[0][2], "*");
+  EXPECT_EQ(calls[0][3], "bg");
+  EXPECT_EQ(test::SwayParsedPath(calls[0][4]), copy.string()) << calls[0][4];
+  EXPECT_EQ(calls[0][5], "center");
+}
+
+TEST(SwayWallpaper, ReportsSwaysErrorAndRefusesABackslashPath) {
+  {
+    FakeDesktop desk(test::kAwkwardNameForSway);
+    desk.AddFake("swaymsg");
+    desk.SetExit("swaymsg", 2);
+    desk.SetStdout("swaymsg", R"([ { "success": false, "error": "Unknown/invalid command" } ])");
+    const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("Unknown/invalid command"), std::string::npos) << result.reason;
+    EXPECT_TRUE(desk.Copies().empty());
+  }
+  {
+    FakeDesktop desk(test::kAwkwardName);  // has a backslash
+    desk.AddFake("swaymsg");
+    const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(desk.Calls("swaymsg").empty());
+    EXPECT_TRUE(desk.Copies().empty());
+  }
+}
+
+TEST(PcmanfmWallpaper, LxqtAndLxdeGetPathAndCentreAsOneArgumentEach) {
+  for (const auto& [desktop, tool] :
+       {std::pair<std::string, std::string>{"lxqt", "pcmanfm-qt"}, {"lxde", "pcmanfm"}}) {
+    SCOPED_TRACE(desktop);
+    FakeDesktop desk;
+    desk.AddFake("pcmanfm");
+    desk.AddFake("pcmanfm-qt");
+    const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env(desktop));
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.backend, desktop);
+    EXPECT_EQ(desk.Calls(tool), (std::vector<Args>{{"--set-wallpaper=" + OnlyCopy(desk).string(),
+                                                    "--wallpaper-mode=center"}}));
+    EXPECT_TRUE(desk.Calls(tool == "pcmanfm" ? "pcmanfm-qt" : "pcmanfm").empty());
+  }
+}
+
+TEST(PcmanfmWallpaper, HangingPcmanfmIsKilledAfterTheTimeLimit) {
+  FakeDesktop desk;
+  desk.AddFake("pcmanfm");
+  desk.SetHang("pcmanfm");  // ignores SIGTERM, as pcmanfm without a desktop instance does
+  DesktopEnvironment env = desk.Env("lxde");
+  env.toolTimeout = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.reason.find("pcmanfm did not answer"), std::string::npos) << result.reason;
+  EXPECT_LT(elapsed, std::chrono::seconds(4));
+  EXPECT_TRUE(desk.Copies().empty());
+}
+
+TEST(PortalWallpaper, ProbesTheInterfaceThenSetsTheFileUri) {
+  FakeDesktop desk;
+  desk.AddFake("gdbus");
+  desk.SetStdout("gdbus", "(<uint32 1>,)");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("portal"));
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.backend, "portal");
+  const Args head{"call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                  "--object-path", "/org/freedesktop/portal/desktop", "--method"};
+  const auto calls = desk.Calls("gdbus");
+  ASSERT_EQ(calls.size(), 2u);
+  Args probe = head;
+  probe.insert(probe.end(), {"org.freedesktop.DBus.Properties.Get",
+                             "org.freedesktop.portal.Wallpaper", "version"});
+  EXPECT_EQ(calls[0], probe);
+  ASSERT_EQ(calls[1].size(), head.size() + 4);
+  EXPECT_EQ(Args(calls[1].begin(), calls[1].begin() + 7), head);
+  EXPECT_EQ(calls[1][7], "org.freedesktop.portal.Wallpaper.SetWallpaperURI");
+  EXPECT_EQ(calls[1][8], "''");
+  EXPECT_EQ(LocalFileOfUri(test::UnquoteGVariant(calls[1][9])), OnlyCopy(desk).string());
+  EXPECT_EQ(calls[1][10], "{'show-preview': <false>, 'set-on': <'background'>}");
+}
+
+TEST(PortalWallpaper, NoPortalIsUnsupported) {
+  FakeDesktop desk;
+  desk.AddFake("gdbus");
+  desk.SetExit("gdbus", 1);
+  desk.SetStderr("gdbus", "Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("portal"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.unsupported);
+  EXPECT_NE(result.reason.find("ServiceUnknown"), std::string::npos) << result.reason;
+  EXPECT_EQ(desk.Calls("gdbus").size(), 1u);
+  EXPECT_TRUE(desk.Copies().empty());
+}
+
+TEST(X11Wallpaper, FehCentresTheCopy) {
+  FakeDesktop desk;
+  desk.AddFake("feh");
+  desk.AddFake("xwallpaper");
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("x11")).ok);
+  EXPECT_EQ(desk.Calls("feh"), (std::vector<Args>{{"--bg-center", "--", OnlyCopy(desk).string()}}));
+  EXPECT_TRUE(desk.Calls("xwallpaper").empty());
+}
+
+TEST(X11Wallpaper, XwallpaperGetsAPngSinceItCannotReadBmp) {
+  FakeDesktop desk;
+  desk.AddFake("xwallpaper");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("x11"));
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copy = OnlyCopy(desk);
+  EXPECT_EQ(copy.extension(), ".png");
+  EXPECT_EQ(desk.Calls("xwallpaper"), (std::vector<Args>{{"--center", copy.string()}}));
+  const QImage png(QString::fromStdString(copy.string()), "PNG");
+  const QImage bmp(QString::fromStdString(desk.picture().string()), "BMP");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(WallpaperCopies, EachCallHandsOverAFreshNameAndRemovesTheOldCopy) {
+  FakeDesktop desk;
+  desk.AddFake("pcmanfm-qt");
+  const DesktopEnvironment env = desk.Env("lxqt");
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
+  const auto first = OnlyCopy(desk);
+  test::WriteSmallBmp(desk.picture(), 5);  // the next drop rewrites the same file
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
+  const auto second = OnlyCopy(desk);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_EQ(test::ReadFile(second), test::ReadFile(desk.picture()));
+  EXPECT_EQ(second.parent_path(), desk.dataFolder() / "wallpaper");
+  const auto calls = desk.Calls("pcmanfm-qt");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0][0], "--set-wallpaper=" + first.string());
+  EXPECT_EQ(calls[1][0], "--set-wallpaper=" + second.string());
+}
+
+TEST(WallpaperCopies, AFailedCallKeepsTheWallpaperInUse) {
+  FakeDesktop desk;
+  desk.AddFake("qdbus");
+  const DesktopEnvironment env = desk.Env("kde");
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
+  const auto inUse = OnlyCopy(desk);
+  desk.SetExit("qdbus", 1);
+  desk.SetStderr("qdbus", "Error: org.freedesktop.DBus.Error.ServiceUnknown\nmore");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.unsupported);
+  EXPECT_EQ(result.reason, "qdbus exited with status 1: Error: org.freedesktop.DBus.Error.ServiceUnknown");
+  EXPECT_EQ(desk.Copies(), std::vector<std::filesystem::path>{inUse});
+}
+
+TEST(WallpaperFailures, NothingRunsForAMissingPictureOrAnUnknownDesktop) {
+  FakeDesktop desk;
+  for (const char* tool : {"qdbus", "gsettings", "pcmanfm-qt", "swaymsg", "feh", "gdbus"}) desk.AddFake(tool);
+  struct Case {
+    std::string desktop;
+    std::string file;
+    bool unsupported;
+    std::string reasonHas;
+  };
+  const std::string missing = (desk.root() / "nothing.bmp").string();
+  const std::vector<Case> cases{
+      {"kde", missing, false, missing},
+      {"gnome", "", false, "does not exist"},
+      {"x11", desk.root().string(), false, "does not exist"},  // a folder
+      {"none", desk.picture().string(), true, "no known desktop"},
+      {"amiga", desk.picture().string(), true, "MORVI_DESKTOP names no wallpaper backend: amiga"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop + " " + c.file);
+    const WallpaperResult result = SetWallpaper(c.file, desk.Env(c.desktop));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.unsupported, c.unsupported);
+    EXPECT_NE(result.reason.find(c.reasonHas), std::string::npos) << result.reason;
+  }
+  for (const char* tool : {"qdbus", "gsettings", "pcmanfm-qt", "swaymsg", "feh", "gdbus"})
+    EXPECT_TRUE(desk.Calls(tool).empty()) << tool;
+  EXPECT_TRUE(desk.Copies().empty());
+}
+
+TEST(WallpaperFailures, AMissingToolIsReportedByName) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"gnome", "gsettings is not installed"},
+      {"kde", "neither qdbus, dbus-send nor plasma-apply-wallpaperimage is installed"},
+      {"xfce", "xfconf-query is not installed"},
+      {"lxqt", "pcmanfm-qt is not installed"},
+      {"lxde", "pcmanfm is not installed"},
+      {"sway", "swaymsg is not installed"},
+      {"x11", "neither feh nor xwallpaper is installed"},
+  };
+  for (const auto& [desktop, reason] : cases) {
+    SCOPED_TRACE(desktop);
+    FakeDesktop desk;  // nothing on its PATH
+    const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env(desktop));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.backend, desktop);
+    EXPECT_EQ(result.reason, reason);
+    EXPECT_TRUE(desk.Copies().empty());
+  }
+}
+
+}  // namespace
+}  // namespace morvi

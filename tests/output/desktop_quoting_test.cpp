@@ -1,0 +1,72 @@
+// How paths are written for the tools that parse their arguments a second time.
+
+#include <gtest/gtest.h>
+
+#include "output/wallpaper_quoting.h"
+#include "tests/output/desktop/desktop_fixture.h"
+
+namespace morvi {
+namespace {
+
+TEST(WallpaperQuoting, GVariantAndJavaScriptLiterals) {
+  struct Case {
+    std::string text, gvariant, js;
+  };
+  const std::vector<Case> cases{
+      {"file:///a/b.bmp", "'file:///a/b.bmp'", "\"file:///a/b.bmp\""},
+      {"it's", R"('it\'s')", R"("it's")"},
+      {R"(a\b)", R"('a\\b')", R"("a\\b")"},
+      {R"(say "hi")", R"('say "hi"')", R"("say \"hi\"")"},
+      {"壁紙", "'壁紙'", "\"壁紙\""},
+      {"a\nb\x01", "'a\nb\x01'", R"("a\u000ab\u0001")"},
+      {"a\u2028b", "'a\u2028b'", R"("a\u2028b")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GVariantString(c.text), c.gvariant) << c.text;
+    EXPECT_EQ(test::UnquoteGVariant(GVariantString(c.text)), c.text);
+    EXPECT_EQ(JsString(c.text), c.js) << c.text;
+  }
+}
+
+TEST(WallpaperQuoting, FileUriIsPercentEncodedAndAbsolute) {
+  EXPECT_EQ(FileUri("/home/a b/壁紙.bmp"), "file:///home/a%20b/%E5%A3%81%E7%B4%99.bmp");
+  EXPECT_EQ(FileUri("/tmp/100%/#x?.bmp"), "file:///tmp/100%25/%23x%3F.bmp");
+}
+
+TEST(WallpaperQuoting, SwayArgumentComesOutOfSwaysParsingAsThePath) {
+  const std::vector<std::string> paths{
+      "/home/user/.local/share/morvi/wallpaper/morvi-1.bmp",
+      std::string("/home/") + test::kAwkwardNameForSway + "/morvi-1.bmp",
+      "/a  b/two blanks.bmp",
+      "/$mod/$$/${HOME}/~user/a=b/%c/@d:e+f^g!h/morvi.bmp",
+      "/'\"'/\"'\"/'/\"/x.bmp",
+      "/(a)|b&c<d>e{f}/?*[x]/#h/morvi.bmp",
+      "/壁紙/カレンダー.bmp",
+  };
+  for (const std::string& path : paths) {
+    const auto argument = SwayPathArgument(path);
+    ASSERT_TRUE(argument) << path;
+    EXPECT_EQ(test::SwayParsedPath(*argument), path) << *argument;
+  }
+  // Plain characters pass unchanged inside the quotes; the rest is escaped.
+  EXPECT_EQ(SwayPathArgument("/a/b-c_d.bmp"), "\"/a/b-c_d.bmp\"");
+  EXPECT_EQ(SwayPathArgument("/a b/$x"), R"("/a\\ b/\$x")");
+  EXPECT_EQ(SwayPathArgument("/it's"), R"("/it\\\'s")");
+}
+
+TEST(WallpaperQuoting, NaiveSwayQuotingFailsThere) {
+  // What a path quoted once for one layer becomes in the others.
+  EXPECT_EQ(test::SwayParsedPath("\"/a b/x.bmp\""), "");      // split again by wordexp
+  EXPECT_EQ(test::SwayParsedPath("'/a/$HOME/x.bmp'"), "");      // a sway variable
+  EXPECT_EQ(test::SwayParsedPath("\"/a/\\$(id)\""), "");      // command substitution
+  EXPECT_EQ(test::SwayParsedPath("\"/it's.bmp\""), "");        // an open shell quote
+  EXPECT_EQ(test::SwayParsedPath("/a/x.bmp"), "/a/x.bmp");
+}
+
+TEST(WallpaperQuoting, SwayRefusesWhatCannotBeCarried) {
+  for (const std::string& path : std::vector<std::string>{"/a\\b.bmp", "/a\nb.bmp", "/a\tb.bmp", "/a\x7f.bmp"})
+    EXPECT_FALSE(SwayPathArgument(path)) << path;
+}
+
+}  // namespace
+}  // namespace morvi
