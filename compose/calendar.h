@@ -10,26 +10,31 @@
 #include <vector>
 
 #include "compose/board.h"
+#include "compose/gdi_logfont.h"
 #include "compose/placement.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
 
 namespace morvi {
 
-// DrawTextA flags that the calendar uses.
-constexpr std::uint32_t kDtCenter = 1;
-constexpr std::uint32_t kDtVCenter = 4;
-constexpr std::uint32_t kDtSingleLine = 32;
+// Work bounds for styles whose numbers make no sense (a style file can ask for 65536 months
+// or a font of 10^38 px):
+// - at most kMaxSpanMonths months from SpanFrom on are measured and tested (the file's 16-bit
+//   span never reaches it);
+// - months whose year lies outside kMinCalendarYear..kMaxCalendarYear are left out;
+// - a month whose whole block (title, cells, decoration) lies off the board gets no draws,
+//   and at most kMaxDrawnMonths months get draws; every month is still measured, placed and
+//   put through the edge test;
+// - coordinates are computed in double and int64, each rounded value held to
+//   +-kCoordinateLimit, and stored in the 32-bit fields held to their range.
+constexpr std::int64_t kMaxSpanMonths = 65536;
+constexpr std::int64_t kMaxDrawnMonths = 240;
+constexpr std::int32_t kMinCalendarYear = -32000;
+constexpr std::int32_t kMaxCalendarYear = 32000;
+constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 53;
 
-// A font as GDI's LOGFONT would hold it.
-struct LogFont {
-  std::int32_t lfHeight = 0;  // cell height, px
-  std::int32_t lfWidth = 0;   // average character width, px
-  std::int32_t lfWeight = 0;  // 400 or 1200
-  bool lfItalic = false;
-  std::string faceName;       // UTF-8
-  bool operator==(const LogFont&) const = default;
-};
+// LOGFONT of a style font: lfHeight nearest(Size), lfWidth nearest(Size / 2), weight 1200 when
+// bold, else 400; the face name cut to 31 CP932 bytes on a character boundary.
 LogFont MakeLogFont(const FontSpec& spec);
 
 struct TextDraw {
@@ -43,8 +48,8 @@ struct TextDraw {
 
 struct CalendarLayout {
   std::int32_t left = 0, top = 0, width = 0, height = 0;  // block's outer rectangle
-  bool panel = false;        // PanelPercent > 0: BlendBackingPanel over the block
-  bool cellsInside = true;   // every main day rectangle passed the edge test
+  bool panel = false;           // PanelPercent > 0: BlendBackingPanel over the block
+  bool cellsInside = true;      // every main day rectangle passed the edge test
   std::vector<TextDraw> draws;  // in drawing order
   std::array<LogFont, 2> fonts;
 };
@@ -54,7 +59,9 @@ struct CalendarLayout {
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
 
 // Reloads the style file into `style` (base month from `today`), tints the panel and draws
-// the calendar. True when every day cell and every panel pixel lay on the board.
+// the calendar onto board.Image(); style.BoardWidth/BoardHeight must hold the board's size.
+// True when every day cell and every panel pixel lay on the board. Needs a QGuiApplication
+// (fonts); without one no text is drawn and the result is false.
 bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
                   const HolidayTable& holidays, std::chrono::year_month_day today);
 
