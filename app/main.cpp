@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/app_paths.h"
+#include "app/local_environment.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "dialogs/message_box.h"

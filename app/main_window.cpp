@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
@@ -14,7 +13,6 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +20,7 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/local_environment.h"
 #include "app/messages.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/message_box.h"
@@ -94,21 +93,6 @@ class frmMain::WindowReporter : public DropReporter {
  private:
   frmMain& window_;
 };
-
-std::chrono::year_month_day LocalToday() {
-  const QDate d = QDate::currentDate();
-  return std::chrono::year_month_day{std::chrono::year{d.year()},
-                                     std::chrono::month{static_cast<unsigned>(d.month())},
-                                     std::chrono::day{static_cast<unsigned>(d.day())}};
-}
-
-QSize PhysicalScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return QSize(1920, 1080);
-  const QSize size = screen->geometry().size();
-  const double ratio = screen->devicePixelRatio();
-  return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
-}
 
 frmMain::frmMain(AppState& state, MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -125,10 +125,4 @@ class frmMain : public QWidget {
   QPushButton* cmdOK_ = nullptr;
 };
 
-// The local date, as the window passes it to the calendar.
-std::chrono::year_month_day LocalToday();
-
-// The primary screen's size in physical pixels (device-independent size × pixel ratio).
-QSize PhysicalScreenSize();
-
 }  // namespace morvi

@@ -15,6 +15,9 @@ constexpr const char* kUsage =
     "Verbs:\n"
     "  holidays YEAR   print the holidays of YEAR as YYYY-MM-DD<TAB>name\n"
     "  styles          print the valid style files as file<TAB>Name<TAB>User<TAB>Info\n"
+    "  compose PICTURE [OPTIONS]\n"
+    "                  make the calendar picture of PICTURE as a drop would and print its\n"
+    "                  file name (morvi-cli compose --help lists the options)\n"
     "  --help          show this text\n"
     "\n"
     "Data files are read from the program's own folder.\n";
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
   const std::string folder = morvi::ApplicationFolder();
   if (verb == "holidays") return morvi::cli::RunHolidays(args, folder);
   if (verb == "styles") return morvi::cli::RunStyles(args, folder);
+  if (verb == "compose") return morvi::cli::RunCompose(args, folder);
   std::cerr << "morvi-cli: unknown verb: " << verb << "\n\n" << kUsage;
   return 2;
 }

@@ -11,5 +11,6 @@ using Args = std::vector<std::string>;
 
 int RunHolidays(const Args& args, const std::string& appFolder);
 int RunStyles(const Args& args, const std::string& appFolder);
+int RunCompose(const Args& args, const std::string& appFolder);
 
 }  // namespace morvi::cli

@@ -1,0 +1,251 @@
+// morvi-cli compose: one drop from the command line, through the same pipeline as the window.
+// Defaults are the window's: the settings file for format, quality, keep-ratio and panel, the
+// first listed style, the screen's size, the Documents folder and "morvi". Unlike a drop it
+// never rewrites the settings file: a scripted run should not change the user's switches.
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/app_paths.h"
+#include "app/drop_pipeline.h"
+#include "app/local_environment.h"
+#include "app/startup.h"
+#include "app/style_list.h"
+#include "cli/verbs.h"
+#include "output/image_output.h"
+
+namespace morvi::cli {
+namespace {
+
+constexpr const char* kName = "morvi-cli compose";
+
+struct ComposeOptions {
+  std::string picture;
+  std::optional<std::pair<std::string, std::string>> size;  // width and height texts
+  bool wallpaper = false;
+  bool preview = false;
+  std::optional<std::string> style;
+  std::int16_t anchor = 0;
+  std::optional<bool> keepRatio;
+  std::optional<int> panel;
+  std::optional<std::int16_t> format;
+  std::optional<int> quality;
+  std::optional<std::chrono::year_month_day> month;
+  std::optional<std::string> out;
+};
+
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Parses the arguments; an error text when they are wrong.
+std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t equals = arg.find('=');
+      if (equals != std::string::npos) {
+        inlineValue = arg.substr(equals + 1);
+        arg.resize(equals);
+      }
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    auto flag = [&](bool& target) -> std::optional<std::string> {
+      if (inlineValue) return arg + " takes no value";
+      target = true;
+      return std::nullopt;
+    };
+    std::optional<std::string> error;
+    if (arg == "--wallpaper") {
+      error = flag(options.wallpaper);
+    } else if (arg == "--preview") {
+      error = flag(options.preview);
+    } else if (arg == "--keep-ratio" || arg == "--stretch") {
+      bool set = false;
+      error = flag(set);
+      const bool keep = arg == "--keep-ratio";
+      if (!error && options.keepRatio && *options.keepRatio != keep)
+        error = "--keep-ratio and --stretch exclude each other";
+      options.keepRatio = keep;
+    } else if (arg == "--size" || arg == "--style" || arg == "--anchor" || arg == "--panel" ||
+               arg == "--format" || arg == "--quality" || arg == "--month" || arg == "--out") {
+      const std::optional<std::string> v = value();
+      if (!v) return arg + " needs a value";
+      if (arg == "--size") {
+        const std::size_t x = Lower(*v).find('x');
+        if (x == std::string::npos) return "--size takes WIDTHxHEIGHT, for example 1920x1080";
+        const std::string w = v->substr(0, x), h = v->substr(x + 1);
+        if (ParseBoardSide(w).error != BoardSizeError::None ||
+            ParseBoardSide(h).error != BoardSizeError::None)
+          return "--size: each side a whole number from 1 to " + std::to_string(kMaxBoardSide) +
+                 ": " + *v;
+        options.size = std::make_pair(w, h);
+      } else if (arg == "--style") {
+        options.style = *v;
+      } else if (arg == "--anchor") {
+        const std::optional<int> n = WholeNumber(*v, 0, 3);
+        if (!n) return "--anchor takes 0 (top-left) to 3 (bottom-right): " + *v;
+        options.anchor = static_cast<std::int16_t>(*n);
+      } else if (arg == "--panel") {
+        options.panel = WholeNumber(*v, 0, 100);
+        if (!options.panel) return "--panel takes a percentage from 0 to 100: " + *v;
+      } else if (arg == "--format") {
+        const std::string f = Lower(*v);
+        if (f == "bmp")
+          options.format = 0;
+        else if (f == "jpg" || f == "jpeg")
+          options.format = 1;
+        else if (f == "png")
+          options.format = 2;
+        else
+          return "--format takes bmp, jpg or png: " + *v;
+      } else if (arg == "--quality") {
+        options.quality = WholeNumber(*v, 1, 100);
+        if (!options.quality) return "--quality takes 1 to 100: " + *v;
+      } else if (arg == "--month") {
+        const std::optional<int> y =
+            v->size() == 7 && (*v)[4] == '-' ? WholeNumber(v->substr(0, 4), 1, 9999) : std::nullopt;
+        const std::optional<int> m = y ? WholeNumber(v->substr(5), 1, 12) : std::nullopt;
+        if (!m) return "--month takes YYYY-MM, for example 2027-04: " + *v;
+        options.month = std::chrono::year{*y} / std::chrono::month{static_cast<unsigned>(*m)} /
+                        std::chrono::day{1};
+      } else {
+        options.out = *v;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option: " + arg;
+    } else if (options.picture.empty()) {
+      options.picture = arg;
+    } else {
+      return "give one picture; the second is: " + arg;
+    }
+    if (error) return error;
+  }
+  if (options.picture.empty()) return "give the picture to compose (BMP or JPEG)";
+  return std::nullopt;
+}
+
+std::string Plain(std::string text) {
+  for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+  return text;
+}
+
+// Messages go to stderr; the saved file's name is printed by the caller, alone on stdout.
+class CliReporter : public DropReporter {
+ public:
+  void ShowMessage(const DropMessage& message) override {
+    if (message.id == DropMessageId::Saved) return;
+    const bool warning =
+        message.id == DropMessageId::Overflow || message.id == DropMessageId::SettingsNotSaved;
+    std::cerr << kName << (warning ? ": warning: " : ": ") << Plain(message.text) << '\n';
+  }
+  void SetBusy(bool) override {}
+};
+
+constexpr const char* kUsage =
+    "Usage: morvi-cli compose PICTURE [--size WxH] [--wallpaper] [--preview] [--style FILE]\n"
+    "         [--anchor 0-3] [--keep-ratio|--stretch] [--panel PERCENT]\n"
+    "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n";
+
+}  // namespace
+
+int RunCompose(const Args& args, const std::string& appFolder) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  ComposeOptions options;
+  if (const std::optional<std::string> error = Parse(args, options)) {
+    std::cerr << kName << ": " << *error << "\n\n" << kUsage;
+    return 2;
+  }
+
+  // Fonts and image codecs need a GUI application; without a display it runs offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "morvi-cli";
+  static char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  const std::chrono::year_month_day today = options.month.value_or(LocalToday());
+  AppState state;
+  const StartupReport startup = InitApplication(state, appFolder, today);
+  if (startup.holidayMessage)
+    std::cerr << kName << ": warning: " << *startup.holidayMessage << '\n';
+
+  DropRequest request;
+  request.saveSettings = false;
+  request.files = {options.picture};
+  if (options.size) {
+    request.widthText = options.size->first;
+    request.heightText = options.size->second;
+  } else {
+    const QSize screen = PhysicalScreenSize();
+    request.widthText = std::to_string(screen.width());
+    request.heightText = std::to_string(screen.height());
+  }
+  request.keepRatio = options.keepRatio.value_or(state.settings.RateHold == 1);
+  request.drawPoint = options.anchor;
+  request.wallpaper = options.wallpaper;
+  request.preview = options.preview;
+  if (options.style) {
+    std::error_code ec;
+    std::filesystem::path style = *options.style;
+    if (!std::filesystem::is_regular_file(style, ec) && !style.has_parent_path())
+      style = AddBackslash(appFolder) + *options.style;
+    if (!std::filesystem::is_regular_file(style, ec)) {
+      std::cerr << kName << ": no such style file: " << *options.style << '\n';
+      return 1;
+    }
+    request.styleFile = std::filesystem::absolute(style, ec).string();
+  } else {
+    const std::vector<StyleListEntry> styles = ListStyles(appFolder);
+    if (!styles.empty()) request.styleFile = styles.front().fileName;
+  }
+  if (options.out) {
+    std::error_code ec;
+    request.outputBase = std::filesystem::absolute(*options.out, ec).string();
+  }
+  state.style.PanelPercent = static_cast<std::int16_t>(
+      options.panel.value_or(100 - std::clamp<int>(state.settings.Transparent, 0, 100)));
+  if (options.format) state.settings.PictureType = *options.format;
+  if (options.quality) state.settings.Quality = static_cast<std::int16_t>(*options.quality);
+
+  Board board;
+  CliReporter reporter;
+  SystemDesktop desktop;
+  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
+                      today, reporter, desktop};
+  const DropOutcome outcome = RunDrop(request, context);
+  if (outcome.status != DropStatus::Done) return 1;
+  std::cout << outcome.fileName << '\n';
+  const bool wallpaperMissed = outcome.wallpaperAsked && !outcome.wallpaperSet;
+  return wallpaperMissed || outcome.previewFailed ? 1 : 0;
+}
+
+}  // namespace morvi::cli

@@ -1,0 +1,198 @@
+// morvi-cli compose, run as a process: what it prints, its exit codes, the defaults it takes
+// from the program's folder, and that it leaves the settings file alone.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/qt_environment.h"
+#include "tests/support/test_support.h"
+
+MORVI_QT_TEST_ENVIRONMENT(QCoreApplication);
+
+namespace morvi::test {
+namespace {
+
+struct CliResult {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs `exe` with the test's environment (offscreen, temporary HOME), no wallpaper backend,
+// plus `env` ("NAME=value" sets, "NAME" unsets).
+CliResult RunCli(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {}) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("MORVI_DESKTOP", "none");
+  for (const std::string& e : env) {
+    const std::size_t equals = e.find('=');
+    if (equals == std::string::npos)
+      environment.remove(QString::fromStdString(e));
+    else
+      environment.insert(QString::fromStdString(e.substr(0, equals)),
+                         QString::fromStdString(e.substr(equals + 1)));
+  }
+  process.setProcessEnvironment(environment);
+  QStringList arguments{"compose"};
+  for (const std::string& a : args) arguments << QString::fromStdString(a);
+  process.start(QString::fromStdString(exe.string()), arguments);
+  CliResult result;
+  if (!process.waitForFinished(60000)) return result;
+  result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  return result;
+}
+
+class ComposeCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WritePicture(work / "red.bmp", 4, 3, Qt::red, "BMP");
+    WriteStyle(work / "small.style", "Small", "u", "i", kSmallLayout);
+  }
+  std::vector<std::string> Args(std::vector<std::string> extra) const {
+    std::vector<std::string> args{(work / "red.bmp").string(),
+                                  "--style",
+                                  (work / "small.style").string(),
+                                  "--month",
+                                  "2027-04",
+                                  "--out",
+                                  (work / "out").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  const std::filesystem::path cli = BinDir() / "morvi-cli";
+  TempDir work;
+};
+
+TEST_F(ComposeCliTest, WritesThePictureAndPrintsItsName) {
+  const CliResult r = RunCli(cli, Args({"--size", "200x160", "--format", "png", "--stretch",
+                                        "--panel=50", "--anchor", "3", "--quality", "90"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, (work / "out.png").string() + "\n");
+  EXPECT_EQ(r.err, "");
+  QImageReader reader(QString::fromStdString((work / "out.png").string()));
+  EXPECT_EQ(reader.format(), "png");
+  EXPECT_EQ(reader.size(), QSize(200, 160));
+}
+
+TEST_F(ComposeCliTest, OverflowIsAWarning) {
+  const CliResult r = RunCli(cli, Args({"--size", "40x30", "--format", "bmp"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
+  EXPECT_NE(r.err.find(std::string("warning: ") + messages::kOverflow), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(work / "out.bmp"));
+}
+
+TEST_F(ComposeCliTest, BadArgumentsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--size", "0x10"},
+      {"--size", "abc"},
+      {"--size", "20x16385"},
+      {"--size"},
+      {"--anchor", "4"},
+      {"--anchor", "-1"},
+      {"--panel", "101"},
+      {"--format", "gif"},
+      {"--quality", "0"},
+      {"--quality", "x"},
+      {"--month", "2027-13"},
+      {"--month", "27-04"},
+      {"--keep-ratio", "--stretch"},
+      {"--bogus"},
+      {"second.bmp"},
+      {"--wallpaper=yes"},
+  };
+  for (const auto& extra : cases) {
+    SCOPED_TRACE(extra.front());
+    const CliResult r = RunCli(cli, Args(extra));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  EXPECT_EQ(RunCli(cli, {}).code, 2);  // no picture
+  EXPECT_TRUE(FolderContents(work.path()) == (std::vector<std::string>{"red.bmp", "small.style"}));
+  EXPECT_EQ(RunCli(cli, {"--help"}).code, 0);
+}
+
+TEST_F(ComposeCliTest, FailuresExitWithOneAndTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{(work / "missing.bmp").string()}, messages::kPictureNotFound},
+      {{(work / "red.gif").string()}, messages::kBadExtension},
+      {{(work / "noext").string()}, messages::kNoDot},
+      {{(work / "red.bmp").string(), "--style", (work / "none.style").string()},
+       "no such style file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--size", "100x100", "--out"}) args.push_back(a);
+    args.push_back((work / "out").string());
+    const CliResult r = RunCli(cli, args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ComposeCliTest, AWallpaperThatCannotBeSetFailsAfterWriting) {
+  CliResult r = RunCli(cli, Args({"--size", "200x200", "--format", "bmp", "--wallpaper"}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
+  EXPECT_NE(r.err.find(messages::kWallpaperFailed), std::string::npos) << r.err;
+
+  r = RunCli(cli, Args({"--size", "200x200", "--format", "jpg", "--wallpaper"}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, (work / "out.jpg").string() + "\n");
+  EXPECT_NE(r.err.find(messages::kWallpaperBmpOnly), std::string::npos) << r.err;
+}
+
+// A copy of morvi-cli in a folder of its own reads that folder's settings and styles.
+TEST_F(ComposeCliTest, DefaultsComeFromTheProgramFolderWhichStaysUnchanged) {
+  TempDir app;
+  std::filesystem::copy_file(cli, app / "morvi-cli");
+  WriteStyle(app / "a.style", "A", "u", "i",
+             kSmallLayout + "[Layout]\nStartLeft=0\nStartTop=0\nBackColor=65280\n");
+  WriteStyle(app / "b.style", "B", "u", "i", kSmallLayout);
+  WriteSettingsFile(app / "Morvi.ini", {{"PictureType", "1"},
+                                        {"Quality", "90"},
+                                        {"Transparent", "0"},
+                                        {"SetWallPaper", "1"},
+                                        {"RateHold", "0"}});
+  const std::string settings = ReadFile(app / "Morvi.ini");
+  WritePicture(work / "tall.bmp", 2, 4, Qt::red, "BMP");
+  // No display and no platform named: it runs offscreen and takes 1920 x 1080.
+  const CliResult r =
+      RunCli(app / "morvi-cli", {(work / "tall.bmp").string(), "--out", (work / "d").string()},
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, (work / "d.jpg").string() + "\n");
+  const QImage image(QString::fromStdString((work / "d.jpg").string()));
+  ASSERT_EQ(image.size(), QSize(1920, 1080));
+  // RateHold 0: stretched over the whole board, so the top-right corner is the picture.
+  const QColor corner = image.pixelColor(1900, 10);
+  EXPECT_GT(corner.red(), 200);
+  EXPECT_LT(corner.green(), 60);
+  // The first listed style, with the panel at 100 - Transparent = 100 %: green at its corner.
+  const QColor panel = image.pixelColor(2, 2);
+  EXPECT_GT(panel.green(), 200);
+  EXPECT_LT(panel.red(), 60);
+  EXPECT_EQ(ReadFile(app / "Morvi.ini"), settings);
+}
+
+}  // namespace
+}  // namespace morvi::test

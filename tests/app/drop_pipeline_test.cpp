@@ -1,0 +1,424 @@
+// The drop pipeline without widgets: the order of its steps, every message with its icon,
+// what the settings file holds afterwards, and what is written where.
+
+#include "app/drop_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/qt_environment.h"
+#include "tests/support/test_support.h"
+
+MORVI_QT_TEST_ENVIRONMENT(QGuiApplication);
+
+namespace morvi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+constexpr std::chrono::year_month_day kToday{2027y / std::chrono::April / 15d};
+const std::string kSaved = std::string(messages::kNewLine) + messages::kSaved;
+
+class DropPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStyle(app / "a.style", "A", "作者A", "説明A", kSmallLayout);
+    WritePicture(pictures / "red.bmp", 4, 3, Qt::red, "BMP");
+    WritePicture(pictures / "blue.jpg", 4, 3, Qt::blue, "JPG");
+  }
+
+  // Start-up as the program does it, from the temporary application folder.
+  void Start() {
+    InitApplication(state, app.path().string(), kToday);
+    state.style.PanelPercent = 60;
+  }
+
+  DropRequest Request(std::vector<std::string> files) const {
+    DropRequest request;
+    request.widthText = "200";
+    request.heightText = "200";
+    request.files = std::move(files);
+    request.styleFile = "a.style";
+    return request;
+  }
+  std::string Picture(const char* name) const { return (pictures / name).string(); }
+  std::string Settings() const { return (app / "Morvi.ini").string(); }
+  std::string Output(const char* extension) const {
+    return AddBackslash(docs.path().string()) + "morvi" + extension;
+  }
+
+  DropOutcome Run(const DropRequest& request) {
+    DropContext context{state,  board,    [this] { return documentsFolder; },
+                        kToday, reporter, desktop};
+    return RunDrop(request, context);
+  }
+
+  TempDir app, docs, pictures;
+  std::string documentsFolder = docs.path().string();
+  AppState state;
+  Board board;
+  EventLog log;
+  RecordingReporter reporter{log};
+  RecordingDesktop desktop{log};
+};
+
+TEST_F(DropPipelineTest, BmpDropWritesThePictureAndStoresTheTwoSwitches) {
+  WriteSettingsFile(Settings(), {{"PictureType", "0"},
+                                 {"Quality", "70"},
+                                 {"Transparent", "25"},
+                                 {"SetWallPaper", "1"},
+                                 {"RateHold", "1"}});
+  Start();
+  state.style.PanelPercent = 90;  // the scroll bar moved: not stored
+  DropRequest request = Request({Picture("red.bmp")});
+  request.keepRatio = false;
+  request.wallpaper = false;
+  const DropOutcome outcome = Run(request);
+
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_EQ(outcome.fileName, Output(".bmp"));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  ASSERT_EQ(reporter.messages.size(), 1u);
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(reporter.messages[0].text, Output(".bmp") + kSaved);
+
+  QImageReader written(QString::fromStdString(Output(".bmp")));
+  EXPECT_EQ(written.format(), "bmp");
+  EXPECT_EQ(written.size(), QSize(200, 200));
+  EXPECT_EQ(FolderContents(docs.path()), (std::vector<std::string>{"morvi.bmp"}));
+
+  const auto stored = ReadSettingsFile(Settings());
+  EXPECT_EQ(stored.at("RateHold"), "0");
+  EXPECT_EQ(stored.at("SetWallPaper"), "0");
+  EXPECT_EQ(stored.at("Transparent"), "25");
+  EXPECT_EQ(stored.at("PictureType"), "0");
+  EXPECT_EQ(stored.at("Quality"), "70");
+  EXPECT_EQ(state.settings.Transparent, 25);
+  EXPECT_EQ(state.style.BoardWidth, 200);
+  EXPECT_EQ(state.style.BoardHeight, 200);
+}
+
+TEST_F(DropPipelineTest, FileNamesAreJudgedByTheTextAfterTheLastDot) {
+  WritePicture(pictures / "upper.JPG", 4, 3, Qt::blue, "JPG");
+  WritePicture(pictures / "mixed.Jpeg", 4, 3, Qt::blue, "JPG");
+  WritePicture(pictures / "caps.BMP", 4, 3, Qt::red, "BMP");
+  WritePicture(pictures / "real.png", 4, 3, Qt::red, "PNG");
+  std::filesystem::create_directory(pictures / "dir.d");
+  WritePicture(pictures / "dir.d" / "noext", 4, 3, Qt::red, "BMP");
+  struct Case {
+    std::string file;
+    std::string message;  // empty: accepted and written
+  };
+  const Case cases[] = {
+      {Picture("upper.JPG"), ""},
+      {Picture("mixed.Jpeg"), ""},
+      {Picture("caps.BMP"), ""},
+      {Picture("real.png"), "M2"},  // PNG can be written but not dropped
+      {Picture("x.gif"), "M2"},
+      {Picture("x.jpe"), "M2"},
+      {"picture", "M1"},
+      {Picture("dir.d") + "/noext", "M2"},  // the dot of a folder name
+      {Picture("red."), "M2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir folder;  // a fresh Documents folder and no settings file for every case
+    std::filesystem::remove(app / "Morvi.ini");
+    documentsFolder = folder.path().string();
+    log.events.clear();
+    reporter.messages.clear();
+    Start();
+    Run(Request({c.file}));
+    if (c.message.empty()) {
+      EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+      EXPECT_EQ(FolderContents(folder.path()), (std::vector<std::string>{"morvi.bmp"}));
+      EXPECT_TRUE(std::filesystem::exists(app / "Morvi.ini"));
+    } else {
+      // Refused before the hourglass: nothing loaded, stored or written.
+      EXPECT_EQ(log.events, (Events{"message " + c.message}));
+      ASSERT_EQ(reporter.messages.size(), 1u);
+      EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
+      EXPECT_EQ(reporter.messages[0].text,
+                c.message == "M1" ? messages::kNoDot : messages::kBadExtension);
+      EXPECT_TRUE(FolderContents(folder.path()).empty());
+      EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
+    }
+  }
+}
+
+TEST_F(DropPipelineTest, RefusedDropLeavesTheSettingsFileUntouched) {
+  const std::string original = "; mine\r\n[Setting]\r\nRateHold=1\r\nSetWallPaper=1\r\n";
+  WriteFile(Settings(), original);
+  Start();
+  DropRequest request = Request({Picture("x.gif")});
+  request.keepRatio = false;
+  request.wallpaper = false;
+  EXPECT_EQ(Run(request).status, DropStatus::Refused);
+  request.files = {"noextension"};
+  EXPECT_EQ(Run(request).status, DropStatus::Refused);
+  EXPECT_EQ(ReadFile(Settings()), original);
+  EXPECT_EQ(log.events, (Events{"message M2", "message M1"}));
+}
+
+TEST_F(DropPipelineTest, OnlyTheFirstDroppedFileIsUsed) {
+  Start();
+  DropRequest request = Request({Picture("red.bmp"), Picture("blue.jpg")});
+  request.keepRatio = false;
+  EXPECT_EQ(Run(request).status, DropStatus::Done);
+  EXPECT_EQ(QColor(board.Image().pixel(5, 5)), QColor(Qt::red));
+
+  log.events.clear();
+  request.files = {Picture("x.gif"), Picture("red.bmp")};
+  EXPECT_EQ(Run(request).status, DropStatus::Refused);
+  EXPECT_EQ(log.events, (Events{"message M2"}));
+}
+
+TEST_F(DropPipelineTest, KeepRatioAndAnchorReachThePlacement) {
+  Start();
+  WritePicture(pictures / "wide.bmp", 4, 2, Qt::red, "BMP");
+  DropRequest request = Request({Picture("wide.bmp")});
+  request.keepRatio = true;
+  request.drawPoint = 2;  // bottom-left: 200 x 100 at rows 100..199, black above
+  Run(request);
+  EXPECT_EQ(QColor(board.Image().pixel(10, 10)), QColor(Qt::black));
+  EXPECT_EQ(QColor(board.Image().pixel(10, 150)), QColor(Qt::red));
+
+  request.keepRatio = false;
+  Run(request);
+  EXPECT_EQ(QColor(board.Image().pixel(10, 10)), QColor(Qt::red));
+}
+
+TEST_F(DropPipelineTest, JpegWithWallpaperShowsM4ThenM5AndSetsNoWallpaper) {
+  Start();
+  state.settings.PictureType = 1;
+  DropRequest request = Request({Picture("red.bmp")});
+  request.wallpaper = true;
+  const DropOutcome outcome = Run(request);
+  EXPECT_EQ(outcome.fileName, Output(".jpg"));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "message M5", "busy off"}));
+  EXPECT_EQ(reporter.messages[1].text, messages::kWallpaperBmpOnly);
+  EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Information);
+  EXPECT_EQ(QImageReader(QString::fromStdString(Output(".jpg"))).format(), "jpeg");
+  EXPECT_EQ(ReadSettingsFile(Settings()).at("SetWallPaper"), "1");
+}
+
+TEST_F(DropPipelineTest, BmpWallpaperThenPreviewFollowTheSavedMessage) {
+  Start();
+  DropRequest request = Request({Picture("blue.jpg")});
+  request.wallpaper = true;
+  request.preview = true;
+  Run(request);
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"),
+                                "preview " + Output(".bmp"), "busy off"}));
+}
+
+TEST_F(DropPipelineTest, AnyFormatWrittenAsBmpCanBecomeTheWallpaper) {
+  Start();
+  state.settings.PictureType = 7;  // hand-edited: written as BMP
+  DropRequest request = Request({Picture("red.bmp")});
+  request.wallpaper = true;
+  Run(request);
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"), "busy off"}));
+}
+
+TEST_F(DropPipelineTest, OverflowShowsM3ThenM4AndStillWrites) {
+  Start();
+  DropRequest request = Request({Picture("red.bmp")});
+  request.widthText = "40";
+  request.heightText = "30";
+  const DropOutcome outcome = Run(request);
+  EXPECT_TRUE(outcome.overflow);
+  EXPECT_EQ(log.events, (Events{"busy on", "message M3", "message M4", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].text, messages::kOverflow);
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(QImageReader(QString::fromStdString(Output(".bmp"))).size(), QSize(40, 30));
+}
+
+TEST_F(DropPipelineTest, BadSizeTextsAreRefusedAndKeepTheBoard) {
+  Start();
+  Run(Request({Picture("red.bmp")}));
+  ASSERT_EQ(board.Width(), 200);
+  const std::filesystem::path written = Output(".bmp");
+  const std::string before = ReadFile(written);
+  const std::string settingsBefore = ReadFile(Settings());
+  const std::pair<const char*, const char*> sizes[] = {
+      {"", "100"},      {"abc", "100"}, {"0", "100"},   {"-5", "100"},   {"12.5", "100"},
+      {"100", "16385"}, {"100", " "},   {"100", "1e9"}, {"100", "0x10"},
+  };
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::string(w) + " x " + h);
+    log.events.clear();
+    reporter.messages.clear();
+    DropRequest request = Request({Picture("red.bmp")});
+    request.widthText = w;
+    request.heightText = h;
+    request.keepRatio = false;
+    EXPECT_EQ(Run(request).status, DropStatus::Refused);
+    EXPECT_EQ(log.events, (Events{"message BadBoardSize"}));
+    EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(board.Width(), 200);
+    EXPECT_EQ(board.Height(), 200);
+  }
+  EXPECT_EQ(ReadFile(written), before);
+  EXPECT_EQ(ReadFile(Settings()), settingsBefore);
+}
+
+TEST_F(DropPipelineTest, TheBoardTakesItsSizeBeforeTheNameIsJudged) {
+  Start();
+  DropRequest request = Request({Picture("x.gif")});
+  request.widthText = "64";
+  request.heightText = "48";
+  Run(request);
+  EXPECT_EQ(board.Width(), 64);
+  EXPECT_EQ(board.Height(), 48);
+}
+
+TEST_F(DropPipelineTest, ADropWithoutFileNamesIsRefused) {
+  Start();
+  EXPECT_EQ(Run(Request({})).status, DropStatus::Refused);
+  EXPECT_EQ(log.events, (Events{"message NoFileDropped"}));
+  EXPECT_TRUE(FolderContents(docs.path()).empty());
+  EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
+}
+
+TEST_F(DropPipelineTest, AnUnreadablePictureIsReportedWithItsNameAndNothingIsWritten) {
+  WriteFile(pictures / "text.jpg", "not a picture at all");
+  WriteFile(pictures / "empty.bmp", "");
+  struct Case {
+    std::string file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Picture("missing.bmp"), messages::kPictureNotFound},
+      {Picture("text.jpg"), messages::kPictureNotAPicture},
+      {Picture("empty.bmp"), messages::kPictureEmpty},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    log.events.clear();
+    reporter.messages.clear();
+    EXPECT_EQ(Run(Request({c.file})).status, DropStatus::Failed);
+    EXPECT_EQ(log.events, (Events{"busy on", "message PictureFailed", "busy off"}));
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(reporter.messages[0].text.rfind(c.message, 0), 0u) << reporter.messages[0].text;
+    EXPECT_NE(reporter.messages[0].text.find(c.file), std::string::npos);
+  }
+  EXPECT_TRUE(FolderContents(docs.path()).empty());
+  EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
+}
+
+TEST_F(DropPipelineTest, AFailedWriteIsReportedInsteadOfM4AndNothingFollows) {
+  Start();
+  // A folder in the way of the picture: the write fails whoever runs the test.
+  std::filesystem::create_directory(Output(".bmp"));
+  DropRequest request = Request({Picture("red.bmp")});
+  request.wallpaper = true;
+  request.preview = true;
+  const DropOutcome outcome = Run(request);
+  EXPECT_EQ(outcome.status, DropStatus::Failed);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SaveFailed", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Error);
+  const std::string& text = reporter.messages[0].text;
+  EXPECT_EQ(text.rfind(std::string(messages::kSaveFailed) + messages::kNewLine + Output(".bmp"), 0),
+            0u)
+      << text;
+  // The settings were stored before the write, as every drop does.
+  EXPECT_EQ(ReadSettingsFile(Settings()).at("SetWallPaper"), "1");
+}
+
+TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
+  Start();
+  std::filesystem::create_directory(Settings());
+  const DropOutcome outcome = Run(Request({Picture("red.bmp")}));
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_FALSE(outcome.settingsSaved);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved", "message M4", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(reporter.messages[0].text.rfind(messages::kSettingsNotSaved, 0), 0u);
+}
+
+TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {
+  Start();
+  documentsFolder.clear();
+  EXPECT_EQ(Run(Request({Picture("red.bmp")})).status, DropStatus::Failed);
+  EXPECT_EQ(log.events, (Events{"busy on", "message NoDocumentsFolder", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Error);
+}
+
+TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
+  Start();
+  desktop.wallpaperResult = WallpaperResult{false, true, "none", "no wallpaper tool here"};
+  desktop.previewResult = false;
+  DropRequest request = Request({Picture("red.bmp")});
+  request.wallpaper = true;
+  request.preview = true;
+  const DropOutcome outcome = Run(request);
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_FALSE(outcome.wallpaperSet);
+  EXPECT_TRUE(outcome.previewFailed);
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"),
+                                "message WallpaperFailed", "preview " + Output(".bmp"),
+                                "message PreviewFailed", "busy off"}));
+  EXPECT_EQ(reporter.messages[1].text, std::string("壁紙を設定できませんでした。") +
+                                           messages::kNewLine + "no wallpaper tool here");
+  EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Error);
+}
+
+TEST_F(DropPipelineTest, WithoutAStyleFileTheBuiltInStyleIsDrawn) {
+  Start();
+  DropRequest request = Request({Picture("red.bmp")});
+  request.styleFile.clear();
+  request.widthText = "480";
+  request.heightText = "600";
+  const DropOutcome outcome = Run(request);
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_FALSE(outcome.overflow);
+  // Three months against the bottom-right corner, panel tinted: not the plain picture there.
+  EXPECT_NE(QColor(board.Image().pixel(470, 590)), QColor(Qt::red));
+  EXPECT_EQ(QColor(board.Image().pixel(5, 5)), QColor(Qt::red));
+}
+
+TEST_F(DropPipelineTest, TheSelectedStyleFileIsReadAtEveryDrop) {
+  Start();
+  state.style.PanelPercent = 100;
+  WriteStyle(app / "a.style", "A", "u", "i",
+             kSmallLayout + "[Layout]\nStartLeft=0\nStartTop=0\nBackColor=65280\n");
+  DropRequest request = Request({Picture("red.bmp")});
+  request.keepRatio = false;
+  Run(request);
+  EXPECT_EQ(QColor(board.Image().pixel(2, 2)), QColor(Qt::green));
+  WriteStyle(app / "a.style", "A", "u", "i", kSmallLayout + "[Layout]\nBackColor=65280\n");
+  Run(request);
+  EXPECT_EQ(QColor(board.Image().pixel(2, 2)), QColor(Qt::red));
+}
+
+TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {
+  Start();
+  DropRequest request = Request({Picture("red.bmp")});
+  request.saveSettings = false;
+  request.outputBase = (pictures / "out").string();
+  request.styleFile = (app / "a.style").string();  // absolute
+  const DropOutcome outcome = Run(request);
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_EQ(outcome.fileName, (pictures / "out.bmp").string());
+  EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
+  EXPECT_TRUE(FolderContents(docs.path()).empty());
+}
+
+}  // namespace
+}  // namespace morvi::test

@@ -1,0 +1,463 @@
+// The main window, offscreen: its controls as laid out, start-up from the settings, style
+// selection, transparency, the mobile preset, the dialogs it opens, and drops that arrive as
+// a file manager sends them (QDropEvent with file URLs), with messages recorded, not shown.
+
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/startup.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/save_option_dialog.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/qt_environment.h"
+#include "tests/support/test_support.h"
+
+MORVI_QT_TEST_ENVIRONMENT(QApplication);
+
+namespace morvi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+constexpr std::chrono::year_month_day kToday{2027y / std::chrono::April / 15d};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStyle(app / "a.style", "Alpha", "作者A", "説明A", kSmallLayout);
+    WritePicture(pictures / "red.bmp", 4, 3, Qt::red, "BMP");
+  }
+  void TearDown() override {
+    if (window && window->About()) delete window->About();
+    window.reset();
+  }
+
+  frmMain& Open() {
+    InitApplication(state, app.path().string(), kToday);
+    MainWindowServices services;
+    services.reporter = &reporter;
+    services.desktop = &desktop;
+    services.documentsFolder = [this] { return docs.path().string(); };
+    services.today = [] { return kToday; };
+    services.screenSize = [] { return QSize(200, 180); };
+    services.openWebPage = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
+    services.runOptions = [this](frmSaveOption& dialog) {
+      if (answerOptions) answerOptions(dialog);
+    };
+    window = std::make_unique<frmMain>(state, services);
+    return *window;
+  }
+
+  // A drop as a file manager makes it: enter, then drop, carrying file URLs. True when the
+  // window accepted it; the run is done when this returns.
+  bool Drop(QWidget* target, const std::vector<std::filesystem::path>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files) urls.append(QUrl::fromLocalFile(QString::fromStdString(file)));
+    if (!urls.isEmpty())
+      mime.setUrls(urls);
+    else
+      mime.setText(QStringLiteral("just text"));
+    return Drop(target, mime);
+  }
+  bool Drop(QWidget* target, const QMimeData& mime) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    for (int i = 0; i < 100 && window->Running(); ++i) QCoreApplication::processEvents();
+    return drop.isAccepted();
+  }
+
+  std::map<std::string, std::string> Stored() const { return ReadSettingsFile(app / "Morvi.ini"); }
+
+  TempDir app, docs, pictures;
+  AppState state;
+  EventLog log;
+  RecordingReporter reporter{log};
+  RecordingDesktop desktop{log};
+  std::vector<std::string> opened;
+  std::function<void(frmSaveOption&)> answerOptions;
+  std::unique_ptr<frmMain> window;
+};
+
+TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
+  frmMain& w = Open();
+  EXPECT_EQ(w.windowTitle(), "Morvi");
+  EXPECT_EQ(w.size(), QSize(465, 292));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w.isVisible());
+
+  struct Control {
+    QWidget* widget;
+    const char* text;  // nullptr: no text to check
+    QRect rect;        // px, in its parent
+  };
+  const Control controls[] = {
+      {w.lblDrop(), "", {8, 8, 449, 49}},
+      {w.lblInfo(0), "ここに画像をドロップ", {8, 16, 441, 17}},
+      {w.frmArea(0), "　作成画像　", {8, 64, 449, 193}},
+      {w.cmdSaveOption(), "画像オプション", {8, 264, 89, 25}},
+      {w.cmdHelp(), "バージョン", {104, 264, 89, 25}},
+      {w.cmdMobile(), "携帯用設定", {200, 264, 89, 25}},
+      {w.cmdOK(), "閉じる", {368, 264, 89, 25}},
+      {w.lblDsp(0), "画像サイズ", {8, 20, 73, 17}},
+      {w.txtInput(0), "200", {88, 16, 49, 18}},
+      {w.lblDsp(1), "×", {144, 24, 12, 12}},
+      {w.txtInput(1), "180", {160, 16, 49, 18}},
+      {w.lblDsp(5), "背景を塗る", {8, 44, 73, 17}},
+      {w.lblDsp(9), "透過率", {88, 44, 73, 17}},
+      {w.lblTrans(), "60%", {136, 40, 49, 17}},
+      {w.vscTrans(), nullptr, {184, 40, 17, 17}},
+      {w.lblDsp(6), "縦横比を保持", {8, 68, 73, 17}},
+      {w.chkRate(), "保持する", {88, 64, 89, 17}},
+      {w.lblDsp(7), "描画位置", {8, 92, 73, 17}},
+      {w.cmbDrawPoint(), "左上を基準", {88, 88, 121, 20}},
+      {w.lblDsp(8), "壁紙", {8, 124, 73, 17}},
+      {w.chkWallpaper(), "設定する", {88, 120, 89, 17}},
+      {w.lblDsp(10), "BMPのみ可", {88, 140, 73, 17}},
+      {w.lblDsp(11), "結果表示", {8, 164, 73, 17}},
+      {w.chkPreview(), "結果を表示する。", {88, 160, 129, 17}},
+      {w.shpLine(1), nullptr, {224, 16, 1, 169}},
+      {w.lblDsp(2), "スタイル", {232, 20, 73, 17}},
+      {w.cmbStyle(), "Alpha", {312, 16, 121, 20}},
+      {w.shpLine(0), nullptr, {224, 40, 217, 1}},
+      {w.lblDsp(3), "作者", {232, 48, 73, 17}},
+      {w.lblCreater(0), "作者A", {312, 48, 129, 17}},
+      {w.lblDsp(4), "説明", {232, 64, 73, 17}},
+      {w.lblCreater(1), "説明A", {232, 80, 209, 89}},
+  };
+  for (const Control& c : controls) {
+    ASSERT_NE(c.widget, nullptr);
+    SCOPED_TRACE(c.widget->metaObject()->className() + std::string(" ") + (c.text ? c.text : ""));
+    EXPECT_EQ(c.widget->geometry(), c.rect);
+    EXPECT_TRUE(c.widget->isVisible());
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) text = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) text = edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(c.widget)) text = combo->currentText();
+    if (auto* frame = qobject_cast<QGroupBox*>(c.widget)) text = frame->title();
+    if (c.text) {
+      EXPECT_EQ(text.toStdString(), c.text);
+    }
+    // Nothing cut off: one-line texts fit their control in the window font.
+    if (c.text && c.widget != w.lblCreater(1) && !text.isEmpty()) {
+      int room = c.rect.width();
+      if (qobject_cast<QCheckBox*>(c.widget)) {
+        QStyleOptionButton option;
+        option.initFrom(c.widget);
+        room -= c.widget->style()
+                    ->subElementRect(QStyle::SE_CheckBoxContents, &option, c.widget)
+                    .left();
+      }
+      if (qobject_cast<QPushButton*>(c.widget) || qobject_cast<QComboBox*>(c.widget) ||
+          qobject_cast<QLineEdit*>(c.widget))
+        room -= 8;  // frame and padding
+      EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room);
+      EXPECT_LE(c.widget->fontMetrics().height(), c.rect.height());
+    }
+  }
+  EXPECT_EQ(w.lblInfo(0)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_EQ(w.txtInput(0)->alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_EQ(w.lblTrans()->alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_TRUE(w.lblCreater(1)->wordWrap());
+
+  // Only cmdHelp has a tooltip.
+  for (QWidget* child : w.findChildren<QWidget*>())
+    if (child != w.cmdHelp()) {
+      EXPECT_TRUE(child->toolTip().isEmpty()) << child->metaObject()->className();
+    }
+  EXPECT_EQ(w.cmdHelp()->toolTip(), "バージョン表示");
+
+  ASSERT_EQ(w.cmbDrawPoint()->count(), 4);
+  const char* const anchors[] = {"左上を基準", "右上を基準", "左下を基準", "右下を基準"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.cmbDrawPoint()->itemText(i).toStdString(), anchors[i]);
+  EXPECT_EQ(w.cmbDrawPoint()->currentIndex(), 0);
+  EXPECT_FALSE(w.chkPreview()->isChecked());
+}
+
+TEST_F(MainWindowTest, TransparencyScrollBarStartsFromTheStoredValue) {
+  struct Case {
+    const char* stored;
+    int bar;
+    const char* label;
+    std::int16_t panel;
+  };
+  const Case cases[] = {
+      {nullptr, 40, "60%", 60}, {"40", 40, "60%", 60}, {"100", 100, "0%", 0},
+      {"0", 0, "100%", 100},    {"150", 100, "0%", 0}, {"-20", 0, "100%", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "default");
+    if (c.stored) WriteSettingsFile(app / "Morvi.ini", {{"Transparent", c.stored}});
+    frmMain& w = Open();
+    EXPECT_EQ(w.vscTrans()->value(), c.bar);
+    EXPECT_EQ(w.lblTrans()->text().toStdString(), c.label);
+    EXPECT_EQ(state.style.PanelPercent, c.panel);
+    // The stored value is kept as it was, also through a drop.
+    ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+    EXPECT_EQ(Stored().at("Transparent"), c.stored ? c.stored : "40");
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ScrollBarArrowsMoveByTenWithoutStoringTheValue) {
+  frmMain& w = Open();
+  w.vscTrans()->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the upper arrow
+  EXPECT_EQ(w.vscTrans()->value(), 30);
+  EXPECT_EQ(w.lblTrans()->text(), "70%");
+  EXPECT_EQ(state.style.PanelPercent, 70);
+  EXPECT_EQ(w.focusWidget(), w.cmdSaveOption());
+  w.vscTrans()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  w.vscTrans()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(w.lblTrans()->text(), "50%");
+  EXPECT_EQ(state.settings.Transparent, 40);
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(Stored().at("Transparent"), "40");
+  EXPECT_EQ(state.style.PanelPercent, 50);
+}
+
+TEST_F(MainWindowTest, CheckBoxesFollowTheSettings) {
+  struct Case {
+    const char* rateHold;
+    const char* wallpaper;
+    bool rate, wall;
+  };
+  const Case cases[] = {{"1", "1", true, true},
+                        {"2", "0", false, false},
+                        {"0", "2", false, false},
+                        {nullptr, nullptr, true, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(app / "Morvi.ini");
+    if (c.rateHold)
+      WriteSettingsFile(app / "Morvi.ini",
+                        {{"RateHold", c.rateHold}, {"SetWallPaper", c.wallpaper}});
+    frmMain& w = Open();
+    EXPECT_EQ(w.chkRate()->isChecked(), c.rate);
+    EXPECT_EQ(w.chkWallpaper()->isChecked(), c.wall);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, StyleListLeavesOutIncompleteFilesAndSelectionShowsAuthor) {
+  std::filesystem::remove(app / "a.style");
+  WriteStyle(app / "A.style", "Alpha", "作者A", "説明A", kSmallLayout);
+  WriteStyle(app / "b.style", "Beta", "作者B", nullptr);
+  WriteStyle(app / "C.STYLE", "Gamma", "作者C", "説明C",
+             kSmallLayout + "[Layout]\nStartLeft=0\nStartTop=0\nBackColor=65280\n");
+  WriteFile(app / "d.txt", "[StyleInfo]\nName=D\nUser=u\nInfo=i\n");
+  WriteSettingsFile(app / "Morvi.ini", {{"Transparent", "0"}, {"RateHold", "0"}});
+  frmMain& w = Open();
+  ASSERT_EQ(w.cmbStyle()->count(), 2);
+  EXPECT_EQ(w.cmbStyle()->itemText(0), "Alpha");
+  EXPECT_EQ(w.cmbStyle()->itemText(1), "Gamma");
+  EXPECT_EQ(w.lblCreater(0)->text(), "作者A");
+
+  w.cmbStyle()->setCurrentIndex(1);
+  EXPECT_EQ(w.lblCreater(0)->text(), "作者C");
+  EXPECT_EQ(w.lblCreater(1)->text(), "説明C");
+  // The drop draws with C: its panel (full strength, green) stands at the top-left corner.
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(QColor(w.picBoard().Image().pixel(2, 2)), QColor(Qt::green));
+
+  // A file that vanished after the list was filled.
+  std::filesystem::remove(app / "A.style");
+  w.cmbStyle()->setCurrentIndex(0);
+  EXPECT_EQ(w.lblCreater(0)->text(), "*Error*");
+  EXPECT_EQ(w.lblCreater(1)->text(), "*Error*");
+}
+
+TEST_F(MainWindowTest, WithoutStylesTheListIsEmptyAndADropUsesTheBuiltInStyle) {
+  std::filesystem::remove(app / "a.style");
+  WriteStyle(app / "broken.style", "Broken", "u", nullptr);
+  frmMain& w = Open();
+  EXPECT_EQ(w.cmbStyle()->count(), 0);
+  EXPECT_EQ(w.lblCreater(1)->text().toStdString(), messages::kNoStyleFiles);
+  w.txtInput(0)->setText("480");
+  w.txtInput(1)->setText("600");
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+}
+
+TEST_F(MainWindowTest, MobilePresetSetsTheSizeAndJpegWithoutWritingTheFile) {
+  WriteSettingsFile(app / "Morvi.ini", {{"SetWallPaper", "1"}, {"PictureType", "0"}});
+  const std::string before = ReadFile(app / "Morvi.ini");
+  frmMain& w = Open();
+  EXPECT_TRUE(w.chkWallpaper()->isEnabled());
+  w.cmdMobile()->click();
+  EXPECT_EQ(w.txtInput(0)->text(), "240");
+  EXPECT_EQ(w.txtInput(1)->text(), "320");
+  EXPECT_EQ(state.settings.PictureType, 1);
+  EXPECT_FALSE(w.chkWallpaper()->isEnabled());
+  EXPECT_TRUE(w.chkWallpaper()->isChecked());
+  EXPECT_EQ(w.focusWidget(), w.cmdSaveOption());
+  EXPECT_EQ(ReadFile(app / "Morvi.ini"), before);
+
+  bool sawJpeg = false;
+  answerOptions = [&](frmSaveOption& dialog) {
+    sawJpeg = dialog.optSaveType(1)->isChecked();
+    dialog.cmdFunction(12)->click();
+  };
+  w.cmdSaveOption()->click();
+  EXPECT_TRUE(sawJpeg);
+
+  // The next drop writes JPEG, reports M5 for the still-ticked box, and stores PictureType.
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "message M5", "busy off"}));
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi.jpg"));
+  EXPECT_EQ(Stored().at("PictureType"), "1");
+}
+
+TEST_F(MainWindowTest, OptionsDialogStoredOrClosedUpdatesTheWallpaperBox) {
+  WriteSettingsFile(app / "Morvi.ini", {{"PictureType", "1"}});
+  frmMain& w = Open();
+  EXPECT_FALSE(w.chkWallpaper()->isEnabled());
+  answerOptions = [](frmSaveOption& dialog) {
+    dialog.optSaveType(0)->setChecked(true);
+    dialog.cmdFunction(12)->click();  // 閉じる: nothing changes
+  };
+  w.cmdSaveOption()->click();
+  EXPECT_FALSE(w.chkWallpaper()->isEnabled());
+  EXPECT_EQ(Stored().at("PictureType"), "1");
+
+  answerOptions = [](frmSaveOption& dialog) {
+    dialog.optSaveType(0)->setChecked(true);
+    dialog.cmdFunction(1)->click();  // 登録
+  };
+  w.cmdSaveOption()->click();
+  EXPECT_TRUE(w.chkWallpaper()->isEnabled());
+  EXPECT_EQ(Stored().at("PictureType"), "0");
+}
+
+TEST_F(MainWindowTest, DropsCarryTheControlsToThePipeline) {
+  WriteSettingsFile(app / "Morvi.ini", {{"RateHold", "1"}, {"SetWallPaper", "1"}});
+  frmMain& w = Open();
+  w.chkRate()->setChecked(false);
+  w.chkWallpaper()->setChecked(false);
+  w.chkPreview()->setChecked(true);
+  EXPECT_TRUE(Drop(w.lblInfo(0), {pictures / "red.bmp", pictures / "other.gif"}));
+  const std::string out = (docs / "morvi.bmp").string();
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "preview " + out, "busy off"}));
+  EXPECT_EQ(reporter.messages[0].text, out + "\r\n上記ファイル名で保存しました。");
+  EXPECT_EQ(Stored().at("RateHold"), "0");
+  EXPECT_EQ(Stored().at("SetWallPaper"), "0");
+  EXPECT_EQ(w.picBoard().Width(), 200);
+  EXPECT_EQ(w.picBoard().Height(), 180);
+
+  // Dropped text carries no file names.
+  log.events.clear();
+  EXPECT_TRUE(Drop(w.lblDrop(), std::vector<std::filesystem::path>{}));
+  EXPECT_EQ(log.events, (Events{"message NoFileDropped"}));
+}
+
+TEST_F(MainWindowTest, ADropWhileARunWaitsOnAMessageIsRefused) {
+  frmMain& w = Open();
+  int nestedAccepted = -1;
+  reporter.onMessage = [&](const DropMessage&) {
+    if (nestedAccepted != -1) return;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((pictures / "red.bmp").string()))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.lblDrop(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.lblDrop(), &drop);
+    nestedAccepted = drop.isAccepted() ? 1 : 0;
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  };
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(nestedAccepted, 0);
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  // Once the run is over, drops are taken again.
+  log.events.clear();
+  EXPECT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+}
+
+TEST_F(MainWindowTest, OneAboutDialogAtATimeWithoutAnOwner) {
+  frmMain& w = Open();
+  w.cmdHelp()->click();
+  frmAbout* first = w.About();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->parentWidget(), nullptr);
+  EXPECT_FALSE(first->isModal());
+  w.cmdHelp()->click();
+  EXPECT_EQ(w.About(), first);
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                          [](QWidget* widget) {
+                            return dynamic_cast<frmAbout*>(widget) && widget->isVisible();
+                          }),
+            1);
+  // Its links open the home page through the injected opener.
+  first->OpenHomePage();
+  EXPECT_EQ(opened, (std::vector<std::string>{kHomePageUrl}));
+
+  // Closed, it is gone; the next click makes a fresh one.
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w.About(), nullptr);
+  w.cmdHelp()->click();
+  EXPECT_NE(w.About(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheProgramRunsUntilTheAboutDialogClosesToo) {
+  frmMain& w = Open();
+  w.cmdHelp()->click();
+  QPointer<frmAbout> about = w.About();
+  bool runningWithAboutOpen = false;
+  bool timedOut = false;
+  QTimer closeMain, closeAbout, guard;  // on the stack: none fires after the test
+  for (QTimer* timer : {&closeMain, &closeAbout, &guard}) timer->setSingleShot(true);
+  QObject::connect(&closeMain, &QTimer::timeout, [&] { w.cmdOK()->click(); });
+  QObject::connect(&closeAbout, &QTimer::timeout, [&] {
+    runningWithAboutOpen = !w.isVisible() && about && about->isVisible();
+    if (about) about->close();
+  });
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::quit();
+  });
+  closeMain.start(0);
+  closeAbout.start(200);
+  guard.start(5000);
+  QApplication::exec();
+  EXPECT_TRUE(runningWithAboutOpen);
+  EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+}  // namespace morvi::test
