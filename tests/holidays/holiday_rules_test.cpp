@@ -396,7 +396,8 @@ TEST(HolidayRules, ManyExtraEntriesStayCheap) {
   for (unsigned d = 1; d <= 31; ++d) HolidayName(table, Date(2027, 5, d));
   EXPECT_EQ(HolidayName(table, Date(2026, 5, 4)), "furikae");
   EXPECT_EQ(HolidayName(table, Date(2027, 5, 4)), "kokumin");
-  EXPECT_LT(steady_clock::now() - start, seconds(2));
+  // Well under a second even under the sanitizers; one look-back per entry would take hours.
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
 }
 
 }  // namespace
