@@ -26,7 +26,7 @@ constexpr std::size_t kMaxHolidayEntries = 32767;
 enum class HolidayLoadError {
   None,
   Open,  // missing, unreadable or not a regular file: the table stays empty
-  Read,  // a bad line: the table keeps earlier entries and the bad line's partial entry
+  Read,  // a bad line or a read error: the table keeps the entries read before it
 };
 
 struct HolidayLoadResult {
@@ -42,7 +42,8 @@ struct HolidayLoadResult {
 // it is valid UTF-8 (with or without BOM), otherwise CP932, whose invalid bytes become U+FFFD.
 // A line that lacks a field, has a Month or Day that is not a number, or holds a NUL byte in
 // its first four fields is a read failure: its entry stays with the fields before the bad
-// one, and no later line is read. A line past the 32767th is a read failure with no entry.
+// one, and no later line is read. A line past the 32767th, or one that cannot be read from
+// the disk, is a read failure that adds no entry.
 HolidayLoadResult LoadHolidays(const std::filesystem::path& file);
 
 }  // namespace morvi

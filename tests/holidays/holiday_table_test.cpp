@@ -99,6 +99,8 @@ const LoadCase kLoadCases[] = {
     {"three fields", "FIX,1,1", {{"FIX", 1, 1, ""}}, 1},
     {"two fields", "HAPPY,1", {{"HAPPY", 1, 0, ""}}, 1},
     {"UTF-8", "FIX,1,1,元日\r\nFIX,11,3,文化の日\r\n", {kNewYear, kCulture}, 0},
+    {"BOM alone", "\xEF\xBB\xBF", {}, 0},
+    {"BOM and a line end", "\xEF\xBB\xBF\r\n", {{}}, 1},
     {"UTF-8 with BOM",
      "\xEF\xBB\xBF"
      "FIX,1,1,元日\r\n",
