@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <signal.h>
 #include <wordexp.h>
+
+#include <QProcessEnvironment>
+#include <fstream>
+#include <thread>
+
+#include "output/process_run.h"
 
 namespace morvi::test {
 
@@ -156,6 +163,61 @@ std::string SwayParsedPath(const std::string& argument) {
   if (words.we_wordc == 1) path = words.we_wordv[0];
   wordfree(&words);
   return path;
+}
+
+PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& vars)
+    : vars_(vars) {
+  const auto program = FindTool("dbus-daemon", "/usr/bin:/bin");
+  if (program.empty()) {
+    error_ = "dbus-daemon is not installed (Debian package dbus-daemon)";
+    return;
+  }
+  QProcessEnvironment environment;
+  for (const auto& [name, value] : vars)
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  daemon_.setProcessEnvironment(environment);
+  daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+  daemon_.start(QString::fromStdString(program.string()),
+                {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+  if (!daemon_.waitForStarted(5000)) {
+    error_ = "dbus-daemon could not be started";
+    return;
+  }
+  while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+  }
+  address_ = daemon_.readLine().trimmed().toStdString();
+  if (address_.empty()) error_ = "dbus-daemon gave no address";
+  vars_["DBUS_SESSION_BUS_ADDRESS"] = address_;
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+  if (daemon_.state() != QProcess::NotRunning) {
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
+  }
+}
+
+void PrivateSessionBus::StopService(const std::string& name) {
+  if (!running()) return;
+  const ProcessRun run =
+      RunTool(FindTool("dbus-send", "/usr/bin:/bin"),
+              {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+               "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+               "string:" + name},
+              vars_, std::chrono::milliseconds(5000));
+  if (!run.Succeeded()) return;  // not running
+  const auto space = run.out.find_last_of(' ');
+  const pid_t pid = static_cast<pid_t>(std::stol(run.out.substr(space + 1)));
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  // Gone, or a zombie the bus has not reaped yet: it writes nothing more either way.
+  const auto alive = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+  };
+  for (int i = 0; i < 500 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void WriteSmallBmp(const std::filesystem::path& file, int seed) {

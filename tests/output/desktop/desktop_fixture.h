@@ -2,7 +2,9 @@
 // A desktop of our own for the wallpaper tests: a temporary home with its XDG folders, a data
 // folder whose path needs quoting everywhere, a folder of fake tools and a small BMP.
 
+#include <QProcess>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,28 @@ std::string UnquoteGVariant(std::string literal);
 // refused instead of run). Empty when sway would reject the argument or split it, or when a
 // sway variable could be replaced in it.
 std::string SwayParsedPath(const std::string& argument);
+
+// A D-Bus session bus of our own. Services it starts inherit `vars`: with the temporary HOME
+// and XDG folders in them, they write nothing into the real home.
+class PrivateSessionBus {
+ public:
+  explicit PrivateSessionBus(const std::map<std::string, std::string>& vars);
+  ~PrivateSessionBus();  // ends the services it started, then itself
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+  bool running() const { return !address_.empty(); }
+  const std::string& address() const { return address_; }
+  std::string error() const { return error_; }
+  // Ends the service that owns `name` and waits until it is gone, so that it writes its
+  // files before the temporary home is removed.
+  void StopService(const std::string& name);
+
+ private:
+  QProcess daemon_;
+  std::map<std::string, std::string> vars_;
+  std::string address_;
+  std::string error_;
+};
 
 // Writes a 4x3 BMP whose pixels depend on `seed`.
 void WriteSmallBmp(const std::filesystem::path& file, int seed = 0);

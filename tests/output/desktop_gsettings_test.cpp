@@ -1,0 +1,149 @@
+// GNOME, Cinnamon and MATE against the real gsettings, with the keyfile backend in a
+// temporary home: every key is read back after it was set.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QUrl>
+
+#include "output/desktop.h"
+#include "output/process_run.h"
+#include "tests/output/desktop/desktop_fixture.h"
+
+namespace morvi {
+namespace {
+
+constexpr const char* kSystemPath = "/usr/bin:/bin";
+
+struct GsettingsDesktop {
+  std::string desktop;
+  std::string schema;
+  std::string package;                 // the Debian package with the schema
+  std::vector<std::string> uriKeys;    // hold the copy's file URI
+  std::vector<std::string> pathKeys;   // hold the copy's path
+};
+
+const std::vector<GsettingsDesktop>& Desktops() {
+  static const std::vector<GsettingsDesktop> desktops{
+      {"gnome", "org.gnome.desktop.background", "gsettings-desktop-schemas",
+       {"picture-uri", "picture-uri-dark"}, {}},
+      {"cinnamon", "org.cinnamon.desktop.background", "cinnamon-desktop-data", {"picture-uri"}, {}},
+      {"mate", "org.mate.background", "mate-desktop-common", {}, {"picture-filename"}},
+  };
+  return desktops;
+}
+
+class Gsettings {
+ public:
+  explicit Gsettings(const DesktopEnvironment& env) : env_(env) {}
+  std::string Get(const std::string& schema, const std::string& key) const {
+    const ProcessRun run = RunTool(FindTool("gsettings", kSystemPath), {"get", schema, key},
+                                   env_.vars, std::chrono::milliseconds(10000));
+    EXPECT_TRUE(run.Succeeded()) << run.err;
+    return run.out;
+  }
+  void Set(const std::string& schema, const std::string& key, const std::string& value) const {
+    const ProcessRun run = RunTool(FindTool("gsettings", kSystemPath), {"set", schema, key, value},
+                                   env_.vars, std::chrono::milliseconds(10000));
+    EXPECT_TRUE(run.Succeeded()) << run.err;
+  }
+  bool HasSchema(const std::string& schema) const {
+    const ProcessRun run = RunTool(FindTool("gsettings", kSystemPath), {"list-schemas"}, env_.vars,
+                                   std::chrono::milliseconds(10000));
+    return run.Succeeded() && ("\n" + run.out).find("\n" + schema + "\n") != std::string::npos;
+  }
+
+ private:
+  const DesktopEnvironment& env_;
+};
+
+DesktopEnvironment KeyfileEnv(const test::FakeDesktop& desk, const std::string& desktop) {
+  DesktopEnvironment env = desk.Env(desktop, kSystemPath);
+  env.vars["GSETTINGS_BACKEND"] = "keyfile";
+  return env;
+}
+
+std::string FileOfUri(const std::string& printed) {
+  return QUrl::fromEncoded(QByteArray::fromStdString(test::UnquoteGVariant(printed)),
+                           QUrl::StrictMode)
+      .toLocalFile()
+      .toStdString();
+}
+
+class GsettingsWallpaper : public ::testing::TestWithParam<GsettingsDesktop> {
+ protected:
+  void SetUp() override {
+    if (FindTool("gsettings", kSystemPath).empty())
+      GTEST_SKIP() << "gsettings is not installed (Debian package libglib2.0-bin)";
+    const DesktopEnvironment env = KeyfileEnv(desk_, GetParam().desktop);
+    if (!Gsettings(env).HasSchema(GetParam().schema))
+      GTEST_SKIP() << GetParam().schema << " is not installed (Debian package "
+                   << GetParam().package << ")";
+  }
+  test::FakeDesktop desk_;
+};
+
+TEST_P(GsettingsWallpaper, SetsPictureAndCentredOptionReadBackFromTheStore) {
+  const GsettingsDesktop& d = GetParam();
+  const DesktopEnvironment env = KeyfileEnv(desk_, d.desktop);
+  const Gsettings gsettings(env);
+  gsettings.Set(d.schema, "picture-options", "'zoom'");
+
+  const WallpaperResult result = SetWallpaper(desk_.picture().string(), env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.backend, d.desktop);
+  const auto copies = desk_.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies[0].string();
+
+  EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
+  for (const std::string& key : d.uriKeys) EXPECT_EQ(FileOfUri(gsettings.Get(d.schema, key)), copy) << key;
+  for (const std::string& key : d.pathKeys)
+    EXPECT_EQ(test::UnquoteGVariant(gsettings.Get(d.schema, key)), copy) << key;
+
+  // The next drop: a fresh name in every key, the old copy gone.
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env).ok);
+  const auto next = desk_.Copies();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NE(next[0], copies[0]);
+  for (const std::string& key : d.uriKeys)
+    EXPECT_EQ(FileOfUri(gsettings.Get(d.schema, key)), next[0].string()) << key;
+  for (const std::string& key : d.pathKeys)
+    EXPECT_EQ(test::UnquoteGVariant(gsettings.Get(d.schema, key)), next[0].string()) << key;
+}
+
+TEST_P(GsettingsWallpaper, AMissingPictureLeavesEveryKeyAsItWas) {
+  const GsettingsDesktop& d = GetParam();
+  const DesktopEnvironment env = KeyfileEnv(desk_, d.desktop);
+  const Gsettings gsettings(env);
+  gsettings.Set(d.schema, "picture-options", "'zoom'");
+  std::vector<std::string> keys = d.uriKeys;
+  keys.insert(keys.end(), d.pathKeys.begin(), d.pathKeys.end());
+  std::vector<std::string> before;
+  for (const std::string& key : keys) before.push_back(gsettings.Get(d.schema, key));
+
+  const WallpaperResult result = SetWallpaper((desk_.root() / "gone.bmp").string(), env);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'zoom'\n");
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(gsettings.Get(d.schema, keys[i]), before[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GsettingsWallpaper, ::testing::ValuesIn(Desktops()),
+                         [](const ::testing::TestParamInfo<GsettingsDesktop>& p) { return p.param.desktop; });
+
+TEST(GsettingsWallpaperStore, ASettingThatWentNowhereIsAFailure) {
+  if (FindTool("gsettings", kSystemPath).empty())
+    GTEST_SKIP() << "gsettings is not installed (Debian package libglib2.0-bin)";
+  // No GSETTINGS_BACKEND and no session bus: dconf cannot store it, yet gsettings exits 0.
+  test::FakeDesktop desk;
+  DesktopEnvironment env = desk.Env("gnome", kSystemPath);
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.reason.find("gsettings set org.gnome.desktop.background picture-options"),
+            std::string::npos)
+      << result.reason;
+  EXPECT_TRUE(desk.Copies().empty());
+}
+
+}  // namespace
+}  // namespace morvi
