@@ -128,7 +128,7 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) 
   const double t = style.Fonts[1].Size;
   const int64_t dayWidth = style.SpaceDayWidth;
   const int64_t dayHeight = style.SpaceDayHeight;
-  const double titleBand = t + style.SpaceTitleHeight;  // t + SpaceTitleHeight
+  const double titleBand = t + style.SpaceTitleHeight;
   const int64_t boardWidth = style.BoardWidth;
   const int64_t boardHeight = style.BoardHeight;
 

@@ -220,7 +220,9 @@ QTransform GdiFont::ToBoard(double x, double baseline) const {
 }
 
 GdiDeviceContext::GdiDeviceContext(QImage& image)
-    : image_(image), painter_(&image), defaultFont_(LogFont{0, 0, kFwNormal, false, ""}) {
+    : image_(image), defaultFont_(LogFont{0, 0, kFwNormal, false, ""}) {
+  if (image_.isNull()) return;  // nothing to draw on; DrawText does nothing
+  painter_.begin(&image_);
   painter_.setRenderHint(QPainter::Antialiasing);
 }
 

@@ -284,6 +284,13 @@ TEST(GdiDrawText, HugeFontsStayCheap) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(GdiDrawText, NullImageDrawsNothing) {
+  QImage image;
+  GdiDeviceContext dc(image);
+  dc.DrawText("12", PixelRect{0, 0, 64, 64}, kDtCenter);
+  EXPECT_TRUE(image.isNull());
+}
+
 TEST(GdiDrawText, DefaultFontWhenNoneIsSelected) {
   QImage image = WhiteImage(64, 64);
   GdiDeviceContext dc(image);
