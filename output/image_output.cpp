@@ -36,6 +36,7 @@ bool EqualsAsciiLowered(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// The writers' unsigned quality byte; a hand-edited value beyond it takes the nearer end.
 std::uint8_t QualityByte(std::int16_t quality) {
   return static_cast<std::uint8_t>(std::clamp<int>(quality, 0, 255));
 }
@@ -43,11 +44,11 @@ std::uint8_t QualityByte(std::int16_t quality) {
 // libturbojpeg takes 1..100; 0 means the smallest file there is, not "unset".
 int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
 
-// PNG is lossless, so quality can only trade size against time. As with JPEG, a higher
-// quality never gives a smaller file: quality 71..100 -> zlib level 1, 41..70 -> 2,
-// 11..40 -> 3, 0..10 -> 4. Levels above 4 cost 1.5 to 5 times the time of level 4 for
-// at most 1 % smaller (often larger) files on photos with text (1920x1080, libpng's adaptive
-// filters), and level 0 (what Qt picks for quality 90..100) writes the raw pixels.
+// PNG is lossless, so quality only trades time against size: 71..100 -> zlib level 1,
+// 41..70 -> 2, 11..40 -> 3, 0..10 -> 4. On a 1920x1080 photo with a calendar drawn over it
+// (libpng's adaptive filters) levels 1 to 4 take 0.17 to 0.4 s for 2.4 to 2.9 MB; Qt's
+// default (level 6) takes 1.2 s for 2.44 MB, levels 7 to 9 up to 1.9 s for no smaller file,
+// and Qt's own mapping of quality 90..100 (level 0) writes 6.2 MB of raw pixels.
 int PngZlibLevel(std::uint8_t byte) { return 1 + (100 - std::min<int>(byte, 100)) / 30; }
 
 // QImageWriter's PNG compression runs 0..100 and becomes zlib level value * 9 / 91.
@@ -78,6 +79,9 @@ void Fail(SaveResult& result, SaveError error, std::string reason) {
 // Passes the encoders' output on to the save file and keeps the system's reason for the
 // first write that fails: QSaveFile reports a write cut short part way (disk full, file
 // size limit) as "Unknown error", while errno right after the call still says why.
+// After a failure the rest is swallowed, so the encoder runs to its end rather than down its
+// error path (Qt's PNG writer leaks its row table when libpng aborts); the file is then
+// not committed.
 class SaveSink final : public QIODevice {
  public:
   explicit SaveSink(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly); }
@@ -94,11 +98,10 @@ class SaveSink final : public QIODevice {
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
-    if (failed_) return -1;
+    if (failed_) return size;
     errno = 0;
-    if (file_.write(data, size) == size) return size;
-    Record();
-    return -1;  // a short write is a failed write: the file must not be committed
+    if (file_.write(data, size) != size) Record();  // a short write fails the whole file
+    return size;
   }
 
  private:
