@@ -1,15 +1,16 @@
 #include "output/desktop.h"
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include "output/wallpaper_backend.h"
 
@@ -23,8 +24,9 @@ constexpr const char* kCopyPrefix = "morvi-";
 std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return extension;
 }
 
@@ -86,6 +88,19 @@ void RemoveOtherCopies(const std::filesystem::path& folder, const std::filesyste
     std::error_code removeError;
     if (it->is_regular_file(removeError)) std::filesystem::remove(file, removeError);
   }
+}
+
+// QDesktopServices where the platform plugin opens URLs (xcb, wayland: xdg-open, or the
+// portal inside a sandbox). Without a GUI application or on a plugin that cannot (offscreen,
+// minimal: morvi-cli), xdg-open directly. Either way an argument list, and nothing waits.
+bool OpenUrl(const QUrl& url) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+      QGuiApplication::platformName() != QLatin1String("offscreen") &&
+      QGuiApplication::platformName() != QLatin1String("minimal"))
+    return QDesktopServices::openUrl(url);
+  const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (xdgOpen.isEmpty()) return false;
+  return QProcess::startDetached(xdgOpen, {QString::fromLatin1(url.toEncoded())});
 }
 
 }  // namespace
@@ -155,7 +170,7 @@ bool OpenPreview(const std::string& fileName) {
   if (fileName.empty()) return false;
   const QFileInfo info(QString::fromStdString(fileName));
   if (!info.isFile()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+  return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 bool OpenWebPage(const std::string& url) {
@@ -170,7 +185,7 @@ bool OpenWebPage(const std::string& url) {
   if (!address.isValid() || address.host().isEmpty()) return false;
   const QString scheme = address.scheme();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
-  return QDesktopServices::openUrl(address);
+  return OpenUrl(address);
 }
 
 }  // namespace morvi

@@ -11,8 +11,8 @@ namespace morvi {
 // What the desktop backends may look at; tests build their own. Every tool a backend runs is
 // looked up in vars' PATH and gets exactly `vars` as its environment.
 struct DesktopEnvironment {
-  std::map<std::string, std::string> vars;  // XDG_CURRENT_DESKTOP, DESKTOP_SESSION, PATH, ...
-  std::filesystem::path dataFolder;          // Morvi's own data folder (wallpaper copies)
+  std::map<std::string, std::string> vars;       // XDG_CURRENT_DESKTOP, DESKTOP_SESSION, PATH, ...
+  std::filesystem::path dataFolder;              // Morvi's own data folder (wallpaper copies)
   std::chrono::milliseconds toolTimeout{10000};  // per tool run; then it is killed
   // This process's environment; dataFolder $XDG_DATA_HOME/morvi or ~/.local/share/morvi.
   static DesktopEnvironment FromProcess();

@@ -11,7 +11,19 @@
 
 namespace morvi {
 
-enum class WallpaperDesktop { None, Gnome, Cinnamon, Mate, Kde, Xfce, Lxqt, Lxde, Sway, X11, Portal };
+enum class WallpaperDesktop {
+  None,
+  Gnome,
+  Cinnamon,
+  Mate,
+  Kde,
+  Xfce,
+  Lxqt,
+  Lxde,
+  Sway,
+  X11,
+  Portal
+};
 
 std::string_view DesktopName(WallpaperDesktop desktop);  // "gnome", "kde", ...
 std::optional<WallpaperDesktop> DesktopFromName(std::string_view name);

@@ -43,9 +43,15 @@ class GsettingsBackend : public ToolBackend {
       }
       std::string value;
       switch (key.value) {
-        case Value::Centred: value = "'centered'"; break;
-        case Value::Uri: value = GVariantString(FileUri(file)); break;
-        case Value::Path: value = GVariantString(file.string()); break;
+        case Value::Centred:
+          value = "'centered'";
+          break;
+        case Value::Uri:
+          value = GVariantString(FileUri(file));
+          break;
+        case Value::Path:
+          value = GVariantString(file.string());
+          break;
       }
       const ProcessRun set = Run(gsettings, {"set", schema_, key.name, value});
       const std::string what = std::string("gsettings set ") + schema_ + " " + key.name;

@@ -23,8 +23,9 @@ constexpr std::array<std::pair<WallpaperDesktop, std::string_view>, 11> kNames{{
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return lower;
 }
 
@@ -150,20 +151,32 @@ std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
                                                        const DesktopEnvironment& env) {
   using namespace wallpaper;
   switch (desktop) {
-    case WallpaperDesktop::Gnome: return MakeGnomeBackend(env);
-    case WallpaperDesktop::Cinnamon: return MakeCinnamonBackend(env);
-    case WallpaperDesktop::Mate: return MakeMateBackend(env);
-    case WallpaperDesktop::Kde: return MakeKdeBackend(env);
-    case WallpaperDesktop::Xfce: return MakeXfceBackend(env);
-    case WallpaperDesktop::Lxqt: return MakeLxqtBackend(env);
-    case WallpaperDesktop::Lxde: return MakeLxdeBackend(env);
-    case WallpaperDesktop::Sway: return MakeSwayBackend(env);
-    case WallpaperDesktop::X11: return MakeX11Backend(env);
-    case WallpaperDesktop::Portal: return MakePortalBackend(env);
-    case WallpaperDesktop::None: break;
+    case WallpaperDesktop::Gnome:
+      return MakeGnomeBackend(env);
+    case WallpaperDesktop::Cinnamon:
+      return MakeCinnamonBackend(env);
+    case WallpaperDesktop::Mate:
+      return MakeMateBackend(env);
+    case WallpaperDesktop::Kde:
+      return MakeKdeBackend(env);
+    case WallpaperDesktop::Xfce:
+      return MakeXfceBackend(env);
+    case WallpaperDesktop::Lxqt:
+      return MakeLxqtBackend(env);
+    case WallpaperDesktop::Lxde:
+      return MakeLxdeBackend(env);
+    case WallpaperDesktop::Sway:
+      return MakeSwayBackend(env);
+    case WallpaperDesktop::X11:
+      return MakeX11Backend(env);
+    case WallpaperDesktop::Portal:
+      return MakePortalBackend(env);
+    case WallpaperDesktop::None:
+      break;
   }
-  return MakeNullBackend("no known desktop: XDG_CURRENT_DESKTOP, DESKTOP_SESSION, "
-                         "WAYLAND_DISPLAY and DISPLAY name none");
+  return MakeNullBackend(
+      "no known desktop: XDG_CURRENT_DESKTOP, DESKTOP_SESSION, "
+      "WAYLAND_DISPLAY and DISPLAY name none");
 }
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironment& env) {

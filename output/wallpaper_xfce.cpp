@@ -29,7 +29,8 @@ class XfceBackend : public ToolBackend {
     // before: image-path per monitor), each with its image-style beside it.
     static const std::regex kPicture(
         R"(^(/backdrop/screen[0-9]+/monitor[^/]+(/workspace[0-9]+)?)/(last-image|image-path)$)");
-    static const std::regex kWorkspace(R"(^(/backdrop/screen[0-9]+/monitor[^/]+/workspace[0-9]+)/)");
+    static const std::regex kWorkspace(
+        R"(^(/backdrop/screen[0-9]+/monitor[^/]+/workspace[0-9]+)/)");
     std::set<std::string> pictures;  // full property names
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);) {

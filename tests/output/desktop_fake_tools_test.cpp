@@ -169,8 +169,10 @@ TEST(PortalWallpaper, ProbesTheInterfaceThenSetsTheFileUri) {
   const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("portal"));
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.backend, "portal");
-  const Args head{"call", "--session", "--dest", "org.freedesktop.portal.Desktop",
-                  "--object-path", "/org/freedesktop/portal/desktop", "--method"};
+  const Args head{"call",          "--session",
+                  "--dest",        "org.freedesktop.portal.Desktop",
+                  "--object-path", "/org/freedesktop/portal/desktop",
+                  "--method"};
   const auto calls = desk.Calls("gdbus");
   ASSERT_EQ(calls.size(), 2u);
   Args probe = head;
@@ -251,13 +253,15 @@ TEST(WallpaperCopies, AFailedCallKeepsTheWallpaperInUse) {
   const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.unsupported);
-  EXPECT_EQ(result.reason, "qdbus exited with status 1: Error: org.freedesktop.DBus.Error.ServiceUnknown");
+  EXPECT_EQ(result.reason,
+            "qdbus exited with status 1: Error: org.freedesktop.DBus.Error.ServiceUnknown");
   EXPECT_EQ(desk.Copies(), std::vector<std::filesystem::path>{inUse});
 }
 
 TEST(WallpaperFailures, NothingRunsForAMissingPictureOrAnUnknownDesktop) {
   FakeDesktop desk;
-  for (const char* tool : {"qdbus", "gsettings", "pcmanfm-qt", "swaymsg", "feh", "gdbus"}) desk.AddFake(tool);
+  for (const char* tool : {"qdbus", "gsettings", "pcmanfm-qt", "swaymsg", "feh", "gdbus"})
+    desk.AddFake(tool);
   struct Case {
     std::string desktop;
     std::string file;

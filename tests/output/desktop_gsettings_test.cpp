@@ -18,15 +18,18 @@ constexpr const char* kSystemPath = "/usr/bin:/bin";
 struct GsettingsDesktop {
   std::string desktop;
   std::string schema;
-  std::string package;                 // the Debian package with the schema
-  std::vector<std::string> uriKeys;    // hold the copy's file URI
-  std::vector<std::string> pathKeys;   // hold the copy's path
+  std::string package;                // the Debian package with the schema
+  std::vector<std::string> uriKeys;   // hold the copy's file URI
+  std::vector<std::string> pathKeys;  // hold the copy's path
 };
 
 const std::vector<GsettingsDesktop>& Desktops() {
   static const std::vector<GsettingsDesktop> desktops{
-      {"gnome", "org.gnome.desktop.background", "gsettings-desktop-schemas",
-       {"picture-uri", "picture-uri-dark"}, {}},
+      {"gnome",
+       "org.gnome.desktop.background",
+       "gsettings-desktop-schemas",
+       {"picture-uri", "picture-uri-dark"},
+       {}},
       {"cinnamon", "org.cinnamon.desktop.background", "cinnamon-desktop-data", {"picture-uri"}, {}},
       {"mate", "org.mate.background", "mate-desktop-common", {}, {"picture-filename"}},
   };
@@ -97,7 +100,8 @@ TEST_P(GsettingsWallpaper, SetsPictureAndCentredOptionReadBackFromTheStore) {
   const std::string copy = copies[0].string();
 
   EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
-  for (const std::string& key : d.uriKeys) EXPECT_EQ(FileOfUri(gsettings.Get(d.schema, key)), copy) << key;
+  for (const std::string& key : d.uriKeys)
+    EXPECT_EQ(FileOfUri(gsettings.Get(d.schema, key)), copy) << key;
   for (const std::string& key : d.pathKeys)
     EXPECT_EQ(test::UnquoteGVariant(gsettings.Get(d.schema, key)), copy) << key;
 
@@ -125,11 +129,14 @@ TEST_P(GsettingsWallpaper, AMissingPictureLeavesEveryKeyAsItWas) {
   const WallpaperResult result = SetWallpaper((desk_.root() / "gone.bmp").string(), env);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'zoom'\n");
-  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(gsettings.Get(d.schema, keys[i]), before[i]);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(gsettings.Get(d.schema, keys[i]), before[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GsettingsWallpaper, ::testing::ValuesIn(Desktops()),
-                         [](const ::testing::TestParamInfo<GsettingsDesktop>& p) { return p.param.desktop; });
+                         [](const ::testing::TestParamInfo<GsettingsDesktop>& p) {
+                           return p.param.desktop;
+                         });
 
 TEST(GsettingsWallpaperStore, ASettingThatWentNowhereIsAFailure) {
   if (FindTool("gsettings", kSystemPath).empty())

@@ -31,10 +31,11 @@ TEST(FindTool, LooksOnlyInTheGivenPath) {
 TEST(RunTool, ArgumentsArriveIntactWithNoShellInBetween) {
   test::FakeDesktop desk;
   desk.AddFake("tool");
-  const std::vector<std::string> args{"-x", "--", "a b", "it's", "\"q\"", "$HOME", "$(touch boom)",
-                                      "`touch boom`", "壁紙", "", ";", "*"};
-  const ProcessRun run = RunTool(desk.fakeBin() / "tool", args, desk.Env("").vars,
-                                 std::chrono::milliseconds(5000));
+  const std::vector<std::string> args{
+      "-x",           "--",   "a b", "it's", "\"q\"", "$HOME", "$(touch boom)",
+      "`touch boom`", "壁紙", "",    ";",    "*"};
+  const ProcessRun run =
+      RunTool(desk.fakeBin() / "tool", args, desk.Env("").vars, std::chrono::milliseconds(5000));
   EXPECT_TRUE(run.Succeeded());
   EXPECT_EQ(desk.Calls("tool"), std::vector<std::vector<std::string>>{args});
   EXPECT_FALSE(std::filesystem::exists("boom"));
@@ -54,16 +55,16 @@ TEST(RunTool, ExitStatusAndStandardErrorAreKept) {
   desk.SetExit("tool", 3);
   desk.SetStdout("tool", "some output");
   desk.SetStderr("tool", "\n  first line  \nsecond line");
-  const ProcessRun run = RunTool(desk.fakeBin() / "tool", {}, desk.Env("").vars,
-                                 std::chrono::milliseconds(5000));
+  const ProcessRun run =
+      RunTool(desk.fakeBin() / "tool", {}, desk.Env("").vars, std::chrono::milliseconds(5000));
   EXPECT_TRUE(run.started);
   EXPECT_FALSE(run.Succeeded());
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "some output\n");
   EXPECT_EQ(DescribeFailure("tool", run), "tool exited with status 3: first line");
 
-  const ProcessRun missing = RunTool(desk.root() / "no-such-tool", {}, desk.Env("").vars,
-                                     std::chrono::milliseconds(5000));
+  const ProcessRun missing =
+      RunTool(desk.root() / "no-such-tool", {}, desk.Env("").vars, std::chrono::milliseconds(5000));
   EXPECT_FALSE(missing.started);
   EXPECT_EQ(DescribeFailure("no-such-tool", missing).rfind("no-such-tool could not be started", 0),
             0u);
@@ -74,8 +75,8 @@ TEST(RunTool, AToolIgnoringSigtermIsKilledAtTheTimeLimit) {
   desk.AddFake("tool");
   desk.SetHang("tool");
   const auto start = std::chrono::steady_clock::now();
-  const ProcessRun run = RunTool(desk.fakeBin() / "tool", {}, desk.Env("").vars,
-                                 std::chrono::milliseconds(200));
+  const ProcessRun run =
+      RunTool(desk.fakeBin() / "tool", {}, desk.Env("").vars, std::chrono::milliseconds(200));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(run.timedOut);
   EXPECT_FALSE(run.Succeeded());

@@ -56,15 +56,16 @@ TEST(WallpaperQuoting, SwayArgumentComesOutOfSwaysParsingAsThePath) {
 
 TEST(WallpaperQuoting, NaiveSwayQuotingFailsThere) {
   // What a path quoted once for one layer becomes in the others.
-  EXPECT_EQ(test::SwayParsedPath("\"/a b/x.bmp\""), "");      // split again by wordexp
-  EXPECT_EQ(test::SwayParsedPath("'/a/$HOME/x.bmp'"), "");      // a sway variable
-  EXPECT_EQ(test::SwayParsedPath("\"/a/\\$(id)\""), "");      // command substitution
-  EXPECT_EQ(test::SwayParsedPath("\"/it's.bmp\""), "");        // an open shell quote
+  EXPECT_EQ(test::SwayParsedPath("\"/a b/x.bmp\""), "");    // split again by wordexp
+  EXPECT_EQ(test::SwayParsedPath("'/a/$HOME/x.bmp'"), "");  // a sway variable
+  EXPECT_EQ(test::SwayParsedPath("\"/a/\\$(id)\""), "");    // command substitution
+  EXPECT_EQ(test::SwayParsedPath("\"/it's.bmp\""), "");     // an open shell quote
   EXPECT_EQ(test::SwayParsedPath("/a/x.bmp"), "/a/x.bmp");
 }
 
 TEST(WallpaperQuoting, SwayRefusesWhatCannotBeCarried) {
-  for (const std::string& path : std::vector<std::string>{"/a\\b.bmp", "/a\nb.bmp", "/a\tb.bmp", "/a\x7f.bmp"})
+  for (const std::string& path :
+       std::vector<std::string>{"/a\\b.bmp", "/a\nb.bmp", "/a\tb.bmp", "/a\x7f.bmp"})
     EXPECT_FALSE(SwayPathArgument(path)) << path;
 }
 

@@ -1,15 +1,14 @@
 #include "tests/output/desktop/desktop_fixture.h"
 
-#include <QImage>
-#include <QString>
-#include <algorithm>
-#include <stdexcept>
-
 #include <signal.h>
 #include <wordexp.h>
 
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QString>
+#include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "output/process_run.h"
@@ -28,7 +27,8 @@ FakeDesktop::FakeDesktop(const std::string& awkward) {
   WriteSmallBmp(picture_);
 }
 
-DesktopEnvironment FakeDesktop::Env(const std::string& desktop, const std::string& extraPath) const {
+DesktopEnvironment FakeDesktop::Env(const std::string& desktop,
+                                    const std::string& extraPath) const {
   DesktopEnvironment env;
   env.vars["HOME"] = home().string();
   env.vars["XDG_CONFIG_HOME"] = (home() / ".config").string();
@@ -60,7 +60,9 @@ void FakeDesktop::SetStderr(const std::string& tool, const std::string& text) co
 void FakeDesktop::SetStdout(const std::string& tool, const std::string& text) const {
   WriteFile(fakeDir() / (tool + ".stdout"), text);
 }
-void FakeDesktop::SetHang(const std::string& tool) const { WriteFile(fakeDir() / (tool + ".hang"), ""); }
+void FakeDesktop::SetHang(const std::string& tool) const {
+  WriteFile(fakeDir() / (tool + ".hang"), "");
+}
 
 std::vector<std::vector<std::string>> FakeDesktop::Calls(const std::string& tool) const {
   std::vector<std::vector<std::string>> calls;
@@ -114,10 +116,14 @@ std::string SwayParsedPath(const std::string& argument) {
       escaped = false;
       continue;
     }
-    if (c == '\\') escaped = true;
-    else if (c == '"' && !inSingle) inDouble = !inDouble;
-    else if (c == '\'' && !inDouble) inSingle = !inSingle;
-    else if ((c == ' ' || c == '\t') && !inDouble && !inSingle) return {};
+    if (c == '\\')
+      escaped = true;
+    else if (c == '"' && !inSingle)
+      inDouble = !inDouble;
+    else if (c == '\'' && !inDouble)
+      inSingle = !inSingle;
+    else if ((c == ' ' || c == '\t') && !inDouble && !inSingle)
+      return {};
   }
   if (inDouble || inSingle) return {};
   // Quote stripping, for a token that starts with a quote: unescaped quotes go, backslashes stay.
@@ -165,8 +171,7 @@ std::string SwayParsedPath(const std::string& argument) {
   return path;
 }
 
-PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& vars)
-    : vars_(vars) {
+PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& vars) : vars_(vars) {
   const auto program = FindTool("dbus-daemon", "/usr/bin:/bin");
   if (program.empty()) {
     error_ = "dbus-daemon is not installed (Debian package dbus-daemon)";
@@ -199,12 +204,11 @@ PrivateSessionBus::~PrivateSessionBus() {
 
 void PrivateSessionBus::StopService(const std::string& name) {
   if (!running()) return;
-  const ProcessRun run =
-      RunTool(FindTool("dbus-send", "/usr/bin:/bin"),
-              {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
-               "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
-               "string:" + name},
-              vars_, std::chrono::milliseconds(5000));
+  const ProcessRun run = RunTool(
+      FindTool("dbus-send", "/usr/bin:/bin"),
+      {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+       "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name},
+      vars_, std::chrono::milliseconds(5000));
   if (!run.Succeeded()) return;  // not running
   const auto space = run.out.find_last_of(' ');
   const pid_t pid = static_cast<pid_t>(std::stol(run.out.substr(space + 1)));
@@ -217,7 +221,8 @@ void PrivateSessionBus::StopService(const std::string& name) {
     const auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
   };
-  for (int i = 0; i < 500 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && alive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void WriteSmallBmp(const std::filesystem::path& file, int seed) {

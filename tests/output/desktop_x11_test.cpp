@@ -1,0 +1,94 @@
+// Other X11 window managers: the real feh on an Xvfb server of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "output/desktop.h"
+#include "output/process_run.h"
+#include "tests/output/desktop/desktop_fixture.h"
+
+namespace morvi {
+namespace {
+
+constexpr const char* kSystemPath = "/usr/bin:/bin";
+
+class X11WallpaperOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xprop", "feh"})
+      if (FindTool(tool, kSystemPath).empty())
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, x11-utils, feh)";
+    // -displayfd: Xvfb picks a free display and writes its number once it accepts clients;
+    // -noreset: the server keeps the root window's properties when feh disconnects.
+    QProcessEnvironment environment;
+    environment.insert("PATH", kSystemPath);
+    environment.insert("HOME", QString::fromStdString(desk_.home().string()));
+    xvfb_.setProcessEnvironment(environment);
+    xvfb_.start(QString::fromStdString(FindTool("Xvfb", kSystemPath).string()),
+                {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "64x48x24"});
+    if (!xvfb_.waitForStarted(5000)) GTEST_SKIP() << "Xvfb could not be started";
+    while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(10000)) {
+    }
+    const QByteArray display = xvfb_.readLine().trimmed();
+    if (display.isEmpty())
+      GTEST_SKIP() << "Xvfb did not start: " << xvfb_.readAllStandardError().toStdString();
+    env_ = desk_.Env("", kSystemPath);
+    env_.vars["DISPLAY"] = ":" + display.toStdString();
+  }
+  void TearDown() override {
+    if (xvfb_.state() != QProcess::NotRunning) {
+      xvfb_.kill();
+      xvfb_.waitForFinished(5000);
+    }
+  }
+  std::string RootPixmap() const {
+    const ProcessRun run = RunTool(FindTool("xprop", kSystemPath), {"-root", "_XROOTPMAP_ID"},
+                                   env_.vars, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(run.Succeeded()) << run.err;
+    return run.out;
+  }
+
+  test::FakeDesktop desk_;
+  DesktopEnvironment env_;
+  QProcess xvfb_;
+};
+
+TEST_F(X11WallpaperOnXvfb, FehSetsTheRootPixmapCentredAndRemembersIt) {
+  const std::string before = RootPixmap();
+  EXPECT_EQ(before.find("pixmap id"), std::string::npos) << before;
+
+  // No desktop named: DISPLAY and feh on the PATH choose this backend.
+  const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.backend, "x11");
+  const std::string first = RootPixmap();
+  EXPECT_NE(first.find("_XROOTPMAP_ID(PIXMAP): pixmap id # 0x"), std::string::npos) << first;
+
+  // feh's ~/.fehbg (in the temporary home) restores the same at the next login.
+  const auto copies = desk_.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string fehbg = test::ReadFile(desk_.home() / ".fehbg");
+  EXPECT_NE(fehbg.find("--bg-center"), std::string::npos) << fehbg;
+  EXPECT_NE(fehbg.find("morvi-"), std::string::npos) << fehbg;
+  EXPECT_NE(fehbg.find(copies[0].filename().string()), std::string::npos) << fehbg;
+
+  test::WriteSmallBmp(desk_.picture(), 9);
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env_).ok);
+  const std::string second = RootPixmap();
+  EXPECT_NE(second, first);
+  EXPECT_NE(second.find("pixmap id # 0x"), std::string::npos) << second;
+  EXPECT_EQ(desk_.Copies().size(), 1u);
+}
+
+TEST_F(X11WallpaperOnXvfb, FehFailingOnABrokenPictureIsReported) {
+  test::WriteFile(desk_.picture(), "BM not really a bitmap");
+  const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason.rfind("feh exited with status", 0), 0u) << result.reason;
+  EXPECT_TRUE(desk_.Copies().empty());
+}
+
+}  // namespace
+}  // namespace morvi
