@@ -12,6 +12,8 @@ build_pkgs=(
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
+  libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
+  xfconf libxfconf-0-3 dbus-daemon dbus-bin feh
   clang-14 libclang-rt-14-dev
 )
 
