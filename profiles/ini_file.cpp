@@ -1,1 +1,482 @@
-// placeholder: not built yet
+#include "profiles/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "profiles/atomic_file.h"
+
+namespace morvi {
+namespace {
+
+// The original read values through a 255-byte buffer: 254 bytes and the closing NUL.
+constexpr std::size_t kValueLimit = 254;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kNewFileLineEnd = "\r\n";
+
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// CP932 pairs a lead byte with a trail byte, and the trail range holds ASCII letters, '[',
+// '\\' and ']'. So CP932 text is walked character by character wherever such a byte matters.
+// The bytes the parser splits on (line ends, blanks, '=', ';', quotes) lie below 0x40 and are
+// never trail bytes. In UTF-8 no ASCII byte occurs inside a character, so bytes will do.
+bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsCp932Trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+std::size_t CharLength(std::string_view s, std::size_t i, bool cp932) {
+  if (cp932 && IsCp932Lead(Byte(s[i])) && i + 1 < s.size() && IsCp932Trail(Byte(s[i + 1])))
+    return 2;
+  return 1;
+}
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Names compare with ASCII letters folded, character by character.
+bool NamesEqual(std::string_view a, std::string_view b, bool cp932) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  while (i < a.size()) {
+    const std::size_t n = CharLength(a, i, cp932);
+    if (n != CharLength(b, i, cp932)) return false;
+    if (n == 1) {
+      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    } else if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The longest prefix of `s` of at most kValueLimit bytes that ends on a character boundary.
+std::string_view CutToLimit(std::string_view s, bool cp932) {
+  if (s.size() <= kValueLimit) return s;
+  if (cp932) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const std::size_t n = CharLength(s, i, true);
+      if (i + n > kValueLimit) break;
+      i += n;
+    }
+    return s.substr(0, i);
+  }
+  std::size_t n = kValueLimit;
+  while (n > 0 && (Byte(s[n]) & 0xC0) == 0x80) --n;  // s[n] continues the cut character
+  return s.substr(0, n);
+}
+
+// A value as the reader gives it: blanks trimmed, one pair of matching quotes removed, and
+// ended at a NUL as the platform's C strings were.
+std::string_view CleanValue(std::string_view raw) {
+  raw = Trim(raw);
+  if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+    raw = raw.substr(1, raw.size() - 2);
+  if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos)
+    raw = raw.substr(0, nul);
+  return raw;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+  std::size_t begin = 0;       // offsets into the file's bytes
+  std::size_t contentEnd = 0;  // where the line end starts
+  std::size_t end = 0;         // after the line end (CR LF, LF or CR)
+  LineKind kind = LineKind::Other;
+  std::string_view name;   // section or key name, trimmed
+  std::size_t equals = 0;  // Key: offset of the '='
+};
+
+// Classifies a line whose bounds are set. Key lines are parsed only when `wantKeys`: outside
+// the sections asked for, only headers matter.
+void ParseLine(std::string_view bytes, Line& line, bool cp932, bool wantKeys) {
+  const char* p = bytes.data() + line.begin;
+  const char* const end = bytes.data() + line.contentEnd;
+  while (p < end && IsBlank(*p)) ++p;
+  line.kind = LineKind::Other;
+  if (p == end || *p == ';') return;
+  const std::string_view content(p, static_cast<std::size_t>(end - p));
+  if (*p == '[') {
+    // The name runs to the last ']' of the line; text after it is ignored.
+    std::size_t close = std::string_view::npos;
+    if (cp932) {
+      for (std::size_t i = 1; i < content.size(); i += CharLength(content, i, true))
+        if (content[i] == ']') close = i;
+    } else {
+      close = content.rfind(']');
+    }
+    if (close == std::string_view::npos) return;
+    line.kind = LineKind::Section;
+    line.name = Trim(content.substr(1, close - 1));
+    return;
+  }
+  if (!wantKeys) return;
+  const std::size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return;
+  line.name = Trim(content.substr(0, equals));
+  if (line.name.empty()) return;
+  line.kind = LineKind::Key;
+  line.equals = static_cast<std::size_t>(p - bytes.data()) + equals;
+}
+
+// Walks the lines of the text part of a file.
+class LineReader {
+ public:
+  LineReader(std::string_view bytes, std::size_t start) : bytes_(bytes), pos_(start) {}
+  // The next line's bounds; ParseLine classifies it.
+  bool Next(Line& line) {
+    if (pos_ >= bytes_.size()) return false;
+    const char* const base = bytes_.data();
+    const std::size_t left = bytes_.size() - pos_;
+    // memchr keeps a pass over a file of tens of megabytes fast.
+    const void* lf = std::memchr(base + pos_, '\n', left);
+    std::size_t i =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : bytes_.size();
+    if (const void* cr = std::memchr(base + pos_, '\r', i - pos_))
+      i = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+    line.begin = pos_;
+    line.contentEnd = i;
+    if (i < bytes_.size()) {
+      if (bytes_[i] == '\r' && i + 1 < bytes_.size() && bytes_[i + 1] == '\n') ++i;
+      ++i;
+    }
+    line.end = pos_ = i;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_;
+};
+
+// Names in the file's encoding; an empty name cannot be in a file.
+struct SectionQuery {
+  std::string name;
+  std::vector<std::string> keys;
+};
+
+// What a pass found for one section: its first occurrence, and in it the first line of each
+// wanted key.
+struct SectionScan {
+  bool found = false;
+  std::size_t headerEnd = 0;   // after the header line
+  std::size_t lastKeyEnd = 0;  // after the section's last key line (headerEnd if none)
+  std::vector<std::optional<Line>> hits;
+};
+
+// One pass for all queries. With `wholeSections` the pass also walks each found section to
+// its end, for lastKeyEnd; otherwise it stops once everything asked for is found.
+std::vector<SectionScan> ScanSections(std::string_view bytes, std::size_t start, bool cp932,
+                                      const std::vector<SectionQuery>& queries,
+                                      bool wholeSections) {
+  std::vector<SectionScan> scans(queries.size());
+  std::vector<std::size_t> missingKeys(queries.size());
+  std::size_t sectionsLeft = 0;
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    scans[q].hits.resize(queries[q].keys.size());
+    missingKeys[q] = queries[q].keys.size();
+    if (!queries[q].name.empty()) ++sectionsLeft;
+  }
+  std::vector<std::size_t> active;  // queries whose section the pass is in
+  std::size_t activeMissing = 0;
+  LineReader reader(bytes, start);
+  Line line;
+  while (sectionsLeft > 0 || !active.empty()) {
+    if (!reader.Next(line)) break;
+    ParseLine(bytes, line, cp932, !active.empty());
+    if (line.kind == LineKind::Section) {
+      active.clear();
+      activeMissing = 0;
+      if (sectionsLeft == 0) break;
+      for (std::size_t q = 0; q < queries.size(); ++q) {
+        // Only the first section of a name counts; later ones are not searched.
+        if (scans[q].found || queries[q].name.empty() ||
+            !NamesEqual(line.name, queries[q].name, cp932))
+          continue;
+        scans[q].found = true;
+        scans[q].headerEnd = scans[q].lastKeyEnd = line.end;
+        active.push_back(q);
+        activeMissing += missingKeys[q];
+        --sectionsLeft;
+      }
+      continue;
+    }
+    if (line.kind != LineKind::Key || active.empty()) continue;
+    for (std::size_t q : active) {
+      scans[q].lastKeyEnd = line.end;
+      if (missingKeys[q] == 0) continue;
+      const std::vector<std::string>& keys = queries[q].keys;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (line.name.size() == keys[k].size() && !scans[q].hits[k] &&
+            NamesEqual(line.name, keys[k], cp932)) {
+          scans[q].hits[k] = line;
+          --missingKeys[q];
+          --activeMissing;
+          break;
+        }
+      }
+    }
+    if (!wholeSections && activeMissing == 0) active.clear();
+  }
+  return scans;
+}
+
+bool IsAscii(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (Byte(s[i]) >= 0x80) return false;
+  return true;
+}
+
+bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }
+
+// The text in the file's encoding; nullopt when that encoding cannot hold it.
+std::optional<std::string> ToFile(std::string_view utf8, TextEncoding encoding) {
+  return EncodeText(utf8, encoding);
+}
+
+std::string FromFile(std::string_view bytes, TextEncoding encoding) {
+  if (IsCp932(encoding)) return Cp932ToUtf8(bytes);
+  return std::string(bytes);
+}
+
+// The default goes through the same 254-byte buffer as a value.
+std::string CutDefault(std::string_view defaultValue, TextEncoding encoding) {
+  if (defaultValue.size() <= kValueLimit) return std::string(defaultValue);
+  if (std::optional<std::string> encoded = ToFile(defaultValue, encoding))
+    return FromFile(CutToLimit(*encoded, IsCp932(encoding)), encoding);
+  return std::string(CutToLimit(defaultValue, false));
+}
+
+std::string SystemError(const std::string& what, const std::filesystem::path& file, int error) {
+  return what + " " + file.string() + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
+  ProfileDocument doc;
+  // Non-blocking open: a FIFO or device under the settings name must not hang the program.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      doc.state_ = State::Unreadable;
+      doc.reason_ = SystemError("cannot open", file, errno);
+    }
+    return doc;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    doc.state_ = State::Unreadable;
+    doc.reason_ = "not a regular file: " + file.string();
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileBytes) {
+    doc.state_ = State::Unreadable;
+    doc.reason_ = "file too large (over 64 MiB): " + file.string();
+  } else {
+    doc.bytes_.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < doc.bytes_.size()) {
+      const ssize_t n = ::read(fd, doc.bytes_.data() + got, doc.bytes_.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        doc.state_ = State::Unreadable;
+        doc.reason_ = SystemError("cannot read", file, errno);
+        break;
+      }
+      if (n == 0) break;  // shrank while we read: take what is there
+      got += static_cast<std::size_t>(n);
+    }
+    doc.bytes_.resize(got);
+    if (doc.state_ != State::Unreadable) doc.state_ = State::Loaded;
+  }
+  ::close(fd);
+  if (doc.state_ != State::Loaded) {
+    doc.bytes_.clear();
+    return doc;
+  }
+
+  const std::string_view bytes = doc.bytes_;
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && IsValidUtf8(bytes.substr(kUtf8Bom.size()))) {
+    doc.encoding_ = TextEncoding::Utf8Bom;
+    doc.textStart_ = kUtf8Bom.size();
+  } else if (!IsAscii(bytes) && IsValidUtf8(bytes)) {
+    // An ASCII-only file reads the same either way and keeps the original program's CP932.
+    doc.encoding_ = TextEncoding::Utf8;
+  }
+  return doc;
+}
+
+std::vector<std::vector<std::string>> ProfileDocument::ReadSections(
+    const std::vector<ProfileSectionKeys>& sections) const {
+  const bool cp932 = IsCp932(encoding_);
+  // A name that the file's encoding cannot hold cannot be in the file: it stays empty.
+  auto encoded = [&](std::string_view name) {
+    return ToFile(Trim(name), encoding_).value_or(std::string());
+  };
+  std::vector<SectionQuery> queries;
+  for (const ProfileSectionKeys& s : sections) {
+    SectionQuery& q = queries.emplace_back();
+    q.name = encoded(s.section);
+    for (const ProfileKey& k : s.keys) q.keys.push_back(encoded(k.key));
+  }
+  std::vector<SectionScan> scans;
+  if (state_ == State::Loaded) scans = ScanSections(bytes_, textStart_, cp932, queries, false);
+
+  std::vector<std::vector<std::string>> results(sections.size());
+  for (std::size_t q = 0; q < sections.size(); ++q) {
+    const std::vector<ProfileKey>& keys = sections[q].keys;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (!scans.empty() && scans[q].hits[k]) {
+        const Line& line = *scans[q].hits[k];
+        const std::string_view raw =
+            std::string_view(bytes_).substr(line.equals + 1, line.contentEnd - line.equals - 1);
+        results[q].push_back(FromFile(CutToLimit(CleanValue(raw), cp932), encoding_));
+      } else {
+        results[q].push_back(CutDefault(keys[k].defaultValue, encoding_));
+      }
+    }
+  }
+  return results;
+}
+
+std::vector<std::string> ProfileDocument::ReadKeys(std::string_view section,
+                                                   const std::vector<ProfileKey>& keys) const {
+  return std::move(ReadSections({{section, keys}}).front());
+}
+
+std::string ProfileDocument::Read(std::string_view section, std::string_view key,
+                                  std::string_view defaultValue) const {
+  return std::move(ReadKeys(section, {{key, defaultValue}}).front());
+}
+
+// Edits the bytes of a loaded document in place, one key at a time.
+class ProfileEditor {
+ public:
+  explicit ProfileEditor(ProfileDocument& doc) : doc_(doc) {}
+
+  // Reads the file, sets the keys in order, and replaces the file in one rewrite.
+  static ProfileWriteResult Write(
+      std::string_view section,
+      const std::vector<std::pair<std::string_view, std::string_view>>& values,
+      const std::filesystem::path& file) {
+    ProfileDocument doc = ProfileDocument::Load(file);
+    if (doc.state_ == ProfileDocument::State::Unreadable) return {false, doc.reason_};
+    ProfileEditor editor(doc);
+    for (const auto& [key, value] : values) {
+      std::string error = editor.Set(section, key, value);
+      if (!error.empty()) return {false, std::move(error)};
+    }
+    AtomicWriteResult written = WriteFileAtomically(file, doc.bytes_);
+    return {written.ok, std::move(written.reason)};
+  }
+
+  // Empty text when the key was set; otherwise why not.
+  std::string Set(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty()) return "empty section name";
+    if (key.empty()) return "empty key name";
+    auto breaks = [](std::string_view s) {
+      return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
+    if (breaks(section) || breaks(key) || breaks(value))
+      return "line break or NUL in a section name, key name or value";
+    if (key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
+      return "key name cannot be written: " + std::string(key);
+
+    const TextEncoding encoding = doc_.encoding_;
+    std::optional<std::string> fileSection = ToFile(section, encoding);
+    std::optional<std::string> fileKey = ToFile(key, encoding);
+    std::optional<std::string> fileValue = ToFile(Quoted(value), encoding);
+    if (!fileSection || !fileKey || !fileValue)
+      return "text that Shift_JIS (CP932) cannot hold, for a file in that encoding";
+
+    std::string& bytes = doc_.bytes_;
+    const std::string eol = LineEnd();
+    const SectionScan scan =
+        ScanSections(bytes, doc_.textStart_, IsCp932(encoding), {{*fileSection, {*fileKey}}}, true)
+            .front();
+    if (scan.found && scan.hits[0]) {
+      // Keep the key's own spelling and the blanks after '='; replace only the value.
+      const Line& line = *scan.hits[0];
+      std::size_t valueStart = line.equals + 1;
+      while (valueStart < line.contentEnd && IsBlank(bytes[valueStart])) ++valueStart;
+      bytes.replace(valueStart, line.contentEnd - valueStart, *fileValue);
+    } else if (scan.found) {
+      std::string text = *fileKey + "=" + *fileValue + eol;
+      const std::size_t at = scan.lastKeyEnd;
+      if (at > doc_.textStart_ && !IsLineEnd(bytes[at - 1])) text.insert(0, eol);
+      bytes.insert(at, text);
+    } else {
+      std::string text = "[" + *fileSection + "]" + eol + *fileKey + "=" + *fileValue + eol;
+      if (bytes.size() > doc_.textStart_ && !IsLineEnd(bytes.back())) text.insert(0, eol);
+      bytes += text;
+    }
+    return {};
+  }
+
+ private:
+  // A value that the reader would trim or unquote is written in quotes, so it reads back
+  // exactly as given.
+  static std::string Quoted(std::string_view value) {
+    const bool trimmed = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (trimmed || quoted) return "\"" + std::string(value) + "\"";
+    return std::string(value);
+  }
+
+  // New lines take the file's first line end; a new or one-line file gets CR LF.
+  std::string LineEnd() const {
+    const std::string_view bytes = doc_.bytes_;
+    const std::size_t at = bytes.find_first_of("\r\n", doc_.textStart_);
+    if (at == std::string_view::npos) return std::string(kNewFileLineEnd);
+    if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+    return "\n";
+  }
+
+  ProfileDocument& doc_;
+};
+
+std::string ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, const std::filesystem::path& file) {
+  return ProfileDocument::Load(file).Read(section, key, defaultValue);
+}
+
+ProfileWriteResult WriteProfileString(std::string_view section, std::string_view key,
+                                      std::string_view value, const std::filesystem::path& file) {
+  return ProfileEditor::Write(section, {{key, value}}, file);
+}
+
+ProfileWriteResult WriteProfileStrings(
+    std::string_view section, const std::vector<std::pair<std::string, std::string>>& values,
+    const std::filesystem::path& file) {
+  std::vector<std::pair<std::string_view, std::string_view>> views(values.begin(), values.end());
+  return ProfileEditor::Write(section, views, file);
+}
+
+std::string TrimAtNull(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos || nul == 0) return std::string(text);
+  return std::string(text.substr(0, nul));
+}
+
+}  // namespace morvi

@@ -1,14 +1,23 @@
 #pragma once
 // INI ("profile") files with the rules of the Windows profile functions: section and key
-// names compare case-insensitively, blanks around names and values are trimmed, a value in
-// matching quotes loses them, the first occurrence wins, and a write sets one key while
-// keeping every other line of the file as it was. Rewrites are atomic.
+// names compare case-insensitively (ASCII letters), blanks around names and values are
+// trimmed, a value in matching quotes (" or ') loses them, the first occurrence wins (of a
+// section as of a key: a repeated section is not searched), lines starting with ';' are
+// comments, and a write sets one key while keeping every other line of the file byte for
+// byte. Rewrites are atomic.
+//
+// Encoding: a file that is valid UTF-8 (with or without BOM) is UTF-8, anything else is
+// Shift_JIS (Windows code page 932); an ASCII-only or new file counts as CP932. Callers
+// always see UTF-8; written keys take the file's encoding.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "profiles/text_encoding.h"
 
 namespace morvi {
 
@@ -18,10 +27,14 @@ struct ProfileWriteResult {
 };
 
 // Value of `key` in `section` of `file`, or `defaultValue` where the file, section or key is
-// missing. At most 254 bytes of the file's encoding, never a split character. UTF-8.
+// missing (a key present with an empty value gives ""). At most 254 bytes of the file's
+// encoding, never a split character. UTF-8.
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, const std::filesystem::path& file);
 
+// Sets one key, creating the file, section or key as needed. Fails (and leaves the file as it
+// was) on a name or value with a line break or NUL, on a value that the file's encoding
+// cannot hold, and on any I/O error.
 ProfileWriteResult WriteProfileString(std::string_view section, std::string_view key,
                                       std::string_view value, const std::filesystem::path& file);
 
@@ -33,19 +46,44 @@ ProfileWriteResult WriteProfileStrings(
 // `text` cut at its first NUL; a text that has none, or begins with one, comes back whole.
 std::string TrimAtNull(std::string_view text);
 
-// A profile file read once, for callers that read many keys (styles).
+// Files larger than this are not read (their keys give the defaults) and not rewritten.
+inline constexpr std::size_t kMaxProfileFileBytes = std::size_t{64} << 20;
+
+struct ProfileKey {
+  std::string_view key;
+  std::string_view defaultValue;
+};
+
+struct ProfileSectionKeys {
+  std::string_view section;
+  std::vector<ProfileKey> keys;
+};
+
+// A profile file read once, for callers that read many keys (styles, settings). Lookups scan
+// the file's bytes without building a copy of its lines, so a huge file costs its size once
+// in memory and one pass per call.
 class ProfileDocument {
  public:
   static ProfileDocument Load(const std::filesystem::path& file);
+
   std::string Read(std::string_view section, std::string_view key,
                    std::string_view defaultValue) const;
+  // The keys of one section in one pass, same rules as Read; results in the order given.
+  std::vector<std::string> ReadKeys(std::string_view section,
+                                    const std::vector<ProfileKey>& keys) const;
+  // Keys of several sections in one pass; one list of results for each section given.
+  std::vector<std::vector<std::string>> ReadSections(
+      const std::vector<ProfileSectionKeys>& sections) const;
 
  private:
-  struct Entry {
-    std::string section, key, value;
-  };
-  std::vector<Entry> entries_;  // first occurrence wins, so lookups scan in order
-  bool cp932_ = true;           // value limit is counted in the file's own bytes
+  friend class ProfileEditor;
+  enum class State { Missing, Loaded, Unreadable };
+
+  State state_ = State::Missing;
+  std::string reason_;         // why the file is Unreadable
+  std::string bytes_;          // the whole file as read, BOM included
+  std::size_t textStart_ = 0;  // after the BOM
+  TextEncoding encoding_ = TextEncoding::Cp932;
 };
 
 }  // namespace morvi

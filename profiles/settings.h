@@ -9,11 +9,11 @@
 namespace morvi {
 
 struct Settings {
-  std::int16_t Quality = 50;     // JPEG/PNG quality, 10..100 from the options dialog
-  std::int16_t PictureType = 0;  // 0 BMP, 1 JPEG, 2 PNG (other values act as BMP)
-  std::int16_t Transparent = 40; // start position of the transparency scroll bar
-  std::int16_t SetWallPaper = 0; // 1: make the written picture the wallpaper
-  std::int16_t RateHold = 1;     // 1: keep the picture's aspect ratio
+  std::int16_t Quality = 50;      // JPEG/PNG quality, 10..100 from the options dialog
+  std::int16_t PictureType = 0;   // 0 BMP, 1 JPEG, 2 PNG (other values act as BMP)
+  std::int16_t Transparent = 40;  // start position of the transparency scroll bar
+  std::int16_t SetWallPaper = 0;  // 1: make the written picture the wallpaper
+  std::int16_t RateHold = 1;      // 1: keep the picture's aspect ratio
 };
 
 Settings LoadSettings(const std::filesystem::path& file);

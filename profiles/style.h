@@ -25,8 +25,8 @@ struct FontSpec {
 };
 
 struct Style {
-  std::int32_t Year = 0;   // base month, from today's date
-  std::int32_t Month = 0;  // 1..12
+  std::int32_t Year = 0;                       // base month, from today's date
+  std::int32_t Month = 0;                      // 1..12
   std::array<std::int32_t, 7> DayColor{};      // index 0 Sunday .. 6 Saturday
   std::array<std::int32_t, 7> DayBackColor{};  // decoration colours
   std::int32_t HolidayColor = 0;
@@ -37,21 +37,21 @@ struct Style {
   std::array<FontSpec, 2> Fonts;  // 0 day numbers ("DetailFont"), 1 month title ("TitleFont")
   std::int32_t SpanFrom = 0;      // 16-bit range, months relative to the base month
   std::int32_t SpanTo = 0;
-  bool Direction = false;  // true: months stacked; false: side by side
+  bool Direction = false;             // true: months stacked; false: side by side
   std::int32_t SpaceMonthHeight = 0;  // px
   std::int32_t SpaceMonthWidth = 0;
   std::int32_t SpaceDayHeight = 0;
   std::int32_t SpaceDayWidth = 0;
   std::int32_t SpaceTitleHeight = 0;
-  std::int32_t StartLeft = 0;  // px; -999 centres, other negatives: against the right edge
-  std::int32_t StartTop = 0;   // px; -999 centres, other negatives: against the bottom edge
-  std::int32_t BoardWidth = 0;   // set by the drop, not by LoadStyle
-  std::int32_t BoardHeight = 0;  // set by the drop, not by LoadStyle
-  std::int32_t BackColor = 0;    // backing panel colour
-  std::int16_t PanelPercent = 0; // set by the main window, not by LoadStyle; < 1: no panel
-  std::int16_t Decoration = 0;   // 1 shadow, 2 outline, other: none
-  std::int32_t SpaceWidth = 0;   // margin inside the block, left and right
-  std::int32_t SpaceHeight = 0;  // margin inside the block, top and bottom
+  std::int32_t StartLeft = 0;     // px; -999 centres, other negatives: against the right edge
+  std::int32_t StartTop = 0;      // px; -999 centres, other negatives: against the bottom edge
+  std::int32_t BoardWidth = 0;    // set by the drop, not by LoadStyle
+  std::int32_t BoardHeight = 0;   // set by the drop, not by LoadStyle
+  std::int32_t BackColor = 0;     // backing panel colour
+  std::int16_t PanelPercent = 0;  // set by the main window, not by LoadStyle; < 1: no panel
+  std::int16_t Decoration = 0;    // 1 shadow, 2 outline, other: none
+  std::int32_t SpaceWidth = 0;    // margin inside the block, left and right
+  std::int32_t SpaceHeight = 0;   // margin inside the block, top and bottom
 };
 
 // Fills `info` from section "StyleInfo"; false (and three empty texts) when a key is missing.
@@ -59,7 +59,6 @@ bool ReadStyleInfo(const std::filesystem::path& path, StyleInfo& info);
 
 // Loads every style key (defaults where missing) and sets Year/Month from `today`.
 // BoardWidth, BoardHeight and PanelPercent keep their values.
-void LoadStyle(const std::filesystem::path& path, Style& style,
-               std::chrono::year_month_day today);
+void LoadStyle(const std::filesystem::path& path, Style& style, std::chrono::year_month_day today);
 
 }  // namespace morvi
