@@ -36,30 +36,32 @@ class GsettingsBackend : public ToolBackend {
     for (std::string line; std::getline(lines, line);) present.insert(line);
 
     // The picture option first, so the desktop never shows the new picture zoomed.
+    std::vector<std::pair<std::string, std::string>> written;  // key, text
     for (const Key& key : keys_) {
       if (!present.count(key.name)) {
         if (key.optional) continue;
         return Failed("the schema " + schema_ + " has no key " + key.name);
       }
-      std::string value;
-      switch (key.value) {
-        case Value::Centred:
-          value = "'centered'";
-          break;
-        case Value::Uri:
-          value = GVariantString(FileUri(file));
-          break;
-        case Value::Path:
-          value = GVariantString(file.string());
-          break;
-      }
-      const ProcessRun set = Run(gsettings, {"set", schema_, key.name, value});
+      std::string text = "centered";
+      if (key.value == Value::Uri) text = FileUri(file);
+      if (key.value == Value::Path) text = file.string();
+      written.emplace_back(key.name, text);
+      const ProcessRun set = Run(gsettings, {"set", schema_, key.name, GVariantString(text)});
       const std::string what = std::string("gsettings set ") + schema_ + " " + key.name;
       if (!set.Succeeded()) return Failed(DescribeFailure(what, set));
       // gsettings exits 0 when the value went nowhere: the 'memory' backend, or dconf that
-      // could not commit. Either says so on stderr.
+      // could not commit. Either may say so on stderr.
       if (set.err.find_first_not_of(" \t\r\n") != std::string::npos)
         return Failed(DescribeFailure(what, set));
+    }
+    // dconf's warning does not always come before gsettings exits: read every key back.
+    for (const auto& [key, text] : written) {
+      const ProcessRun get = Run(gsettings, {"get", schema_, key});
+      if (!get.Succeeded())
+        return Failed(DescribeFailure("gsettings get " + schema_ + " " + key, get));
+      if (ParseGVariantString(get.out) != text)
+        return Failed("the settings store did not keep " + schema_ + " " + key +
+                      " (is dconf running?)");
     }
     return Ok();
   }

@@ -45,7 +45,7 @@ class KdeBackend : public ToolBackend {
     }
     // Without a D-Bus caller: Plasma's own tool, which takes the fill mode since Plasma 6.
     if (const auto apply = Find("plasma-apply-wallpaperimage"); !apply.empty()) {
-      const ProcessRun run = Run(apply, {"--fill-mode", "pad", file.string()});
+      const ProcessRun run = Run(apply, {"--fill-mode", "pad", "--", file.string()});
       if (!run.Succeeded()) return Failed(DescribeFailure("plasma-apply-wallpaperimage", run));
       return Ok();
     }

@@ -15,6 +15,97 @@ std::string GVariantString(std::string_view text) {
   return quoted;
 }
 
+namespace {
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xc0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xe0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    text += static_cast<char>(0xf0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ParseGVariantString(std::string_view printed) {
+  while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' '))
+    printed.remove_suffix(1);
+  if (printed.size() < 2) return std::nullopt;
+  const char quote = printed.front();
+  if ((quote != '\'' && quote != '"') || printed.back() != quote) return std::nullopt;
+  const std::string_view body = printed.substr(1, printed.size() - 2);
+  std::string text;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == quote) return std::nullopt;  // an unescaped quote ends the string early
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    if (++i >= body.size()) return std::nullopt;
+    switch (const char e = body[i]) {
+      case 'n':
+        text += '\n';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case 'f':
+        text += '\f';
+        break;
+      case 'v':
+        text += '\v';
+        break;
+      case 'b':
+        text += '\b';
+        break;
+      case 'a':
+        text += '\a';
+        break;
+      case 'u':
+      case 'U': {
+        const std::size_t digits = e == 'u' ? 4 : 8;
+        char32_t value = 0;
+        for (std::size_t k = 1; k <= digits; ++k) {
+          if (i + k >= body.size()) return std::nullopt;
+          const char h = body[i + k];
+          int v;
+          if (h >= '0' && h <= '9')
+            v = h - '0';
+          else if (h >= 'a' && h <= 'f')
+            v = h - 'a' + 10;
+          else if (h >= 'A' && h <= 'F')
+            v = h - 'A' + 10;
+          else
+            return std::nullopt;
+          value = value * 16 + static_cast<char32_t>(v);
+        }
+        i += digits;
+        if (value > 0x10ffff) return std::nullopt;
+        AppendUtf8(text, value);
+        break;
+      }
+      default:
+        text += e;
+        break;  // \\, \', \" and the like
+    }
+  }
+  return text;
+}
+
 std::string FileUri(const std::filesystem::path& path) {
   return QUrl::fromLocalFile(QString::fromStdString(path.string()))
       .toEncoded(QUrl::FullyEncoded)

@@ -12,6 +12,10 @@ namespace morvi {
 // parse their values.
 std::string GVariantString(std::string_view text);
 
+// The text of a GVariant string as gsettings prints it ('...' or "...", backslash escapes,
+// a trailing newline); nullopt when `printed` is not one.
+std::optional<std::string> ParseGVariantString(std::string_view printed);
+
 // The file URI of an absolute path, percent-encoded (file:///home/a%20b/x.bmp).
 std::string FileUri(const std::filesystem::path& path);
 

@@ -89,7 +89,7 @@ TEST(KdeWallpaper, FallsBackToDbusSendThenToPlasmasOwnTool) {
     desk.AddFake("plasma-apply-wallpaperimage");
     ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok);
     EXPECT_EQ(desk.Calls("plasma-apply-wallpaperimage"),
-              (std::vector<Args>{{"--fill-mode", "pad", OnlyCopy(desk).string()}}));
+              (std::vector<Args>{{"--fill-mode", "pad", "--", OnlyCopy(desk).string()}}));
   }
 }
 

@@ -146,9 +146,7 @@ TEST(GsettingsWallpaperStore, ASettingThatWentNowhereIsAFailure) {
   DesktopEnvironment env = desk.Env("gnome", kSystemPath);
   const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.reason.find("gsettings set org.gnome.desktop.background picture-options"),
-            std::string::npos)
-      << result.reason;
+  EXPECT_NE(result.reason.find("org.gnome.desktop.background"), std::string::npos) << result.reason;
   EXPECT_TRUE(desk.Copies().empty());
 }
 

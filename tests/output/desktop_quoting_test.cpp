@@ -28,6 +28,25 @@ TEST(WallpaperQuoting, GVariantAndJavaScriptLiterals) {
   }
 }
 
+TEST(WallpaperQuoting, GVariantStringsAsGsettingsPrintsThem) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"'centered'\n", "centered"},
+      {"\"file:///a/it's\"\n", "file:///a/it's"},
+      {R"('a\\b \'c\' \"d\"')", R"(a\b 'c' "d")"},
+      {R"('\u58c1\U0001f600\n')", "壁\U0001f600\n"},
+      {"''", ""},
+      {"'open", std::nullopt},
+      {"'a'b'", std::nullopt},
+      {"uint32 1", std::nullopt},
+      {R"('\u12')", std::nullopt},
+      {R"('\')", std::nullopt},
+  };
+  for (const auto& [printed, text] : cases)
+    EXPECT_EQ(ParseGVariantString(printed), text) << printed;
+  for (const std::string& text : std::vector<std::string>{"it's", "say \"hi\"", "a\\b", "壁紙 $x"})
+    EXPECT_EQ(ParseGVariantString(GVariantString(text)), text);
+}
+
 TEST(WallpaperQuoting, FileUriIsPercentEncodedAndAbsolute) {
   EXPECT_EQ(FileUri("/home/a b/壁紙.bmp"), "file:///home/a%20b/%E5%A3%81%E7%B4%99.bmp");
   EXPECT_EQ(FileUri("/tmp/100%/#x?.bmp"), "file:///tmp/100%25/%23x%3F.bmp");
