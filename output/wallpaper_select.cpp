@@ -175,8 +175,8 @@ std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
       break;
   }
   return MakeNullBackend(
-      "no known desktop: XDG_CURRENT_DESKTOP, DESKTOP_SESSION, "
-      "WAYLAND_DISPLAY and DISPLAY name none");
+      "no known desktop: nothing in XDG_CURRENT_DESKTOP, DESKTOP_SESSION, WAYLAND_DISPLAY or "
+      "DISPLAY, and no session bus for the desktop portal");
 }
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironment& env) {
