@@ -138,7 +138,7 @@ void frmMain::BuildControls() {
     target->installEventFilter(this);
   }
 
-  frmArea_ = new QGroupBox(QStringLiteral("　作成画像　"), this);
+  frmArea_ = new EtchedFrame(QStringLiteral("　作成画像　"), this);
   frmArea_->setGeometry(TwipsRect(120, 960, 6735, 2895));
   QWidget* area = frmArea_;
 

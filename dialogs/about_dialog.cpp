@@ -60,7 +60,7 @@ frmAbout::frmAbout(WebOpener openWebPage)
   setGeometry(TwipsRect(2340, 1935, 5730, 3480));
   setFixedSize(Px(5730), Px(3480));
 
-  fraArea_ = new QGroupBox(this);
+  fraArea_ = new EtchedFrame(this);
   fraArea_->setGeometry(TwipsRect(120, 120, 5415, 2775));
 
   picIcon_ = new QLabel(fraArea_);

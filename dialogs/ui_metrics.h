@@ -3,6 +3,7 @@
 // font is a Japanese UI face, and texts keep CR LF line breaks until they reach a widget.
 
 #include <QFont>
+#include <QGroupBox>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -18,6 +19,17 @@ constexpr QRect TwipsRect(int left, int top, int width, int height) {
 // The window font: a proportional Japanese gothic at 12 px (9 points at 96 dpi), the size the
 // fixed layouts were made for. `pixelSize` for the few larger texts.
 QFont UiFont(int pixelSize = 12);
+
+// A frame drawn as an etched line with its caption standing on the top line, the classic
+// look the fixed layouts assume; the children's positions count from the frame's corner.
+// Painted here rather than through a style sheet, which would reset the children's font.
+class EtchedFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // A UTF-8 text with CR LF line breaks as Qt shows it (LF only).
 QString ToQt(const std::string& text);

@@ -186,7 +186,12 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
           qobject_cast<QLineEdit*>(c.widget))
         room -= 8;  // frame and padding
       EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room);
-      EXPECT_LE(c.widget->fontMetrics().height(), c.rect.height());
+      const QFontMetrics metrics = c.widget->fontMetrics();
+      if (qobject_cast<QLabel*>(c.widget)) {  // top-aligned: the ink ends above the bottom
+        EXPECT_LE(metrics.ascent() + metrics.tightBoundingRect(text).bottom(), c.rect.height());
+      } else {
+        EXPECT_LE(metrics.height(), c.rect.height());
+      }
     }
   }
   EXPECT_EQ(w.lblInfo(0)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
