@@ -1,1 +1,66 @@
-// placeholder: not built yet
+#include "compose/picture.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <new>
+#include <system_error>
+
+#include "compose/picture_bmp.h"
+#include "compose/picture_jpeg.h"
+
+namespace morvi {
+namespace {
+
+PictureLoadResult Fail(PictureError error, std::string detail) {
+  PictureLoadResult result;
+  result.error = error;
+  result.detail = std::move(detail);
+  return result;
+}
+
+}  // namespace
+
+// The file's content decides, not its name: "BM" starts a BMP and FF D8 FF a JPEG. Anything
+// else, PNG included, is not a picture this program reads.
+PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
+                              std::int32_t boardHeight) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (ec || !fs::exists(status)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+      return Fail(PictureError::NotFound, file.string());
+    return Fail(PictureError::Unreadable, ec.message());
+  }
+  if (fs::is_directory(status)) return Fail(PictureError::Unreadable, "a folder, not a file");
+  // Opening a pipe or a device could block or never end.
+  if (!fs::is_regular_file(status)) return Fail(PictureError::Unreadable, "not a regular file");
+
+  QFile input(QFile::decodeName(QByteArray(file.c_str())));
+  if (!input.open(QIODevice::ReadOnly))
+    return Fail(PictureError::Unreadable, input.errorString().toStdString());
+  const qint64 size = input.size();
+  if (size == 0) return Fail(PictureError::Empty, {});
+
+  char magic[3] = {};
+  const qint64 got = input.peek(magic, sizeof magic);
+  if (got < 0) return Fail(PictureError::Unreadable, input.errorString().toStdString());
+  const auto byte = [&](int i) { return static_cast<unsigned char>(magic[i]); };
+  if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return DecodeBmp(input);
+  if (got < 3 || byte(0) != 0xFF || byte(1) != 0xD8 || byte(2) != 0xFF)
+    return Fail(PictureError::NotAPicture, {});
+
+  // JPEG: the whole file in memory for libturbojpeg. Read, not mapped: a mapped file that
+  // shrinks while it is decoded would end the program with SIGBUS.
+  QByteArray bytes;
+  try {
+    bytes = input.readAll();
+  } catch (const std::bad_alloc&) {
+    return Fail(PictureError::OutOfMemory, "JPEG file");
+  }
+  if (bytes.size() != size) return Fail(PictureError::Unreadable, "JPEG read failed");
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  return DecodeJpeg(data, static_cast<std::size_t>(size), boardWidth, boardHeight);
+}
+
+}  // namespace morvi

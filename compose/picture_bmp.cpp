@@ -1,0 +1,365 @@
+#include "compose/picture_bmp.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace morvi {
+namespace {
+
+constexpr std::int64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kBlack = 0xFF000000u;  // Format_RGB32 black
+
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitFields = 3,
+  kAlphaBitFields = 6,
+};
+
+std::uint32_t Le16(const uchar* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
+std::uint32_t Le32(const uchar* p) {
+  return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+PictureLoadResult Fail(PictureError error, std::string detail) {
+  PictureLoadResult result;
+  result.error = error;
+  result.detail = std::move(detail);
+  return result;
+}
+
+// One colour mask of a 16- or 32-bit pixel, expanded to the full 0..255 range (a 5-bit
+// 31 gives 255, not 248).
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint64_t max = 0;  // mask >> shift
+
+  explicit Channel(std::uint32_t m = 0) : mask(m) {
+    if (mask == 0) return;
+    while (!((mask >> shift) & 1u)) ++shift;
+    max = mask >> shift;
+  }
+  std::uint32_t operator()(std::uint32_t pixel) const {
+    if (max == 0) return 0;
+    const std::uint64_t v = (pixel & mask) >> shift;
+    return static_cast<std::uint32_t>((v * 255 + max / 2) / max);
+  }
+};
+
+struct BmpLayout {
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // rows, always > 0
+  bool topDown = false;
+  std::uint32_t bits = 0;
+  std::uint32_t compression = kRgb;
+  std::array<std::uint32_t, 3> masks{};  // red, green, blue
+  std::array<std::uint32_t, 256> palette{};
+  std::int64_t dataOffset = 0;
+};
+
+bool ReadAt(QIODevice& device, std::int64_t offset, uchar* out, std::int64_t count) {
+  if (!device.seek(offset)) return false;
+  std::int64_t done = 0;
+  while (done < count) {
+    const qint64 n = device.read(reinterpret_cast<char*>(out) + done, count - done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Reads the headers, masks and palette and checks them against the file's size, so that
+// no pixel memory is taken for a file that cannot hold the picture it claims.
+PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout& layout) {
+  std::array<uchar, kFileHeaderSize + 124> head{};
+  const std::int64_t headRead = std::min<std::int64_t>(fileSize, head.size());
+  if (fileSize < kFileHeaderSize + 16 || !ReadAt(device, 0, head.data(), headRead))
+    return Fail(PictureError::Corrupt, "BMP header cut short");
+  if (head[0] != 'B' || head[1] != 'M') return Fail(PictureError::NotAPicture, "not a BMP");
+  const std::uint32_t offBits = Le32(&head[10]);
+  const std::uint32_t infoSize = Le32(&head[14]);
+  const uchar* info = &head[14];
+
+  // 12: core header (16-bit sides); 16..64 other than 40/52/56: OS/2 2.x, whose first
+  // fields match the info header's and whose compression 3 and 4 mean Huffman and RLE24;
+  // 40, 52, 56, 108, 124: Windows info headers V1 to V5.
+  const bool core = infoSize == 12;
+  const bool windows =
+      infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
+  const bool os2 = !core && !windows && infoSize >= 16 && infoSize <= 64;
+  if (!core && !windows && !os2)
+    return Fail(PictureError::NotAPicture, "unknown BMP header size " + std::to_string(infoSize));
+  if (kFileHeaderSize + std::int64_t{infoSize} > fileSize)
+    return Fail(PictureError::Corrupt, "BMP header cut short");
+
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::uint32_t clrUsed = 0;
+  if (core) {
+    width = Le16(info + 4);
+    height = Le16(info + 6);
+    layout.bits = Le16(info + 10);
+  } else {
+    width = static_cast<std::int32_t>(Le32(info + 4));
+    height = static_cast<std::int32_t>(Le32(info + 8));
+    layout.bits = Le16(info + 14);
+    // A short OS/2 header leaves the later fields out; they count as 0.
+    layout.compression = infoSize >= 20 ? Le32(info + 16) : kRgb;
+    clrUsed = infoSize >= 36 ? Le32(info + 32) : 0;
+  }
+  if (width <= 0 || height == 0)
+    return Fail(PictureError::Corrupt,
+                "BMP size " + std::to_string(width) + " x " + std::to_string(height));
+  layout.topDown = height < 0;
+  layout.width = width;
+  layout.height = height < 0 ? -height : height;
+  if (layout.width * layout.height > kMaxPicturePixels)
+    return Fail(PictureError::TooLarge, "BMP of " + std::to_string(layout.width) + " x " +
+                                            std::to_string(layout.height) + " px");
+
+  const std::uint32_t bits = layout.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return Fail(PictureError::NotAPicture, "BMP with " + std::to_string(bits) + " bits");
+  const std::uint32_t comp = layout.compression;
+  const bool supported =
+      comp == kRgb || (comp == kRle8 && bits == 8) || (comp == kRle4 && bits == 4) ||
+      (!os2 && (comp == kBitFields || comp == kAlphaBitFields) && (bits == 16 || bits == 32));
+  if (!supported)
+    return Fail(PictureError::NotAPicture, "BMP compression " + std::to_string(comp) + " with " +
+                                               std::to_string(bits) + " bits");
+
+  // Colour masks: inside a V2+ header, else right after a V1 header.
+  std::int64_t tableStart = kFileHeaderSize + infoSize;
+  if (comp == kBitFields || comp == kAlphaBitFields) {
+    std::array<uchar, 12> m{};
+    if (infoSize >= 52) {
+      std::memcpy(m.data(), info + 40, 12);
+    } else {
+      if (!ReadAt(device, tableStart, m.data(), 12))
+        return Fail(PictureError::Corrupt, "BMP colour masks cut short");
+      tableStart += comp == kAlphaBitFields ? 16 : 12;
+    }
+    layout.masks = {Le32(&m[0]), Le32(&m[4]), Le32(&m[8])};
+  } else if (bits == 16) {
+    layout.masks = {0x7C00u, 0x03E0u, 0x001Fu};
+  } else if (bits == 32) {
+    layout.masks = {0xFF0000u, 0xFF00u, 0xFFu};
+  }
+
+  // Palette: 3-byte entries after a core header, 4-byte otherwise. Entries the file lacks
+  // stay black, as do indices past the palette.
+  const std::int64_t entrySize = core ? 3 : 4;
+  std::int64_t entries = 0;
+  if (bits <= 8) {
+    const std::int64_t full = std::int64_t{1} << bits;
+    entries = clrUsed == 0 || clrUsed > full ? full : clrUsed;
+  } else {
+    entries = std::min<std::int64_t>(clrUsed, 1 << 16);  // an optional table, skipped
+  }
+  std::int64_t dataOffset = tableStart + entries * entrySize;
+  if (offBits >= tableStart && offBits < dataOffset) {
+    // Some writers keep fewer entries than the header says; the data start tells.
+    entries = (offBits - tableStart) / entrySize;
+    dataOffset = offBits;
+  } else if (offBits >= dataOffset) {
+    dataOffset = offBits;
+  }  // else the offset is bogus and the data follow the palette
+  layout.dataOffset = dataOffset;
+  layout.palette.fill(kBlack);
+  if (bits <= 8 && entries > 0) {
+    std::vector<uchar> table(static_cast<std::size_t>(entries * entrySize));
+    if (tableStart + entries * entrySize > fileSize ||
+        !ReadAt(device, tableStart, table.data(), entries * entrySize))
+      return Fail(PictureError::Corrupt, "BMP palette cut short");
+    for (std::int64_t i = 0; i < entries; ++i) {
+      const uchar* e = &table[static_cast<std::size_t>(i * entrySize)];
+      layout.palette[static_cast<std::size_t>(i)] = kBlack |
+                                                    static_cast<std::uint32_t>(e[2]) << 16 |
+                                                    static_cast<std::uint32_t>(e[1]) << 8 | e[0];
+    }
+  }
+  if (dataOffset >= fileSize) return Fail(PictureError::Corrupt, "BMP without pixel data");
+  return {};
+}
+
+QImage NewImage(const BmpLayout& layout) {
+  return QImage(static_cast<int>(layout.width), static_cast<int>(layout.height),
+                QImage::Format_RGB32);
+}
+
+// Row `row` of the file (0 is the first stored) in the image: BMPs are stored bottom-up
+// unless the height was negative.
+std::uint32_t* ImageRow(QImage& image, const BmpLayout& layout, std::int64_t row) {
+  const std::int64_t y = layout.topDown ? row : layout.height - 1 - row;
+  return reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
+}
+
+PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
+                                     const BmpLayout& layout) {
+  const std::int64_t w = layout.width;
+  const std::int64_t h = layout.height;
+  const std::int64_t stride = (w * layout.bits + 31) / 32 * 4;
+  const std::int64_t used = (w * layout.bits + 7) / 8;  // the last row may lack its padding
+  if (layout.dataOffset + stride * (h - 1) + used > fileSize)
+    return Fail(PictureError::Corrupt, "BMP pixel data cut short");
+
+  QImage image = NewImage(layout);
+  if (image.isNull()) return Fail(PictureError::OutOfMemory, "BMP pixels");
+
+  // 16-bit pixels go through a table of all 65536 values.
+  std::vector<std::uint32_t> lut;
+  const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
+  const bool plain32 = layout.bits == 32 && layout.masks[0] == 0xFF0000u &&
+                       layout.masks[1] == 0xFF00u && layout.masks[2] == 0xFFu;
+  std::vector<uchar> chunk;
+  try {
+    if (layout.bits == 16) {
+      lut.resize(65536);
+      for (std::uint32_t v = 0; v < 65536; ++v)
+        lut[v] = kBlack | red(v) << 16 | green(v) << 8 | blue(v);
+    }
+    // Rows are read in chunks of about 1 MB.
+    const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (1 << 20) / stride);
+    chunk.resize(static_cast<std::size_t>(std::min(rowsPerChunk, h) * stride));
+  } catch (const std::bad_alloc&) {
+    return Fail(PictureError::OutOfMemory, "BMP buffers");
+  }
+  const std::int64_t rowsPerChunk = static_cast<std::int64_t>(chunk.size()) / stride;
+  const std::uint32_t* palette = layout.palette.data();
+
+  for (std::int64_t first = 0; first < h; first += rowsPerChunk) {
+    const std::int64_t rows = std::min(rowsPerChunk, h - first);
+    const std::int64_t offset = layout.dataOffset + first * stride;
+    const std::int64_t bytes = std::min(rows * stride, fileSize - offset);
+    if (!ReadAt(device, offset, chunk.data(), bytes))
+      return Fail(PictureError::Unreadable, "BMP read failed");
+    for (std::int64_t r = 0; r < rows; ++r) {
+      const uchar* in = chunk.data() + r * stride;
+      std::uint32_t* out = ImageRow(image, layout, first + r);
+      switch (layout.bits) {
+        case 1:
+          for (std::int64_t x = 0; x < w; ++x) out[x] = palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
+          break;
+        case 4:
+          for (std::int64_t x = 0; x < w; ++x)
+            out[x] = palette[(x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4];
+          break;
+        case 8:
+          for (std::int64_t x = 0; x < w; ++x) out[x] = palette[in[x]];
+          break;
+        case 16:
+          for (std::int64_t x = 0; x < w; ++x) out[x] = lut[Le16(in + 2 * x)];
+          break;
+        case 24:
+          for (std::int64_t x = 0; x < w; ++x, in += 3)
+            out[x] = kBlack | static_cast<std::uint32_t>(in[2]) << 16 |
+                     static_cast<std::uint32_t>(in[1]) << 8 | in[0];
+          break;
+        default:  // 32
+          if (plain32) {
+            for (std::int64_t x = 0; x < w; ++x) out[x] = Le32(in + 4 * x) | kBlack;
+          } else {
+            for (std::int64_t x = 0; x < w; ++x) {
+              const std::uint32_t v = Le32(in + 4 * x);
+              out[x] = kBlack | red(v) << 16 | green(v) << 8 | blue(v);
+            }
+          }
+          break;
+      }
+    }
+  }
+  PictureLoadResult result;
+  result.picture.image = std::move(image);
+  return result;
+}
+
+// RLE4 and RLE8. Pixels that the stream skips (jumps, early ends of lines or of the
+// bitmap) stay black. A stream that runs out before its end-of-bitmap code, with rows
+// still missing, is cut short.
+PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
+  std::vector<uchar> data;
+  try {
+    data.resize(static_cast<std::size_t>(fileSize - layout.dataOffset));
+  } catch (const std::bad_alloc&) {
+    return Fail(PictureError::OutOfMemory, "BMP data");
+  }
+  if (!ReadAt(device, layout.dataOffset, data.data(), static_cast<std::int64_t>(data.size())))
+    return Fail(PictureError::Unreadable, "BMP read failed");
+  QImage image = NewImage(layout);
+  if (image.isNull()) return Fail(PictureError::OutOfMemory, "BMP pixels");
+  image.fill(kBlack);
+
+  const bool rle4 = layout.compression == kRle4;
+  const std::int64_t w = layout.width;
+  const std::int64_t h = layout.height;
+  const std::uint32_t* palette = layout.palette.data();
+  std::int64_t x = 0;
+  std::int64_t y = 0;  // stored row, 0 first
+  std::size_t i = 0;
+  const std::size_t n = data.size();
+  auto put = [&](std::uint32_t index) {
+    if (x < w && y < h) ImageRow(image, layout, y)[x] = palette[index];
+    ++x;
+  };
+  bool ended = false;
+  while (y < h) {
+    if (i + 2 > n) break;
+    const std::uint32_t count = data[i];
+    const std::uint32_t value = data[i + 1];
+    i += 2;
+    if (count > 0) {  // a run of one index (RLE4: two alternating)
+      for (std::uint32_t k = 0; k < count && x < w; ++k)
+        put(rle4 ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      ended = true;
+      break;
+    } else if (value == 2) {  // jump right and up
+      if (i + 2 > n) break;
+      x += data[i];
+      y += data[i + 1];
+      i += 2;
+    } else {  // `value` literal pixels, padded to an even number of bytes
+      const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+      const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+      if (i + bytes > n) break;
+      for (std::uint32_t k = 0; k < value; ++k)
+        put(rle4 ? ((k & 1) ? data[i + k / 2] & 0x0F : data[i + k / 2] >> 4) : data[i + k]);
+      i = std::min(n, i + padded);
+    }
+  }
+  const bool complete = ended || y >= h || (y == h - 1 && x >= w);
+  if (!complete) return Fail(PictureError::Corrupt, "BMP RLE data cut short");
+  PictureLoadResult result;
+  result.picture.image = std::move(image);
+  return result;
+}
+
+}  // namespace
+
+PictureLoadResult DecodeBmp(QIODevice& device) {
+  const std::int64_t fileSize = device.size();
+  BmpLayout layout;
+  PictureLoadResult result = ReadLayout(device, fileSize, layout);
+  if (result.error != PictureError::None) return result;
+  result = layout.compression == kRle4 || layout.compression == kRle8
+               ? DecodeRle(device, fileSize, layout)
+               : DecodeUncompressed(device, fileSize, layout);
+  if (result.error == PictureError::None) {
+    result.picture.Width = static_cast<std::int32_t>(layout.width);
+    result.picture.Height = static_cast<std::int32_t>(layout.height);
+  }
+  return result;
+}
+
+}  // namespace morvi

@@ -1,0 +1,286 @@
+#include "compose/picture_jpeg.h"
+
+#include <turbojpeg.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QTransform>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace morvi {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;  // Format_RGB32 black
+// QImageReader's limit, in MB: enough for kMaxPicturePixels at 4 bytes each.
+constexpr int kAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 4 >> 20) + 1);
+
+std::uint32_t Be16(const uchar* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
+
+PictureLoadResult Fail(PictureError error, std::string detail) {
+  PictureLoadResult result;
+  result.error = error;
+  result.detail = std::move(detail);
+  return result;
+}
+
+struct TjDestroy {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjDestroy>;
+
+// libjpeg's warnings, by their texts. A file that ends before its image does, or whose
+// image data end or break off early, has lost part of its picture: corrupt. The others are
+// formalities that leave the picture whole.
+bool Formality(std::string_view message) {
+  for (std::string_view text : {"extraneous bytes before marker", "Warning: unknown JFIF revision",
+                                "Unknown Adobe color transform",
+                                "Invalid SOS parameters for sequential JPEG", "bad ICC marker"})
+    if (message.find(text) != std::string_view::npos) return true;
+  return false;
+}
+
+// CMYK as libjpeg delivers it, converted in place to RGB without colour management. Adobe
+// writers (and everything that writes an APP14 segment) store the inks inverted.
+void CmykToRgb(QImage& image, bool inverted) {
+  for (int y = 0; y < image.height(); ++y) {
+    uchar* p = image.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, p += 4) {
+      std::uint32_t c = p[0], m = p[1], ye = p[2], k = p[3];
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        ye = 255 - ye;
+        k = 255 - k;
+      }
+      // Now 255 means no ink: each channel is (1 - ink) x (1 - black).
+      const std::uint32_t r = (c * k + 127) / 255;
+      const std::uint32_t g = (m * k + 127) / 255;
+      const std::uint32_t b = (ye * k + 127) / 255;
+      *reinterpret_cast<std::uint32_t*>(p) = kBlack | r << 16 | g << 8 | b;
+    }
+  }
+}
+
+struct Need {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// The size the stored (not yet upright) picture must keep so that it still fills the
+// board; the board's sides swap for a picture stored on its side.
+Need NeedFor(std::int32_t width, std::int32_t height, int orientation, std::int32_t boardWidth,
+             std::int32_t boardHeight) {
+  if (boardWidth < 1 || boardHeight < 1) return {width, height};
+  if (orientation >= 5 && orientation <= 8) return {boardHeight, boardWidth};
+  return {boardWidth, boardHeight};
+}
+
+PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, int orientation) {
+  if (image.format() != QImage::Format_RGB32) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");
+  }
+  image = OrientPicture(std::move(image), orientation);
+  if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG rotation");
+  PictureLoadResult result;
+  const bool sideways = orientation >= 5 && orientation <= 8;
+  result.picture.image = std::move(image);
+  result.picture.Width = sideways ? height : width;
+  result.picture.Height = sideways ? width : height;
+  return result;
+}
+
+// For JPEGs libturbojpeg will not take (chroma sampling other than its named ones).
+PictureLoadResult DecodeWithQt(const uchar* data, std::size_t size, int orientation,
+                               std::int32_t boardWidth, std::int32_t boardHeight,
+                               const std::string& why) {
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  reader.setAutoTransform(false);  // orientation is ours, as for every other JPEG
+  reader.setAllocationLimit(kAllocationLimitMb);
+  const QSize full = reader.size();
+  if (!full.isValid() || full.isEmpty()) return Fail(PictureError::Corrupt, why);
+  if (static_cast<std::int64_t>(full.width()) * full.height() > kMaxPicturePixels)
+    return Fail(PictureError::TooLarge, "JPEG of " + std::to_string(full.width()) + " x " +
+                                            std::to_string(full.height()) + " px");
+  const Need need = NeedFor(full.width(), full.height(), orientation, boardWidth, boardHeight);
+  const QSize decoded = JpegDecodeSize(full.width(), full.height(), need.width, need.height);
+  if (decoded != full) reader.setScaledSize(decoded);
+  QImage image = reader.read();
+  if (image.isNull()) return Fail(PictureError::Corrupt, reader.errorString().toStdString());
+  return Finish(std::move(image), full.width(), full.height(), orientation);
+}
+
+}  // namespace
+
+JpegMarkers ReadJpegMarkers(const uchar* data, std::size_t size) {
+  JpegMarkers markers;
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return markers;
+  bool exifSeen = false;
+  std::size_t pos = 2;
+  while (pos < size && data[pos] == 0xFF) {
+    while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= size) break;
+    const uchar marker = data[pos++];
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan
+    if (pos + 2 > size) break;
+    const std::size_t length = Be16(data + pos);
+    if (length < 2 || length > size - pos) break;
+    const uchar* payload = data + pos + 2;
+    const std::size_t payloadSize = length - 2;
+    if (marker == 0xE1 && !exifSeen && payloadSize >= 6 &&
+        std::memcmp(payload, "Exif\0\0", 6) == 0) {
+      exifSeen = true;  // the first EXIF block counts; later ones are often thumbnails' (XMP)
+      markers.orientation = ExifOrientation(payload + 6, payloadSize - 6);
+    } else if (marker == 0xEE && payloadSize >= 5 && std::memcmp(payload, "Adobe", 5) == 0) {
+      markers.adobe = true;
+    } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+               marker != 0xCC && payloadSize >= 5 && markers.frameWidth == 0) {
+      // Frame header: precision, height, width.
+      markers.frameHeight = static_cast<std::int32_t>(Be16(payload + 1));
+      markers.frameWidth = static_cast<std::int32_t>(Be16(payload + 3));
+    }
+    pos += length;
+  }
+  return markers;
+}
+
+int ExifOrientation(const uchar* tiff, std::size_t size) {
+  if (size < 8) return 1;
+  bool little = false;
+  if (tiff[0] == 'I' && tiff[1] == 'I') {
+    little = true;
+  } else if (!(tiff[0] == 'M' && tiff[1] == 'M')) {
+    return 1;
+  }
+  auto u16 = [&](std::size_t at) -> std::uint32_t {
+    return little ? tiff[at] | static_cast<std::uint32_t>(tiff[at + 1]) << 8
+                  : static_cast<std::uint32_t>(tiff[at]) << 8 | tiff[at + 1];
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+  };
+  if (u16(2) != 42) return 1;
+  const std::size_t ifd = u32(4);
+  if (ifd < 8 || ifd > size - 2) return 1;
+  const std::size_t entries = u16(ifd);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    if (entry + 12 > size) break;
+    if (u16(entry) != 0x0112) continue;
+    // SHORT, at least one value, held in the entry itself.
+    if (u16(entry + 2) != 3 || u32(entry + 4) < 1) return 1;
+    const std::uint32_t value = u16(entry + 8);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
+
+QImage OrientPicture(QImage image, int orientation) {
+  // Rotations are clockwise on screen (y grows downwards).
+  switch (orientation) {
+    case 2:
+      return std::move(image).mirrored(true, false);
+    case 3:
+      return std::move(image).mirrored(true, true);
+    case 4:
+      return std::move(image).mirrored(false, true);
+    case 5:  // transpose
+      return std::move(image).mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+      return image.transformed(QTransform().rotate(90));
+    case 7:  // transverse
+      return std::move(image).mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+      return image.transformed(QTransform().rotate(270));
+    default:
+      return image;
+  }
+}
+
+QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needWidth,
+                     std::int32_t needHeight) {
+  QSize best(width, height);
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  if (!factors) return best;
+  const std::int32_t wantW = std::min(needWidth, width);
+  const std::int32_t wantH = std::min(needHeight, height);
+  double bestScale = 1.0;
+  for (int i = 0; i < count; ++i) {
+    const tjscalingfactor f = factors[i];
+    if (f.num < 1 || f.denom < 1 || f.num > f.denom) continue;  // no enlarging
+    const double scale = static_cast<double>(f.num) / f.denom;
+    const auto w = static_cast<std::int32_t>(TJSCALED(static_cast<std::int64_t>(width), f));
+    const auto h = static_cast<std::int32_t>(TJSCALED(static_cast<std::int64_t>(height), f));
+    if (w >= wantW && h >= wantH && scale < bestScale) {
+      bestScale = scale;
+      best = QSize(w, h);
+    }
+  }
+  return best;
+}
+
+PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
+                             std::int32_t boardHeight) {
+  const JpegMarkers markers = ReadJpegMarkers(data, size);
+  // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
+  if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
+    return Fail(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) + " x " +
+                                            std::to_string(markers.frameHeight) + " px");
+  TjHandle tj(tjInitDecompress());
+  if (!tj) return Fail(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
+  // libturbojpeg takes an unsigned long size.
+  const auto jpegSize = static_cast<unsigned long>(size);
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.get(), data, jpegSize, &width, &height, &subsampling, &colorspace) !=
+      0) {
+    const std::string why = tjGetErrorStr2(tj.get());
+    if (why.find("subsampling") == std::string::npos) return Fail(PictureError::Corrupt, why);
+    return DecodeWithQt(data, size, markers.orientation, boardWidth, boardHeight, why);
+  }
+  if (width < 1 || height < 1) return Fail(PictureError::Corrupt, "JPEG without pixels");
+  // Checked before any pixel memory is taken: a header may claim up to 65535 x 65535.
+  if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels)
+    return Fail(PictureError::TooLarge,
+                "JPEG of " + std::to_string(width) + " x " + std::to_string(height) + " px");
+
+  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight);
+  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
+  QImage image(decoded, QImage::Format_RGB32);
+  if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");
+
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  // BGRX is Format_RGB32's byte order; libjpeg-turbo sets the X byte to 0xFF.
+  const int format = cmyk ? TJPF_CMYK : TJPF_BGRX;
+  const int flags = TJFLAG_LIMITSCANS;
+  auto decode = [&](int extra) {
+    return tjDecompress2(tj.get(), data, jpegSize, image.bits(), decoded.width(),
+                         static_cast<int>(image.bytesPerLine()), decoded.height(), format,
+                         flags | extra);
+  };
+  // The first warning decides: lost picture data make the file corrupt, a formality is
+  // decoded past (and libjpeg's last message then tells whether data went missing later).
+  if (decode(TJFLAG_STOPONWARNING) != 0) {
+    const std::string first = tjGetErrorStr2(tj.get());
+    if (tjGetErrorCode(tj.get()) == TJERR_FATAL || !Formality(first))
+      return Fail(PictureError::Corrupt, first);
+    image.fill(kBlack);
+    if (decode(0) != 0) {
+      const std::string last = tjGetErrorStr2(tj.get());
+      if (!Formality(last)) return Fail(PictureError::Corrupt, last);
+    }
+  }
+  if (cmyk) CmykToRgb(image, markers.adobe);
+  return Finish(std::move(image), width, height, markers.orientation);
+}
+
+}  // namespace morvi

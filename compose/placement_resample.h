@@ -1,0 +1,30 @@
+#pragma once
+// Smooth resampling of a picture straight into a rectangle of the board's pixels.
+
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+namespace morvi {
+
+// How one axis maps: destination pixel d takes source pixels first[d] .. first[d]+count[d]-1
+// with weights weights[d * taps + k] (summing to 1). Shrinking averages the source pixels
+// by the area each covers; enlarging interpolates linearly between the two nearest.
+struct ResampleAxis {
+  std::int32_t taps = 0;  // weights per destination pixel (the largest count)
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> count;
+  std::vector<float> weights;
+};
+ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationSize);
+
+// Resamples the whole of `source` (any format; read as RGB, alpha ignored) to
+// width x height Format_RGB32 pixels at `destination`, rows `stride` bytes apart, reserved
+// bytes 0xFF. Needs no buffer larger than one source row per band; large jobs are split
+// into bands of rows that run in parallel. False (nothing written) when the source or the
+// size is empty or memory is short. `threads` 0 chooses by the size of the job; the result
+// is the same for any number.
+bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
+                  std::int32_t height, unsigned threads = 0);
+
+}  // namespace morvi

@@ -1,0 +1,83 @@
+#include "compose/board.h"
+
+#include <gtest/gtest.h>
+
+namespace morvi {
+namespace {
+
+TEST(ParseBoardSide, TakesWholeNumbersFromOneTo16384) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"1", 1},
+      {"1024", 1024},
+      {"16384", 16384},
+      {" 768 ", 768},
+      {"\t240\t", 240},
+      {"+320", 320},
+      {"0001920", 1920},
+      // A decimal number that is whole counts, in any spelling.
+      {"1024.0", 1024},
+      {"1e3", 1000},
+      {"1.6384e4", 16384},
+      {"640.", 640},
+  };
+  for (const Case& c : cases) {
+    const BoardSide side = ParseBoardSide(c.text);
+    EXPECT_EQ(side.error, BoardSizeError::None) << c.text;
+    EXPECT_EQ(side.value, c.value) << c.text;
+  }
+}
+
+TEST(ParseBoardSide, RefusesEverythingElseWithItsReason) {
+  struct Case {
+    const char* text;
+    BoardSizeError error;
+  } cases[] = {
+      {"", BoardSizeError::Empty},           {"   ", BoardSizeError::Empty},
+      {"abc", BoardSizeError::NotANumber},   {"12px", BoardSizeError::NotANumber},
+      {"1 024", BoardSizeError::NotANumber}, {"1,024", BoardSizeError::NotANumber},
+      {"0x400", BoardSizeError::NotANumber}, {"inf", BoardSizeError::NotANumber},
+      {"nan", BoardSizeError::NotANumber},   {"-", BoardSizeError::NotANumber},
+      {"+-5", BoardSizeError::NotANumber},   {"１０２４", BoardSizeError::NotANumber},
+      {"0", BoardSizeError::OutOfRange},     {"-5", BoardSizeError::OutOfRange},
+      {"16385", BoardSizeError::OutOfRange}, {"99999", BoardSizeError::OutOfRange},
+      {"1e9", BoardSizeError::OutOfRange},   {"1e999", BoardSizeError::OutOfRange},
+      {"0.5", BoardSizeError::OutOfRange},   {"1024.5", BoardSizeError::NotWhole},
+      {"1.5", BoardSizeError::NotWhole},     {"16383.9", BoardSizeError::NotWhole},
+  };
+  for (const Case& c : cases) {
+    const BoardSide side = ParseBoardSide(c.text);
+    EXPECT_EQ(side.error, c.error) << '"' << c.text << '"';
+    EXPECT_EQ(side.value, 0) << c.text;
+  }
+}
+
+TEST(Board, ResizeMakesAWhiteRgb32Board) {
+  Board board;
+  ASSERT_TRUE(board.Resize(5, 3));
+  EXPECT_EQ(board.Width(), 5);
+  EXPECT_EQ(board.Height(), 3);
+  EXPECT_EQ(board.Image().format(), QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(board.Image().pixel(x, y), 0xFFFFFFFFu);
+  ASSERT_TRUE(board.Resize(1, kMaxBoardSide));
+  EXPECT_EQ(board.Width(), 1);
+  EXPECT_EQ(board.Height(), kMaxBoardSide);
+}
+
+TEST(Board, ResizeRefusesSizesOutOfRangeAndKeepsTheBoard) {
+  Board board;
+  ASSERT_TRUE(board.Resize(4, 2));
+  board.Image().setPixel(0, 0, 0xFF123456u);
+  for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {kMaxBoardSide + 1, 5}, {5, 1 << 30}}) {
+    EXPECT_FALSE(board.Resize(w, h)) << w << " x " << h;
+    EXPECT_EQ(board.Width(), 4);
+    EXPECT_EQ(board.Height(), 2);
+    EXPECT_EQ(board.Image().pixel(0, 0), 0xFF123456u);
+  }
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,0 +1,389 @@
+#include "compose/picture_bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <cstdlib>
+
+#include "compose/picture.h"
+#include "tests/compose/picture_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace morvi {
+namespace {
+
+using test::BmpSpec;
+using test::MakeBmp;
+using test::PackRows;
+using test::ReferenceColor;
+
+PictureLoadResult Decode(const std::string& bytes) {
+  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  return DecodeBmp(buffer);
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+
+void ExpectReference(const PictureLoadResult& r) {
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.picture.image.size(), QSize(4, 3));
+  EXPECT_EQ(r.picture.Width, 4);
+  EXPECT_EQ(r.picture.Height, 3);
+  EXPECT_EQ(r.picture.image.format(), QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(r.picture.image.pixel(x, y), Opaque(ReferenceColor(x, y))) << x << ", " << y;
+}
+
+std::vector<std::uint32_t> ReferencePalette() {
+  std::vector<std::uint32_t> palette;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) palette.push_back(ReferenceColor(x, y));
+  return palette;
+}
+
+std::uint32_t Index(int x, int y) { return static_cast<std::uint32_t>(y * 4 + x); }
+std::uint32_t Bgr24(int x, int y) { return ReferenceColor(x, y); }  // bytes B, G, R
+
+// 32-bit pixels with red in the low byte, for masks other than the usual order.
+std::uint32_t Rgb32LowRed(int x, int y) {
+  const std::uint32_t c = ReferenceColor(x, y);
+  return (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0x5A000000u;
+}
+
+TEST(DecodeBmp, EveryLayoutGivesThePicture) {
+  const auto palette = ReferencePalette();
+  std::vector<std::uint32_t> fullPalette = palette;
+  fullPalette.resize(256, 0x123456);
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+  } cases[] = {
+      {"24-bit", {40, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)}},
+      {"24-bit top-down", {40, 4, -3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, true, Bgr24)}},
+      {"32-bit, fourth byte ignored",
+       {40,
+        4,
+        3,
+        32,
+        0,
+        {},
+        -1,
+        {},
+        PackRows(4, 3, 32, false,
+                 [](int x, int y) {
+                   return ReferenceColor(x, y) | static_cast<std::uint32_t>(x * 60) << 24;
+                 })}},
+      {"8-bit palette", {40, 4, 3, 8, 0, palette, -1, {}, PackRows(4, 3, 8, false, Index)}},
+      {"8-bit, full palette, clrUsed 0",
+       {40, 4, 3, 8, 0, fullPalette, 0, {}, PackRows(4, 3, 8, false, Index)}},
+      {"8-bit, bogus data offset 0",
+       {40, 4, 3, 8, 0, palette, -1, {}, PackRows(4, 3, 8, false, Index), 0}},
+      {"24-bit, gap before the data",
+       {40, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24), 14 + 40 + 30}},
+      {"4-bit palette", {40, 4, 3, 4, 0, palette, -1, {}, PackRows(4, 3, 4, false, Index)}},
+      {"4-bit top-down", {40, 4, -3, 4, 0, palette, -1, {}, PackRows(4, 3, 4, true, Index)}},
+      {"core header, 8-bit", {12, 4, 3, 8, 0, palette, -1, {}, PackRows(4, 3, 8, false, Index)}},
+      {"core header, 24-bit", {12, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)}},
+      {"OS/2 2.x 64-byte header, 8-bit",
+       {64, 4, 3, 8, 0, palette, -1, {}, PackRows(4, 3, 8, false, Index)}},
+      {"OS/2 2.x 16-byte header, 24-bit",
+       {16, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)}},
+      {"V4 header, 24-bit", {108, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)}},
+      {"bit fields after the header",
+       {40, 4, 3, 32, 3, {}, -1, {0xFF, 0xFF00, 0xFF0000}, PackRows(4, 3, 32, false, Rgb32LowRed)}},
+      {"alpha bit fields after the header",
+       {40,
+        4,
+        3,
+        32,
+        6,
+        {},
+        -1,
+        {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+        PackRows(4, 3, 32, false, Rgb32LowRed)}},
+      {"V2 52-byte header with masks",
+       {52, 4, 3, 32, 3, {}, -1, {0xFF, 0xFF00, 0xFF0000}, PackRows(4, 3, 32, false, Rgb32LowRed)}},
+      {"V3 56-byte header with masks",
+       {56,
+        4,
+        3,
+        32,
+        3,
+        {},
+        -1,
+        {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+        PackRows(4, 3, 32, false, Rgb32LowRed)}},
+      {"V5 header, alpha 0 ignored",
+       {124,
+        4,
+        -3,
+        32,
+        3,
+        {},
+        -1,
+        {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        PackRows(4, 3, 32, true, [](int x, int y) { return ReferenceColor(x, y); })}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectReference(Decode(MakeBmp(c.spec)));
+  }
+}
+
+TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    std::vector<std::uint32_t> masks;
+    std::uint32_t pixel;
+    QRgb color;
+  } cases[] = {
+      // 5-6-5 white is 255, not 248/252; 16 of 31 is 132 and 32 of 63 is 130.
+      {"565 white", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, qRgb(255, 255, 255)},
+      {"565 red", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xF800, qRgb(255, 0, 0)},
+      {"565 green", 16, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, qRgb(0, 255, 0)},
+      {"565 mid", 16, 3, {0xF800, 0x07E0, 0x001F}, 16u << 11 | 32u << 5 | 1u, qRgb(132, 130, 8)},
+      // 16 bits without masks are 5-5-5; the top bit is unused.
+      {"555 white", 16, 0, {}, 0x7FFF, qRgb(255, 255, 255)},
+      {"555 top bit", 16, 0, {}, 0x8000, qRgb(0, 0, 0)},
+      {"555 mixed", 16, 0, {}, 1u << 10 | 16u, qRgb(8, 0, 132)},
+      {"555 bit fields", 16, 3, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, qRgb(255, 255, 255)},
+      {"4-4-4", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0841, qRgb(136, 68, 17)},
+      {"4-4-4 white", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0FFF, qRgb(255, 255, 255)},
+      // 2-10-10-10: Qt reads every channel as 0.
+      {"10-bit white",
+       32,
+       3,
+       {0x3FF00000, 0x000FFC00, 0x000003FF},
+       0x3FFFFFFF,
+       qRgb(255, 255, 255)},
+      {"10-bit mid",
+       32,
+       3,
+       {0x3FF00000, 0x000FFC00, 0x000003FF},
+       512u << 20 | 256u << 10 | 1u,
+       qRgb(128, 64, 0)},
+      {"no green mask", 32, 3, {0xFF0000, 0, 0xFF}, 0xFFFFFFFF, qRgb(255, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec{40,
+                 2,
+                 1,
+                 c.bits,
+                 c.compression,
+                 {},
+                 -1,
+                 c.masks,
+                 PackRows(2, 1, c.bits, false, [&](int, int) { return c.pixel; })};
+    const PictureLoadResult r = Decode(MakeBmp(spec));
+    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    EXPECT_EQ(r.picture.image.pixel(0, 0), c.color);
+    EXPECT_EQ(r.picture.image.pixel(1, 0), c.color);
+  }
+}
+
+TEST(DecodeBmp, PaletteIndexPastThePaletteIsBlack) {
+  BmpSpec spec{40, 4,  1,
+               8,  0,  {0xFF0000, 0x00FF00},
+               -1, {}, PackRows(4, 1, 8, false, [](int x, int) { return x == 0 ? 1u : 200u; })};
+  const PictureLoadResult r = Decode(MakeBmp(spec));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(0, 255, 0));
+  for (int x = 1; x < 4; ++x) EXPECT_EQ(r.picture.image.pixel(x, 0), qRgb(0, 0, 0));
+}
+
+TEST(DecodeBmp, OneBitUsesItsTwoColours) {
+  BmpSpec spec{40, 9,  2,
+               1,  0,  {0x102030, 0xFFEEDD},
+               -1, {}, PackRows(9, 2, 1, false, [](int x, int y) { return (x + y) % 2u; })};
+  const PictureLoadResult r = Decode(MakeBmp(spec));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 9; ++x)
+      EXPECT_EQ(r.picture.image.pixel(x, y),
+                (x + y) % 2 ? qRgb(0xFF, 0xEE, 0xDD) : qRgb(0x10, 0x20, 0x30));
+}
+
+const std::vector<std::uint32_t> kRlePalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+constexpr QRgb K = 0xFF000000u, R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu;
+
+void ExpectRows(const QImage& image, const std::vector<std::vector<QRgb>>& rows) {
+  ASSERT_EQ(image.height(), static_cast<int>(rows.size()));
+  for (int y = 0; y < image.height(); ++y) {
+    ASSERT_EQ(image.width(), static_cast<int>(rows[y].size()));
+    for (int x = 0; x < image.width(); ++x)
+      EXPECT_EQ(image.pixel(x, y), rows[y][x]) << x << ", " << y;
+  }
+}
+
+TEST(DecodeBmp, Rle8RunsLiteralsJumpsAndEndsOfLine) {
+  const std::string stream = Bytes({
+      3,  1,              // 3 red
+      0,  3, 2, 3, 4, 0,  // literal green, blue, white, padding
+      2,  2,              // 2 green
+      0,  0,              // end of line
+      0,  2, 2, 1,        // jump 2 right, 1 up: row 1 stays black
+      4,  3,              // 4 blue from x = 2
+      0,  0,              // end of line: the rest of row 2 stays black
+      10, 4,              // 10 white, clipped to the row's 8
+      0,  1,              // end of bitmap
+  });
+  const PictureLoadResult r = Decode(MakeBmp({40, 8, 4, 8, 1, kRlePalette, -1, {}, stream}));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ExpectRows(r.picture.image, {{W, W, W, W, W, W, W, W},
+                               {K, K, B, B, B, B, K, K},
+                               {K, K, K, K, K, K, K, K},
+                               {R, R, R, G, B, W, G, G}});
+}
+
+TEST(DecodeBmp, Rle4AlternatesNibblesAndPadsLiterals) {
+  std::vector<std::uint32_t> palette = kRlePalette;
+  palette.resize(16, 0);
+  const std::string stream = Bytes({
+      3, 0x12,                    // 1, 2, 1
+      0, 3, 0x34, 0x30,           // literal 3, 4, 3: two bytes, already even
+      0, 0,                       // end of line
+      0, 5, 0x12, 0x34, 0x10, 0,  // literal 1, 2, 3, 4, 1: three bytes and a padding byte
+      1, 0x44,                    // 1 white
+      0, 1,                       // end of bitmap
+  });
+  const PictureLoadResult r = Decode(MakeBmp({40, 6, 2, 4, 2, palette, -1, {}, stream}));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ExpectRows(r.picture.image, {{R, G, B, W, R, W}, {R, G, R, B, W, B}});
+}
+
+TEST(DecodeBmp, RleEndingEarlyLeavesBlackAndRleCutShortIsCorrupt) {
+  const std::string early = Bytes({2, 1, 0, 1});  // two red pixels, then end of bitmap
+  PictureLoadResult r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, early}));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ExpectRows(r.picture.image, {{K, K, K}, {R, R, K}});
+
+  // The last row ends with its end of line but no end-of-bitmap code: complete.
+  const std::string noEnd = Bytes({3, 1, 0, 0, 3, 2, 0, 0});
+  r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, noEnd}));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ExpectRows(r.picture.image, {{G, G, G}, {R, R, R}});
+
+  for (const std::string& cut :
+       {Bytes({3, 1, 0, 0}), Bytes({3, 1, 0}), Bytes({0, 5, 1, 2}), Bytes({0, 2, 1})}) {
+    r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, cut}));
+    EXPECT_EQ(r.error, PictureError::Corrupt) << cut.size();
+  }
+}
+
+TEST(DecodeBmp, TruncatedFilesAreCorruptNotBlack) {
+  const std::string whole =
+      MakeBmp({40, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)});
+  for (std::size_t keep : {whole.size() - 1, whole.size() - 12, std::size_t{14 + 40 + 1},
+                           std::size_t{14 + 40}, std::size_t{14 + 20}, std::size_t{10}}) {
+    const PictureLoadResult r = Decode(whole.substr(0, keep));
+    EXPECT_EQ(r.error, PictureError::Corrupt) << keep << " of " << whole.size();
+    EXPECT_TRUE(r.picture.image.isNull());
+  }
+  const std::string palette =
+      MakeBmp({40, 4, 3, 8, 0, ReferencePalette(), -1, {}, PackRows(4, 3, 8, false, Index)});
+  EXPECT_EQ(Decode(palette.substr(0, 14 + 40 + 20)).error, PictureError::Corrupt);
+}
+
+TEST(DecodeBmp, LastRowWithoutItsPaddingStillLoads) {
+  // 3 px of 24 bits: 9 bytes a row, padded to 12; the file ends after the last 9.
+  const std::string whole =
+      MakeBmp({40, 3, 2, 24, 0, {}, -1, {}, PackRows(3, 2, 24, false, [](int x, int y) {
+                 return ReferenceColor(x, y);
+               })});
+  const PictureLoadResult r = Decode(whole.substr(0, whole.size() - 3));
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  EXPECT_EQ(r.picture.image.pixel(2, 0), Opaque(ReferenceColor(2, 0)));
+}
+
+TEST(DecodeBmp, SizesAreCheckedBeforeAnyPixelMemory) {
+  struct Case {
+    std::int32_t width, height;
+    PictureError error;
+  } cases[] = {
+      {60000, 60000, PictureError::TooLarge},
+      {20000, 10001, PictureError::TooLarge},
+      {1, std::numeric_limits<std::int32_t>::min(), PictureError::TooLarge},
+      // Exactly the limit passes the size test; the missing pixel data then makes it corrupt.
+      {20000, 10000, PictureError::Corrupt},
+      {20000, -10000, PictureError::Corrupt},
+      {0, 5, PictureError::Corrupt},
+      {-4, 5, PictureError::Corrupt},
+      {5, 0, PictureError::Corrupt},
+  };
+  for (const Case& c : cases) {
+    const PictureLoadResult r = Decode(MakeBmp({40, c.width, c.height, 24, 0, {}, -1, {}, "xxxx"}));
+    EXPECT_EQ(r.error, c.error) << c.width << " x " << c.height << ": " << r.detail;
+  }
+  EXPECT_GE(kMaxPicturePixels, 100'000'000);
+}
+
+TEST(DecodeBmp, VariantsWeDoNotReadAreNotPictures) {
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+  } cases[] = {
+      {"2 bits", {40, 4, 1, 2, 0, {0, 0, 0, 0}, -1, {}, "xxxx"}},
+      {"BI_JPEG", {40, 4, 1, 24, 4, {}, -1, {}, std::string(16, 'x')}},
+      {"BI_PNG", {40, 4, 1, 24, 5, {}, -1, {}, std::string(16, 'x')}},
+      {"RLE8 with 4 bits", {40, 4, 1, 4, 1, {0, 0}, -1, {}, "xxxx"}},
+      {"bit fields with 24 bits",
+       {40, 4, 1, 24, 3, {}, -1, {0xFF, 0xFF00, 0xFF0000}, std::string(12, 'x')}},
+      {"OS/2 Huffman", {64, 4, 1, 1, 3, {0, 0}, -1, {}, "xxxx"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(MakeBmp(c.spec)).error, PictureError::NotAPicture) << c.name;
+  }
+  std::string odd = MakeBmp({40, 4, 1, 24, 0, {}, -1, {}, std::string(12, 'x')});
+  odd[14] = static_cast<char>(200);  // header size 200
+  EXPECT_EQ(Decode(odd).error, PictureError::NotAPicture);
+}
+
+// Files written by ImageMagick, an encoder independent of these tests.
+TEST(DecodeBmp, FilesFromAnotherEncoder) {
+  for (const char* name :
+       {"im_rgb24.bmp", "im_os2_core.bmp", "im_pal4.bmp", "im_rle8.bmp", "im_argb32.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes =
+        test::ReadFile(test::FixturePath(std::string("fixtures/pictures/") + name));
+    ASSERT_FALSE(bytes.empty());
+    ExpectReference(Decode(bytes));
+  }
+  for (const char* name : {"im_rgb565.bmp", "im_rgb555.bmp"}) {
+    SCOPED_TRACE(name);
+    const PictureLoadResult r =
+        Decode(test::ReadFile(test::FixturePath(std::string("fixtures/pictures/") + name)));
+    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    // Full-range channels come back exactly; the others within the 5/6-bit step.
+    EXPECT_EQ(r.picture.image.pixel(3, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(r.picture.image.pixel(3, 1), qRgb(0, 255, 255));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const QRgb want = Opaque(ReferenceColor(x, y));
+        const QRgb got = r.picture.image.pixel(x, y);
+        EXPECT_LE(std::abs(qRed(got) - qRed(want)), 9) << x << ", " << y;
+        EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 9) << x << ", " << y;
+        EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 9) << x << ", " << y;
+      }
+  }
+  const PictureLoadResult mono =
+      Decode(test::ReadFile(test::FixturePath("fixtures/pictures/im_mono.bmp")));
+  ASSERT_EQ(mono.error, PictureError::None) << mono.detail;
+  ExpectRows(mono.picture.image, {{K, W, K, W}, {K, K, W, W}, {K, K, K, K}});
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-// Replaced by the real tests as the code lands.
-TEST(Placeholder, Builds) {}
