@@ -249,12 +249,14 @@ bool IsAscii(std::string_view s) {
 bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }
 
 // The text in the file's encoding; nullopt when that encoding cannot hold it.
+// ASCII is the same in every encoding here, and most names and values are ASCII.
 std::optional<std::string> ToFile(std::string_view utf8, TextEncoding encoding) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return EncodeText(utf8, encoding);
 }
 
 std::string FromFile(std::string_view bytes, TextEncoding encoding) {
-  if (IsCp932(encoding)) return Cp932ToUtf8(bytes);
+  if (IsCp932(encoding) && !IsAscii(bytes)) return Cp932ToUtf8(bytes);
   return std::string(bytes);
 }
 

@@ -15,6 +15,7 @@ struct StyleInfo {
   std::string Name;
   std::string User;
   std::string Info;
+  friend bool operator==(const StyleInfo&, const StyleInfo&) = default;
 };
 
 struct FontSpec {
@@ -22,6 +23,7 @@ struct FontSpec {
   float Size = 0;    // character cell height in px, single precision
   bool Italic = false;
   bool Bold = false;
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 struct Style {
@@ -52,6 +54,7 @@ struct Style {
   std::int16_t Decoration = 0;    // 1 shadow, 2 outline, other: none
   std::int32_t SpaceWidth = 0;    // margin inside the block, left and right
   std::int32_t SpaceHeight = 0;   // margin inside the block, top and bottom
+  friend bool operator==(const Style&, const Style&) = default;
 };
 
 // Fills `info` from section "StyleInfo"; false (and three empty texts) when a key is missing.

@@ -52,8 +52,8 @@ TEST(ReadProfileString, FollowsTheWindowsProfileRules) {
       {"a lone quote stays", "[Setting]\r\nQuality=\"\r\n", "\""},
       {"inner quotes stay", "[Setting]\r\nQuality=a\"b\"\r\n", "a\"b\""},
       {"the first key wins", "[Setting]\r\nQuality=1\r\nquality=2\r\n", "1"},
-      {"a repeated section is not searched",
-       "[Setting]\r\nA=1\r\n[setting]\r\nQuality=2\r\n", "dflt"},
+      {"a repeated section is not searched", "[Setting]\r\nA=1\r\n[setting]\r\nQuality=2\r\n",
+       "dflt"},
       {"a key of another section is not taken", "[Other]\r\nQuality=1\r\n[Setting]\r\nQuality=2",
        "2"},
       {"present but empty", "[Setting]\r\nQuality=\r\n", ""},
@@ -79,8 +79,7 @@ TEST(ReadProfileString, FollowsTheWindowsProfileRules) {
   test::TempDir dir;
   for (const ReadCase& c : cases) {
     test::WriteFile(dir / "t.ini", c.file);
-    EXPECT_EQ(ReadProfileString("Setting", "Quality", "dflt", dir / "t.ini"), c.expected)
-        << c.what;
+    EXPECT_EQ(ReadProfileString("Setting", "Quality", "dflt", dir / "t.ini"), c.expected) << c.what;
   }
 }
 
@@ -175,13 +174,8 @@ TEST(TrimAtNull, CutsAtTheFirstNulUnlessTheTextBeginsWithIt) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"abc\0def"s, "abc"},
-      {"abcdef", "abcdef"},
-      {"\0abc"s, "\0abc"s},
-      {"", ""},
-      {"a\0\0b"s, "a"},
-      {"abc\0     "s, "abc"},
-      {"\0"s, "\0"s},
+      {"abc\0def"s, "abc"}, {"abcdef", "abcdef"},   {"\0abc"s, "\0abc"s}, {"", ""},
+      {"a\0\0b"s, "a"},     {"abc\0     "s, "abc"}, {"\0"s, "\0"s},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimAtNull(c.in), c.out) << c.in.size();
 }
@@ -199,32 +193,31 @@ TEST(WriteProfileString, SetsOneKeyAndKeepsEveryOtherByte) {
   const WriteCase cases[] = {
       {"new file", "", "Setting", "Quality", "55", "[Setting]\r\nQuality=55\r\n"},
       {"replace: only the first key's value changes, its spelling and blanks stay",
-       "; top\r\n[Other]\r\nx = \"q\"\r\n\r\n[SETTING]\r\n quality = 55 \r\nQuality=77\r\n", "Setting",
-       "Quality", "10",
+       "; top\r\n[Other]\r\nx = \"q\"\r\n\r\n[SETTING]\r\n quality = 55 \r\nQuality=77\r\n",
+       "Setting", "Quality", "10",
        "; top\r\n[Other]\r\nx = \"q\"\r\n\r\n[SETTING]\r\n quality = 10\r\nQuality=77\r\n"},
       {"new key after the section's last key", "[Setting]\r\nA=1\r\n\r\n[Other]\r\nB=2\r\n",
        "Setting", "C", "3", "[Setting]\r\nA=1\r\nC=3\r\n\r\n[Other]\r\nB=2\r\n"},
       {"new key in a section without keys", "[Setting]\r\n; note\r\n[Other]\r\n", "Setting", "C",
        "3", "[Setting]\r\nC=3\r\n; note\r\n[Other]\r\n"},
-      {"new section at the end of a file without a last line end", "[Other]\r\nB=2", "Setting",
-       "C", "3", "[Other]\r\nB=2\r\n[Setting]\r\nC=3\r\n"},
+      {"new section at the end of a file without a last line end", "[Other]\r\nB=2", "Setting", "C",
+       "3", "[Other]\r\nB=2\r\n[Setting]\r\nC=3\r\n"},
       {"new key after a last line without line end", "[Setting]\r\nA=1", "Setting", "C", "3",
        "[Setting]\r\nA=1\r\nC=3\r\n"},
       {"LF file gets LF", "[Setting]\nA=1\n", "Setting", "C", "3", "[Setting]\nA=1\nC=3\n"},
       {"mixed line ends stay as they are", "[Setting]\r\nA=1\n; x\r", "Setting", "A", "2",
        "[Setting]\r\nA=2\n; x\r"},
-      {"a repeated section: the first one gets the key",
-       "[Setting]\r\nA=1\r\n[Setting]\r\nB=2\r\n", "Setting", "B", "5",
-       "[Setting]\r\nA=1\r\nB=5\r\n[Setting]\r\nB=2\r\n"},
+      {"a repeated section: the first one gets the key", "[Setting]\r\nA=1\r\n[Setting]\r\nB=2\r\n",
+       "Setting", "B", "5", "[Setting]\r\nA=1\r\nB=5\r\n[Setting]\r\nB=2\r\n"},
       {"keys before the first section stay", "X=1\r\n[Setting]\r\n", "Setting", "X", "2",
        "X=1\r\n[Setting]\r\nX=2\r\n"},
       {"empty value", "[S]\r\nA=1\r\n", "S", "A", "", "[S]\r\nA=\r\n"},
       {"blanks around a value are kept by quoting", "", "S", "A", " x ", "[S]\r\nA=\" x \"\r\n"},
       {"a quoted value keeps its quotes", "", "S", "A", "\"q\"", "[S]\r\nA=\"\"q\"\"\r\n"},
-      {"invalid CP932 elsewhere stays byte for byte", "[S]\r\nX=\x81\x20\xFF\r\nA=1\r\n", "S",
-       "A", "2", "[S]\r\nX=\x81\x20\xFF\r\nA=2\r\n"},
-      {"CP932 file: the key is written in CP932", Sjis("[設定]\r\nA=表\r\n"), "設定", "B", "ソ①～㈱",
-       Sjis("[設定]\r\nA=表\r\nB=ソ①～㈱\r\n")},
+      {"invalid CP932 elsewhere stays byte for byte", "[S]\r\nX=\x81\x20\xFF\r\nA=1\r\n", "S", "A",
+       "2", "[S]\r\nX=\x81\x20\xFF\r\nA=2\r\n"},
+      {"CP932 file: the key is written in CP932", Sjis("[設定]\r\nA=表\r\n"), "設定", "B",
+       "ソ①～㈱", Sjis("[設定]\r\nA=表\r\nB=ソ①～㈱\r\n")},
       {"UTF-8 file: the key is written in UTF-8", "[設定]\nA=表\n", "設定", "B", "ソ😀",
        "[設定]\nA=表\nB=ソ😀\n"},
       {"UTF-8 file with BOM keeps its BOM", "\xEF\xBB\xBF[設定]\r\nA=1\r\n", "設定", "A", "表",
@@ -286,9 +279,9 @@ TEST(WriteProfileStrings, WritesAllKeysInOneRewriteOrNone) {
 }
 
 TEST(WriteProfileString, EveryValueReadsBackAsWritten) {
-  const std::string values[] = {"0",     "-1",     "",       " ",        "  lead", "trail  ",
-                                "'q'",   "\"",     "a\"b\"", "x=y",      ";not",   "[sect]",
-                                "①～㈱", "ｱｲｳｴｵ", "C:\\表\\", Repeat("z", 254)};
+  const std::string values[] = {
+      "0",      "-1",  "",     " ",      "  lead", "trail  ", "'q'",      "\"",
+      "a\"b\"", "x=y", ";not", "[sect]", "①～㈱",  "ｱｲｳｴｵ",   "C:\\表\\", Repeat("z", 254)};
   test::TempDir dir;
   for (const std::string& v : values) {
     const ProfileWriteResult r = WriteProfileString("S", "K", v, dir / "t.ini");
@@ -335,8 +328,8 @@ TEST(WriteProfileString, FailsWithAReasonWhereNothingCanBeWritten) {
   test::TempDir dir;
   test::WriteFile(dir / "file", "x");
   fs::create_directory(dir / "Morvi.ini");
-  for (const fs::path& target : {dir / "file" / "Morvi.ini", dir / "Morvi.ini",
-                                 dir / "missing" / "Morvi.ini"}) {
+  for (const fs::path& target :
+       {dir / "file" / "Morvi.ini", dir / "Morvi.ini", dir / "missing" / "Morvi.ini"}) {
     const ProfileWriteResult r = WriteProfileString("Setting", "Quality", "1", target);
     EXPECT_FALSE(r.ok) << target;
     EXPECT_NE(r.reason.find(target.parent_path().string()), std::string::npos) << r.reason;
@@ -394,8 +387,8 @@ TEST(ProfileDocument, HugeFilesAreReadOnceAndOversizedOnesAreLeftAlone) {
   test::TempDir dir;
   const fs::path file = dir / "Morvi.ini";
   // 50 MB of lines before the section, a 10 MB value, and keys after it.
-  const std::string block = "; " + std::string(90, '-') + "\r\n[x]\r\nk=v\r\n" +
-                            std::string(60, ' ') + "\r\n";
+  const std::string block =
+      "; " + std::string(90, '-') + "\r\n[x]\r\nk=v\r\n" + std::string(60, ' ') + "\r\n";
   std::string big;
   big.reserve(61u << 20);
   while (big.size() < (50u << 20)) big += block;

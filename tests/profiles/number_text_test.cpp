@@ -11,7 +11,7 @@ TEST(NumberText, ParsesNumbersWithBlanksSignsFractionsExponents) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"0", 0},     {"12", 12},   {" 5.5 ", 5.5}, {"-1", -1}, {"+7", 7},
+  } cases[] = {{"0", 0},     {"12", 12},    {" 5.5 ", 5.5}, {"-1", -1},      {"+7", 7},
                {"\t3\t", 3}, {"1e3", 1000}, {".5", 0.5},    {"-0.25", -0.25}};
   for (const Case& c : cases) {
     ASSERT_TRUE(ParseNumber(c.text).has_value()) << c.text;
@@ -20,7 +20,8 @@ TEST(NumberText, ParsesNumbersWithBlanksSignsFractionsExponents) {
 }
 
 TEST(NumberText, RefusesWhatIsNotWhollyANumber) {
-  for (const char* text : {"", " ", "abc", "1a", "1 2", "nan", "inf", "-", "0x10", "1,000", "1e999"})
+  for (const char* text :
+       {"", " ", "abc", "1a", "1 2", "nan", "inf", "-", "0x10", "1,000", "1e999"})
     EXPECT_FALSE(ParseNumber(text).has_value()) << text;
 }
 

@@ -33,7 +33,11 @@ TEST(TextEncoding, Cp932RoundTripsWindowsCharacters) {
 
 TEST(TextEncoding, InvalidCp932BecomesReplacementCharacter) {
   bool lossless = true;
-  EXPECT_EQ(Cp932ToUtf8("A\x81\x7F" "B", &lossless), "A\xEF\xBF\xBD\x7F" "B");
+  EXPECT_EQ(Cp932ToUtf8("A\x81\x7F"
+                        "B",
+                        &lossless),
+            "A\xEF\xBF\xBD\x7F"
+            "B");
   EXPECT_FALSE(lossless);
   EXPECT_EQ(Cp932ToUtf8("A\x82", &lossless), "A\xEF\xBF\xBD");  // cut in the middle
 }

@@ -1,0 +1,197 @@
+// The style files that come with the program: Windows-style text, a complete identification,
+// only known keys, sane values, and a calendar block that fits the board each is made for.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "profiles/style.h"
+#include "profiles/text_encoding.h"
+#include "tests/support/test_support.h"
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+struct Shipped {
+  const char* file;
+  int boardWidth, boardHeight;  // the smallest board the style is made for
+};
+
+const Shipped kShipped[] = {
+    {"basic.style", 1024, 768}, {"large4k.style", 3840, 2160}, {"light.style", 1024, 768},
+    {"mobile.style", 240, 320}, {"outline.style", 1024, 768},  {"side.style", 1024, 768},
+};
+
+const std::map<std::string, std::set<std::string>>& KnownKeys() {
+  static const std::map<std::string, std::set<std::string>> keys = {
+      {"StyleInfo", {"Name", "User", "Info"}},
+      {"Color",
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
+        "SundayBackcolor", "MondayBackcolor", "TuesdayBackcolor", "WednesdayBackcolor",
+        "ThursdayBackcolor", "FridayBackcolor", "SaturdayBackcolor", "Holiday", "HolidayBackcolor",
+        "Scopeout", "ScopeoutBackcolor", "Title"}},
+      {"DetailFont", {"Name", "Size", "Italic", "Bold"}},
+      {"TitleFont", {"Name", "Size", "Italic", "Bold"}},
+      {"Span", {"From", "To"}},
+      {"Layout",
+       {"Direction", "SpaceMonthHeight", "SpaceMonthWidth", "SpaceDayHeight", "SpaceDayWidth",
+        "SpaceTitleHeight", "StartLeft", "StartTop", "BackColor", "Decoration", "SpaceWidth",
+        "SpaceHeight"}},
+  };
+  return keys;
+}
+
+TEST(ShippedStyles, EveryStyleFileOfTheDataFolderIsListedHere) {
+  std::set<std::string> found, listed;
+  for (const fs::directory_entry& e : fs::directory_iterator(test::SourceDataDir()))
+    if (e.path().extension() == ".style") found.insert(e.path().filename().string());
+  for (const Shipped& s : kShipped) listed.insert(s.file);
+  EXPECT_EQ(found, listed);
+}
+
+TEST(ShippedStyles, AreCp932WithCrLfAndUseOnlyKnownKeysWithTheExactSpelling) {
+  for (const Shipped& s : kShipped) {
+    SCOPED_TRACE(s.file);
+    const std::string bytes = test::ReadFile(test::SourceDataDir() / s.file);
+    const DecodedText text = DecodeFileText(bytes);
+    EXPECT_EQ(text.encoding, TextEncoding::Cp932);
+    EXPECT_TRUE(text.lossless);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') {
+        EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "LF alone at " << i;
+      }
+      if (bytes[i] == '\r') {
+        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "CR alone at " << i;
+      }
+    }
+    std::istringstream lines(text.utf8);
+    std::string line, section;
+    std::set<std::string> seen;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == ';') continue;
+      if (line[0] == '[') {
+        section = line.substr(1, line.find(']') - 1);
+        EXPECT_TRUE(KnownKeys().count(section)) << section;
+        continue;
+      }
+      const std::string key = line.substr(0, line.find('='));
+      EXPECT_NE(line.find('='), std::string::npos) << line;
+      EXPECT_TRUE(KnownKeys().count(section) && KnownKeys().at(section).count(key))
+          << section << "/" << key;
+      EXPECT_TRUE(seen.insert(section + "/" + key).second) << "twice: " << section << "/" << key;
+    }
+    std::size_t known = 0;
+    for (const auto& [name, keys] : KnownKeys()) known += keys.size();
+    EXPECT_EQ(seen.size(), known) << "every key is written out";
+  }
+}
+
+TEST(ShippedStyles, HaveACompleteJapaneseIdentification) {
+  std::set<std::string> names;
+  for (const Shipped& s : kShipped) {
+    SCOPED_TRACE(s.file);
+    StyleInfo info;
+    ASSERT_TRUE(ReadStyleInfo(test::SourceDataDir() / s.file, info));
+    EXPECT_FALSE(info.Name.empty());
+    EXPECT_FALSE(info.User.empty());
+    // Japanese: some character beyond ASCII; short enough for the 254-byte buffer.
+    EXPECT_NE(std::count_if(info.Info.begin(), info.Info.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              0);
+    EXPECT_LE(Utf8ToCp932(info.Info).value_or(std::string(255, 'x')).size(), 254u);
+    EXPECT_TRUE(names.insert(info.Name).second) << "two styles named " << info.Name;
+  }
+}
+
+// The block's outer size for the largest months (6 week rows), as the calendar measures it.
+struct Block {
+  double width, height;
+};
+
+Block MeasureBlock(const Style& st) {
+  const double s = st.Fonts[0].Size, t = st.Fonts[1].Size;
+  const int months = st.SpanTo - st.SpanFrom + 1;
+  const int rows = 6;
+  const double monthWidth = 6 * (s + st.SpaceDayWidth) + s;
+  const double monthHeight = s * rows + (rows - 1) * st.SpaceDayHeight + t + st.SpaceTitleHeight;
+  Block b{};
+  if (st.Direction) {
+    b.width = monthWidth;
+    b.height = months * (monthHeight + st.SpaceMonthHeight);
+  } else {
+    b.width = months * (monthWidth + st.SpaceMonthWidth);
+    b.height = monthHeight;
+  }
+  const int decoration = st.Decoration == 1 ? 1 : st.Decoration == 2 ? 2 : 0;
+  b.width += decoration + 2 * st.SpaceWidth;
+  b.height += decoration + 2 * st.SpaceHeight;
+  return b;
+}
+
+double Place(int start, double board, double size) {
+  if (start == -999) return std::trunc((board - size) / 2);
+  return start >= 0 ? start : board - size - 1;
+}
+
+TEST(ShippedStyles, LoadWithSaneValuesAndFitTheirBoard) {
+  const std::set<std::string> faces = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝",
+                                       "MS UI Gothic"};
+  for (const Shipped& sh : kShipped) {
+    SCOPED_TRACE(sh.file);
+    Style st;
+    LoadStyle(test::SourceDataDir() / sh.file, st, year{2026} / May / 6);
+    for (const FontSpec& f : st.Fonts) {
+      EXPECT_TRUE(faces.count(f.Name)) << f.Name;
+      EXPECT_GE(f.Size, 10.0f);
+      EXPECT_LE(f.Size, 64.0f);
+    }
+    EXPECT_LE(st.SpanFrom, st.SpanTo);
+    EXPECT_LE(st.SpanTo - st.SpanFrom, 11);
+    EXPECT_TRUE(st.Decoration >= 0 && st.Decoration <= 2);
+    std::vector<std::int32_t> colors(st.DayColor.begin(), st.DayColor.end());
+    colors.insert(colors.end(), st.DayBackColor.begin(), st.DayBackColor.end());
+    for (std::int32_t c : {st.HolidayColor, st.HolidayBackColor, st.ScopeoutColor,
+                           st.ScopeoutBackColor, st.TitleColor, st.BackColor})
+      colors.push_back(c);
+    for (std::int32_t c : colors) EXPECT_TRUE(c >= 0 && c <= 0xFFFFFF) << c;
+    for (std::int32_t gap : {st.SpaceMonthHeight, st.SpaceMonthWidth, st.SpaceDayHeight,
+                             st.SpaceDayWidth, st.SpaceTitleHeight, st.SpaceWidth, st.SpaceHeight})
+      EXPECT_GE(gap, 0);
+    // The title "2026/12" (seven characters of half the title height) fits over its month.
+    const double s = st.Fonts[0].Size, t = st.Fonts[1].Size;
+    EXPECT_LE(7 * std::nearbyint(t / 2), 6 * (s + st.SpaceDayWidth) + s);
+
+    const Block b = MeasureBlock(st);
+    const double left = Place(st.StartLeft, sh.boardWidth, b.width);
+    const double top = Place(st.StartTop, sh.boardHeight, b.height);
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + b.width, sh.boardWidth);
+    EXPECT_LE(top + b.height, sh.boardHeight);
+  }
+}
+
+TEST(ShippedStyles, BasicStyleIsTheBuiltInStyle) {
+  test::TempDir dir;
+  const year_month_day today = year{2026} / May / 6;
+  Style basic, builtIn;
+  LoadStyle(test::SourceDataDir() / "basic.style", basic, today);
+  LoadStyle(dir / "none.style", builtIn, today);
+  EXPECT_TRUE(basic == builtIn);
+}
+
+}  // namespace
+}  // namespace morvi
