@@ -48,14 +48,26 @@ int RunHolidays(const Args& args, const std::string& appFolder) {
   return 0;
 }
 
+namespace {
+
+// One field of a tab-separated line: a tab or line break inside a style's texts (or a file
+// name) would otherwise shift the columns or split the line.
+std::string Field(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
 int RunStyles(const Args& args, const std::string& appFolder) {
   if (!args.empty()) {
     std::cerr << "morvi-cli styles: takes no arguments\n";
     return 2;
   }
   for (const StyleListEntry& entry : ListStyles(appFolder))
-    std::cout << entry.fileName << '\t' << entry.info.Name << '\t' << entry.info.User << '\t'
-              << entry.info.Info << '\n';
+    std::cout << Field(entry.fileName) << '\t' << Field(entry.info.Name) << '\t'
+              << Field(entry.info.User) << '\t' << Field(entry.info.Info) << '\n';
   return 0;
 }
 
