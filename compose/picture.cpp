@@ -24,6 +24,11 @@ PictureLoadResult Fail(PictureError error, std::string detail) {
 // else, PNG included, is not a picture this program reads.
 PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
                               std::int32_t boardHeight) {
+  return LoadPicture(file, boardWidth, boardHeight, false);
+}
+
+PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
+                              std::int32_t boardHeight, bool keepRatio) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
@@ -60,7 +65,7 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   }
   if (bytes.size() != size) return Fail(PictureError::Unreadable, "JPEG read failed");
   const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-  return DecodeJpeg(data, static_cast<std::size_t>(size), boardWidth, boardHeight);
+  return DecodeJpeg(data, static_cast<std::size_t>(size), boardWidth, boardHeight, keepRatio);
 }
 
 }  // namespace morvi

@@ -2,7 +2,6 @@
 // The picture holder: the dropped picture, possibly decoded at a reduced size.
 
 #include <QImage>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,9 +12,9 @@ namespace morvi {
 constexpr std::int64_t kMaxPicturePixels = 200'000'000;
 
 struct Picture {
-  QImage image;                // decoded pixels; may be smaller than the file says
-  std::int32_t Width = 0;      // the picture's full width in the file, px (after EXIF rotation)
-  std::int32_t Height = 0;     // the picture's full height, px
+  QImage image;             // decoded pixels; may be smaller than the file says
+  std::int32_t Width = 0;   // the picture's full width in the file, px (after EXIF rotation)
+  std::int32_t Height = 0;  // the picture's full height, px
 };
 
 enum class PictureError {
@@ -39,5 +38,9 @@ struct PictureLoadResult {
 // picture much larger than the board be decoded reduced; Width/Height stay the file's.
 PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
                               std::int32_t boardHeight);
+// The same for a placement known in advance: with the ratio kept, the picture needs only
+// the rectangle PlacementRect gives it, so a JPEG can often be decoded smaller still.
+PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
+                              std::int32_t boardHeight, bool keepRatio);
 
 }  // namespace morvi

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "compose/placement.h"
+
 namespace morvi {
 namespace {
 
@@ -70,13 +72,20 @@ struct Need {
   std::int32_t height = 0;
 };
 
-// The size the stored (not yet upright) picture must keep so that it still fills the
-// board; the board's sides swap for a picture stored on its side.
+// The size the stored (not yet upright) picture must keep so that it still fills what it
+// will cover on the board: the whole board when stretched, or its placement rectangle when
+// the ratio is kept. The sides swap for a picture stored on its side.
 Need NeedFor(std::int32_t width, std::int32_t height, int orientation, std::int32_t boardWidth,
-             std::int32_t boardHeight) {
+             std::int32_t boardHeight, bool keepRatio) {
   if (boardWidth < 1 || boardHeight < 1) return {width, height};
-  if (orientation >= 5 && orientation <= 8) return {boardHeight, boardWidth};
-  return {boardWidth, boardHeight};
+  const bool sideways = orientation >= 5 && orientation <= 8;
+  Need need{boardWidth, boardHeight};
+  if (keepRatio) {
+    const PixelRect r = PlacementRect(boardWidth, boardHeight, sideways ? height : width,
+                                      sideways ? width : height, true, 0);
+    need = {std::max(1, r.right - r.left), std::max(1, r.bottom - r.top)};
+  }
+  return sideways ? Need{need.height, need.width} : need;
 }
 
 PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, int orientation) {
@@ -96,7 +105,7 @@ PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, 
 
 // For JPEGs libturbojpeg will not take (chroma sampling other than its named ones).
 PictureLoadResult DecodeWithQt(const uchar* data, std::size_t size, int orientation,
-                               std::int32_t boardWidth, std::int32_t boardHeight,
+                               std::int32_t boardWidth, std::int32_t boardHeight, bool keepRatio,
                                const std::string& why) {
   QByteArray bytes =
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -110,7 +119,8 @@ PictureLoadResult DecodeWithQt(const uchar* data, std::size_t size, int orientat
   if (static_cast<std::int64_t>(full.width()) * full.height() > kMaxPicturePixels)
     return Fail(PictureError::TooLarge, "JPEG of " + std::to_string(full.width()) + " x " +
                                             std::to_string(full.height()) + " px");
-  const Need need = NeedFor(full.width(), full.height(), orientation, boardWidth, boardHeight);
+  const Need need =
+      NeedFor(full.width(), full.height(), orientation, boardWidth, boardHeight, keepRatio);
   const QSize decoded = JpegDecodeSize(full.width(), full.height(), need.width, need.height);
   if (decoded != full) reader.setScaledSize(decoded);
   QImage image = reader.read();
@@ -230,7 +240,7 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
 }
 
 PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
-                             std::int32_t boardHeight) {
+                             std::int32_t boardHeight, bool keepRatio) {
   const JpegMarkers markers = ReadJpegMarkers(data, size);
   // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
   if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
@@ -245,7 +255,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
       0) {
     const std::string why = tjGetErrorStr2(tj.get());
     if (why.find("subsampling") == std::string::npos) return Fail(PictureError::Corrupt, why);
-    return DecodeWithQt(data, size, markers.orientation, boardWidth, boardHeight, why);
+    return DecodeWithQt(data, size, markers.orientation, boardWidth, boardHeight, keepRatio, why);
   }
   if (width < 1 || height < 1) return Fail(PictureError::Corrupt, "JPEG without pixels");
   // Checked before any pixel memory is taken: a header may claim up to 65535 x 65535.
@@ -253,7 +263,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
     return Fail(PictureError::TooLarge,
                 "JPEG of " + std::to_string(width) + " x " + std::to_string(height) + " px");
 
-  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight);
+  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
   const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
   QImage image(decoded, QImage::Format_RGB32);
   if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");

@@ -33,9 +33,10 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
                      std::int32_t needHeight);
 
 // Decodes a whole JPEG file held in memory. The decoded image is just large enough to fill
-// a boardWidth x boardHeight board (any placement); Width/Height are the upright picture's
-// full size. JPEGs libturbojpeg declines (unusual chroma sampling) go through QImageReader.
+// a boardWidth x boardHeight board: stretched over it, or with `keepRatio` its placement
+// rectangle only. Width/Height are the upright picture's full size. JPEGs libturbojpeg
+// declines (unusual chroma sampling) go through QImageReader.
 PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
-                             std::int32_t boardHeight);
+                             std::int32_t boardHeight, bool keepRatio = false);
 
 }  // namespace morvi

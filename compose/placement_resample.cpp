@@ -82,12 +82,10 @@ void EnlargeAxis(std::int32_t n, std::int32_t m, ResampleAxis& axis) {
   }
 }
 
-inline std::uint32_t ToByte(float v) {
-  const float r = v + 0.5f;
-  if (r <= 0.0f) return 0;
-  if (r >= 255.0f) return 255;
-  return static_cast<std::uint32_t>(r);
-}
+// Four channels of one pixel (blue, green, red, reserved) as floats. GCC's and Clang's
+// vector extension compiles to SSE on x86-64 and NEON on ARM.
+using Pixel4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 struct Job {
   const QImage* source = nullptr;
@@ -96,13 +94,48 @@ struct Job {
   uchar* destination = nullptr;
   qsizetype stride = 0;
   std::int32_t width = 0;
+  bool fixedTaps = false;  // every horizontal entry has exactly `taps` weights (zeros padded)
 };
 
-// Rows y0..y1-1 of the destination. `column` holds one source row's worth of floats (four
-// per pixel): the vertical pass sums source rows into it, then the horizontal pass reads it.
-void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, float* column) {
+// The same horizontal weights with every window `taps` long and inside the row, so that
+// the inner loop has a fixed length the compiler can unroll.
+ResampleAxis PadAxis(const ResampleAxis& axis, std::int32_t sourceSize) {
+  ResampleAxis padded;
+  padded.taps = axis.taps;
+  const std::size_t m = axis.first.size();
+  const auto taps = static_cast<std::size_t>(axis.taps);
+  padded.first.resize(m);
+  padded.count.assign(m, axis.taps);
+  padded.weights.assign(m * taps, 0.0f);
+  for (std::size_t d = 0; d < m; ++d) {
+    const std::int32_t first = std::min(axis.first[d], sourceSize - axis.taps);
+    const auto offset = static_cast<std::size_t>(axis.first[d] - first);
+    padded.first[d] = first;
+    for (std::int32_t k = 0; k < axis.count[d]; ++k)
+      padded.weights[d * taps + offset + static_cast<std::size_t>(k)] =
+          axis.weights[d * taps + static_cast<std::size_t>(k)];
+  }
+  return padded;
+}
+
+template <int Taps>
+inline Pixel4 SumFixed(const float* p, const float* w) {
+  Pixel4 sum = {0, 0, 0, 0};
+  for (int k = 0; k < Taps; ++k, p += 4) {
+    Pixel4 v;
+    std::memcpy(&v, p, sizeof v);
+    sum += w[k] * v;
+  }
+  return sum;
+}
+
+// Rows y0..y1-1 of the destination. `column` holds one source row of pixels: the vertical
+// pass sums the destination row's source rows into it (as plain floats, which compilers
+// vectorise well from bytes), the horizontal pass reads it a pixel at a time.
+void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* column) {
   const QImage& src = *job.source;
-  const qsizetype srcFloats = static_cast<qsizetype>(src.width()) * 4;
+  const qsizetype channels = static_cast<qsizetype>(src.width()) * 4;
+  float* flat = reinterpret_cast<float*>(column);
   const ResampleAxis& hx = *job.horizontal;
   const ResampleAxis& vy = *job.vertical;
   for (std::int32_t y = y0; y < y1; ++y) {
@@ -111,22 +144,41 @@ void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, float* colum
       const uchar* row = src.constScanLine(vy.first[y] + k);
       const float w = vw[k];
       if (k == 0) {
-        for (qsizetype i = 0; i < srcFloats; ++i) column[i] = w * row[i];
+        for (qsizetype i = 0; i < channels; ++i) flat[i] = w * row[i];
       } else {
-        for (qsizetype i = 0; i < srcFloats; ++i) column[i] += w * row[i];
+        for (qsizetype i = 0; i < channels; ++i) flat[i] += w * row[i];
       }
     }
     auto* out = reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride);
-    for (std::int32_t d = 0; d < job.width; ++d) {
-      const float* hw = hx.weights.data() + static_cast<std::size_t>(d) * hx.taps;
-      const float* p = column + static_cast<qsizetype>(hx.first[d]) * 4;
-      float b = 0, g = 0, r = 0;
-      for (std::int32_t k = 0; k < hx.count[d]; ++k, p += 4) {
-        b += hw[k] * p[0];
-        g += hw[k] * p[1];
-        r += hw[k] * p[2];
+    const float* hw = hx.weights.data();
+    for (std::int32_t d = 0; d < job.width; ++d, hw += hx.taps) {
+      const float* p = flat + static_cast<qsizetype>(hx.first[d]) * 4;
+      Pixel4 sum = {0, 0, 0, 0};
+      switch (job.fixedTaps ? hx.taps : 0) {
+        case 1:
+          sum = SumFixed<1>(p, hw);
+          break;
+        case 2:
+          sum = SumFixed<2>(p, hw);
+          break;
+        case 3:
+          sum = SumFixed<3>(p, hw);
+          break;
+        case 4:
+          sum = SumFixed<4>(p, hw);
+          break;
+        default:
+          for (std::int32_t k = 0; k < hx.count[d]; ++k, p += 4) {
+            Pixel4 v;
+            std::memcpy(&v, p, sizeof v);
+            sum += hw[k] * v;
+          }
       }
-      out[d] = kOpaque | ToByte(r) << 16 | ToByte(g) << 8 | ToByte(b);
+      // Weights are positive and sum to 1, so every channel lies in 0..255 up to rounding
+      // noise far below 0.5: adding 0.5 and truncating rounds to the nearest byte.
+      const Int4 bytes = __builtin_convertvector(sum + 0.5f, Int4);
+      out[d] = kOpaque | static_cast<std::uint32_t>(bytes[2]) << 16 |
+               static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
     }
   }
 }
@@ -175,10 +227,12 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
     return true;
   }
 
-  const ResampleAxis horizontal = MakeResampleAxis(src->width(), width);
+  ResampleAxis horizontal = MakeResampleAxis(src->width(), width);
+  const bool fixedTaps = horizontal.taps <= 4 && horizontal.taps <= src->width();
+  if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
   const ResampleAxis vertical = MakeResampleAxis(src->height(), height);
-  const Job job{src, &horizontal, &vertical, destination, stride, width};
-  const std::size_t columnFloats = static_cast<std::size_t>(src->width()) * 4;
+  const Job job{src, &horizontal, &vertical, destination, stride, width, fixedTaps};
+  const auto columnPixels = static_cast<std::size_t>(src->width());
 
   if (threads == 0) {
     threads = 1;
@@ -188,15 +242,15 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
     }
   }
   threads = std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
-  std::vector<float> columns;
+  std::vector<Pixel4> columns;
   try {
-    columns.resize(columnFloats * threads);
+    columns.resize(columnPixels * threads);
   } catch (const std::bad_alloc&) {
     threads = 1;
   }
   if (threads == 1) {
     try {
-      columns.resize(columnFloats);
+      columns.resize(columnPixels);
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -209,7 +263,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
     const auto y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * t / threads);
     const auto y1 =
         static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (t + 1) / threads);
-    float* column = columns.data() + columnFloats * t;
+    Pixel4* column = columns.data() + columnPixels * t;
     if (t + 1 == threads) {
       ResampleRows(job, y0, y1, column);
       break;

@@ -265,6 +265,23 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   EXPECT_EQ(r.picture.image.size(), QSize(2000, 1000));
 }
 
+TEST(DecodeJpeg, KeptRatioNeedsOnlyThePlacementRectangle) {
+  const std::string jpeg = GreyJpeg(2000, 1000);
+  auto decode = [&](const std::string& bytes, bool keepRatio) {
+    return DecodeJpeg(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), 400, 400,
+                      keepRatio);
+  };
+  // Stretched it must cover 400 x 400 (1/2); with its ratio kept only 400 x 200 (1/4).
+  EXPECT_EQ(decode(jpeg, false).picture.image.size(), QSize(1000, 500));
+  EXPECT_EQ(decode(jpeg, true).picture.image.size(), QSize(500, 250));
+  // Upright it is 1000 x 2000, placed as 200 x 400: stored, that is 400 x 200.
+  const PictureLoadResult r = decode(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 8}}, true)), true);
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  EXPECT_EQ(r.picture.image.size(), QSize(250, 500));
+  EXPECT_EQ(r.picture.Width, 1000);
+  EXPECT_EQ(r.picture.Height, 2000);
+}
+
 TEST(DecodeJpeg, FortyEightAndOneHundredMegapixelsLoad) {
   // Qt's default 128 MB allocation limit refuses 48 megapixels at full size.
   PictureLoadResult r = Decode(GreyJpeg(8000, 6000), 1920, 1080);
