@@ -123,8 +123,10 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
   BusyPointer busy(context.reporter);
   outcome.status = DropStatus::Failed;
 
-  // 5. The name as dropped, not the lower-case copy.
-  PictureLoadResult loaded = LoadPicture(file, context.board.Width(), context.board.Height());
+  // 5. The name as dropped, not the lower-case copy. Knowing the placement lets a large JPEG
+  // be decoded no larger than the rectangle it will fill.
+  PictureLoadResult loaded =
+      LoadPicture(file, context.board.Width(), context.board.Height(), request.keepRatio);
   if (loaded.error != PictureError::None) {
     show(DropMessageId::PictureFailed, MessageIcon::Error,
          Lines({PictureErrorText(loaded.error), file,
