@@ -361,9 +361,11 @@ TEST_F(MainWindowTest, OptionsDialogStoredOrClosedUpdatesTheWallpaperBox) {
     dialog.optSaveType(0)->setChecked(true);
     dialog.cmdFunction(1)->click();  // 登録
   };
+  w.chkRate()->setChecked(false);  // reaches the settings only with a drop
   w.cmdSaveOption()->click();
   EXPECT_TRUE(w.chkWallpaper()->isEnabled());
   EXPECT_EQ(Stored().at("PictureType"), "0");
+  EXPECT_EQ(Stored().at("RateHold"), "1");
 }
 
 TEST_F(MainWindowTest, DropsCarryTheControlsToThePipeline) {
