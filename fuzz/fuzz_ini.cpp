@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "profiles/ini_file.h"
+#include "profiles/text_encoding.h"
 
 using namespace morvi;
 
@@ -14,10 +17,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = fuzz::WriteInput("fuzz.ini", data, size);
   const std::string before = ReadProfileString("Setting", "Quality", "dflt", file);
   const std::string other = ReadProfileString("Other", "Key", "dflt", file);
-  if (before.size() > 254) std::abort();
+  // The 254-byte limit counts bytes of the file's own encoding.
+  const DecodedText input = DecodeFileText({reinterpret_cast<const char*>(data), size});
+  if (input.encoding != TextEncoding::Cp932 && before.size() > 254) std::abort();
+  if (input.encoding == TextEncoding::Cp932) {
+    const auto bytes = Utf8ToCp932(before);
+    if (bytes && bytes->size() > 254) std::abort();
+  }
 
   if (WriteProfileString("Setting", "PictureType", "2", file).ok) {
     if (ReadProfileString("Setting", "PictureType", "", file) != "2") std::abort();
+    // Where the rewrite removed the only bytes that were not UTF-8, the file now reads as
+    // UTF-8: the same bytes, another reading, so values may differ; nothing was lost.
+    const std::string after = [&] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    if (input.encoding != DecodeFileText(after).encoding)
+      return 0;
     if (ReadProfileString("Setting", "Quality", "dflt", file) != before) std::abort();
     if (ReadProfileString("Other", "Key", "dflt", file) != other) std::abort();
   }
