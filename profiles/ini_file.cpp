@@ -246,6 +246,15 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
+// UTF-8 when the bytes are valid UTF-8 (after a BOM, if there is one), CP932 otherwise. An
+// ASCII-only file reads the same either way and keeps the original program's CP932.
+TextEncoding DetectEncoding(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && IsValidUtf8(bytes.substr(kUtf8Bom.size())))
+    return TextEncoding::Utf8Bom;
+  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return TextEncoding::Utf8;
+  return TextEncoding::Cp932;
+}
+
 bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }
 
 // The text in the file's encoding; nullopt when that encoding cannot hold it.
@@ -315,14 +324,8 @@ ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
     return doc;
   }
 
-  const std::string_view bytes = doc.bytes_;
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && IsValidUtf8(bytes.substr(kUtf8Bom.size()))) {
-    doc.encoding_ = TextEncoding::Utf8Bom;
-    doc.textStart_ = kUtf8Bom.size();
-  } else if (!IsAscii(bytes) && IsValidUtf8(bytes)) {
-    // An ASCII-only file reads the same either way and keeps the original program's CP932.
-    doc.encoding_ = TextEncoding::Utf8;
-  }
+  doc.encoding_ = DetectEncoding(doc.bytes_);
+  if (doc.encoding_ == TextEncoding::Utf8Bom) doc.textStart_ = kUtf8Bom.size();
   return doc;
 }
 
@@ -386,6 +389,11 @@ class ProfileEditor {
       std::string error = editor.Set(section, key, value);
       if (!error.empty()) return {false, std::move(error)};
     }
+    // The encoding is told from the bytes, so an edit could change how the rest of the file
+    // reads: removing the only byte that is not UTF-8, or writing CP932 bytes that happen to
+    // form UTF-8. Such a write is refused rather than have other keys change their text.
+    if (DetectEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
+      return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
     AtomicWriteResult written = WriteFileAtomically(file, doc.bytes_);
     return {written.ok, std::move(written.reason)};
   }

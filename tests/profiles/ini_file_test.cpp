@@ -250,6 +250,9 @@ TEST(WriteProfileString, RefusesWhatItCannotWriteAndLeavesTheFile) {
       {"an empty section", "[S]\r\nA=1\r\n", "", "A", "1"},
       {"a character CP932 cannot hold, CP932 file", Sjis("[S]\r\nA=表\r\n"), "S", "A", "😀"},
       {"a character CP932 cannot hold, new file", "", "S", "A", "é"},
+      // The encoding is told from the bytes; a write must not change how the rest reads.
+      {"CP932 bytes that would make the file read as UTF-8", "[S]\r\nA=1\r\n", "S", "A", "ﾃｽ"},
+      {"removing the only byte that is not UTF-8", "; 表\r\n[S]\r\nK=\xF3\r\n", "S", "K", "1"},
   };
   test::TempDir dir;
   const fs::path file = dir / "t.ini";
