@@ -120,6 +120,9 @@ bool BlendBackingPanel(Board& board, const Style& style, std::int32_t left, std:
   // Every pixel of the rectangle on the board, or the rectangle empty.
   const bool inside = x1 <= x0 || y1 <= y0 || (cx0 == x0 && cy0 == y0 && cx1 == x1 && cy1 == y1);
 
+  // No panel below 1 %: the picture share alone, floor((b / 100) x 100), would still take
+  // some channels one down (29 gives 28), so nothing is touched.
+  if (style.PanelPercent < 1) return inside;
   for (std::int64_t y = cy0; y < cy1; ++y) {
     auto* px = reinterpret_cast<std::uint8_t*>(image.scanLine(static_cast<int>(y))) + cx0 * 4;
     for (std::int64_t x = cx0; x < cx1; ++x, px += 4) {

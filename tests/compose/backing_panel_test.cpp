@@ -187,6 +187,16 @@ TEST(BlendBackingPanel, RectangleOverAnEdgeIsTintedWhereItLiesOnTheBoardAndGives
   }
 }
 
+TEST(BlendBackingPanel, NoStrengthLeavesThePictureAlone) {
+  for (std::int16_t percent : {std::int16_t{0}, std::int16_t{-5}}) {
+    Board board = GreyBoard(2, 2, 29);
+    EXPECT_TRUE(
+        BlendBackingPanel(board, PanelStyle(board, Bgr(255, 255, 255), percent), 0, 0, 2, 2));
+    EXPECT_FALSE(BlendBackingPanel(board, PanelStyle(board, 0, percent), 1, 1, 2, 2));
+    EXPECT_EQ(board.Image().pixel(1, 1), qRgb(29, 29, 29)) << percent;
+  }
+}
+
 TEST(BlendBackingPanel, ReservedByteComesBackAsItWas) {
   Board board = GreyBoard(4, 3, 90);
   // Raw bytes: blue, green, red, reserved.

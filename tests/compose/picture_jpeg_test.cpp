@@ -102,9 +102,25 @@ TEST(DecodeJpeg, AdobeCmykIsStoredInvertedAndComesOutAsRgb) {
   ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
 
   // Plain CMYK (no YCCK transform) as ImageMagick writes it.
-  r = Decode(Fixture("im_cmyk.jpg"));
+  const std::string plain = Fixture("im_cmyk.jpg");
+  r = Decode(plain);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
   ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
+
+  // Without its Adobe segment the same bytes are ink amounts: the stored 255 of black ink
+  // everywhere makes every quarter black.
+  const std::size_t app14 = plain.find("\xFF\xEE");
+  ASSERT_NE(app14, std::string::npos);
+  const std::size_t length = static_cast<unsigned char>(plain[app14 + 2]) << 8 |
+                             static_cast<unsigned char>(plain[app14 + 3]);
+  std::string stripped = plain;
+  stripped.erase(app14, 2 + length);
+  ASSERT_FALSE(
+      ReadJpegMarkers(reinterpret_cast<const uchar*>(stripped.data()), stripped.size()).adobe);
+  r = Decode(stripped);
+  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  const QRgb black = 0xFF000000u;
+  ExpectQuarters(r.picture.image, black, black, black, black);
 }
 
 // Files written by ImageMagick, an encoder independent of these tests.
