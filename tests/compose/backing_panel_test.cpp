@@ -140,7 +140,7 @@ TEST(BlendBackingPanel, FullStrengthGivesExactlyTheBackColor) {
     }
 }
 
-TEST(BlendBackingPanel, WorkedExamples) {
+TEST(BlendBackingPanel, PanelAndPictureSharesToTheValue) {
   Board grey = GreyBoard(3, 3, 200);
   ASSERT_TRUE(BlendBackingPanel(grey, PanelStyle(grey, Bgr(100, 100, 100), 40), 0, 0, 3, 3));
   EXPECT_EQ(grey.Image().pixel(1, 1), qRgb(160, 160, 160));

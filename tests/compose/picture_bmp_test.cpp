@@ -13,7 +13,7 @@
 namespace morvi {
 namespace {
 
-using test::BmpSpec;
+using test::BmpParts;
 using test::MakeBmp;
 using test::PackRows;
 using test::ReferenceColor;
@@ -66,7 +66,7 @@ TEST(DecodeBmp, EveryLayoutGivesThePicture) {
   fullPalette.resize(256, 0x123456);
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpParts bmp;
   } cases[] = {
       {"24-bit", {40, 4, 3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, false, Bgr24)}},
       {"24-bit top-down", {40, 4, -3, 24, 0, {}, -1, {}, PackRows(4, 3, 24, true, Bgr24)}},
@@ -136,7 +136,7 @@ TEST(DecodeBmp, EveryLayoutGivesThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectReference(Decode(MakeBmp(c.spec)));
+    ExpectReference(Decode(MakeBmp(c.bmp)));
   }
 }
 
@@ -178,7 +178,7 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec spec{40,
+    BmpParts bmp{40,
                  2,
                  1,
                  c.bits,
@@ -187,7 +187,7 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
                  -1,
                  c.masks,
                  PackRows(2, 1, c.bits, false, [&](int, int) { return c.pixel; })};
-    const PictureLoadResult r = Decode(MakeBmp(spec));
+    const PictureLoadResult r = Decode(MakeBmp(bmp));
     ASSERT_EQ(r.error, PictureError::None) << r.detail;
     EXPECT_EQ(r.picture.image.pixel(0, 0), c.color);
     EXPECT_EQ(r.picture.image.pixel(1, 0), c.color);
@@ -195,20 +195,20 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
 }
 
 TEST(DecodeBmp, PaletteIndexPastThePaletteIsBlack) {
-  BmpSpec spec{40, 4,  1,
+  BmpParts bmp{40, 4,  1,
                8,  0,  {0xFF0000, 0x00FF00},
                -1, {}, PackRows(4, 1, 8, false, [](int x, int) { return x == 0 ? 1u : 200u; })};
-  const PictureLoadResult r = Decode(MakeBmp(spec));
+  const PictureLoadResult r = Decode(MakeBmp(bmp));
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
   EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(0, 255, 0));
   for (int x = 1; x < 4; ++x) EXPECT_EQ(r.picture.image.pixel(x, 0), qRgb(0, 0, 0));
 }
 
 TEST(DecodeBmp, OneBitUsesItsTwoColours) {
-  BmpSpec spec{40, 9,  2,
+  BmpParts bmp{40, 9,  2,
                1,  0,  {0x102030, 0xFFEEDD},
                -1, {}, PackRows(9, 2, 1, false, [](int x, int y) { return (x + y) % 2u; })};
-  const PictureLoadResult r = Decode(MakeBmp(spec));
+  const PictureLoadResult r = Decode(MakeBmp(bmp));
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 9; ++x)
@@ -333,7 +333,7 @@ TEST(DecodeBmp, SizesAreCheckedBeforeAnyPixelMemory) {
 TEST(DecodeBmp, VariantsWeDoNotReadAreNotPictures) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpParts bmp;
   } cases[] = {
       {"2 bits", {40, 4, 1, 2, 0, {0, 0, 0, 0}, -1, {}, "xxxx"}},
       {"BI_JPEG", {40, 4, 1, 24, 4, {}, -1, {}, std::string(16, 'x')}},
@@ -344,7 +344,7 @@ TEST(DecodeBmp, VariantsWeDoNotReadAreNotPictures) {
       {"OS/2 Huffman", {64, 4, 1, 1, 3, {0, 0}, -1, {}, "xxxx"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Decode(MakeBmp(c.spec)).error, PictureError::NotAPicture) << c.name;
+    EXPECT_EQ(Decode(MakeBmp(c.bmp)).error, PictureError::NotAPicture) << c.name;
   }
   std::string odd = MakeBmp({40, 4, 1, 24, 0, {}, -1, {}, std::string(12, 'x')});
   odd[14] = static_cast<char>(200);  // header size 200

@@ -26,55 +26,55 @@ void PutBe32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& spec) {
-  const bool core = spec.headerSize == 12;
-  const bool masksInHeader = spec.headerSize >= 52 && spec.headerSize != 64;
+std::string MakeBmp(const BmpParts& bmp) {
+  const bool core = bmp.headerSize == 12;
+  const bool masksInHeader = bmp.headerSize >= 52 && bmp.headerSize != 64;
   std::string info;
-  Put32(info, spec.headerSize);
+  Put32(info, bmp.headerSize);
   if (core) {
-    Put16(info, static_cast<std::uint32_t>(spec.width));
-    Put16(info, static_cast<std::uint32_t>(spec.height));
+    Put16(info, static_cast<std::uint32_t>(bmp.width));
+    Put16(info, static_cast<std::uint32_t>(bmp.height));
     Put16(info, 1);
-    Put16(info, spec.bits);
+    Put16(info, bmp.bits);
   } else {
-    Put32(info, static_cast<std::uint32_t>(spec.width));
-    Put32(info, static_cast<std::uint32_t>(spec.height));
+    Put32(info, static_cast<std::uint32_t>(bmp.width));
+    Put32(info, static_cast<std::uint32_t>(bmp.height));
     Put16(info, 1);
-    Put16(info, spec.bits);
-    Put32(info, spec.compression);
-    Put32(info, static_cast<std::uint32_t>(spec.pixels.size()));
+    Put16(info, bmp.bits);
+    Put32(info, bmp.compression);
+    Put32(info, static_cast<std::uint32_t>(bmp.pixels.size()));
     Put32(info, 2835);
     Put32(info, 2835);
-    Put32(info, static_cast<std::uint32_t>(spec.clrUsed < 0 ? spec.palette.size() : spec.clrUsed));
+    Put32(info, static_cast<std::uint32_t>(bmp.clrUsed < 0 ? bmp.palette.size() : bmp.clrUsed));
     Put32(info, 0);
     if (masksInHeader) {
-      for (std::size_t i = 0; i < 4; ++i) Put32(info, i < spec.masks.size() ? spec.masks[i] : 0);
+      for (std::size_t i = 0; i < 4; ++i) Put32(info, i < bmp.masks.size() ? bmp.masks[i] : 0);
     }
-    if (spec.headerSize >= 108 && info.size() < 108) {
+    if (bmp.headerSize >= 108 && info.size() < 108) {
       Put32(info, 0x73524742);  // 'sRGB'
     }
-    info.resize(spec.headerSize, '\0');  // the rest of the header (or a short OS/2 one) zeroed
+    info.resize(bmp.headerSize, '\0');  // the rest of the header (or a short OS/2 one) zeroed
   }
   std::string tables;
   if (!core && !masksInHeader) {
-    for (std::uint32_t m : spec.masks) Put32(tables, m);
+    for (std::uint32_t m : bmp.masks) Put32(tables, m);
   }
-  for (std::uint32_t c : spec.palette) {
+  for (std::uint32_t c : bmp.palette) {
     tables += static_cast<char>(c & 0xFF);
     tables += static_cast<char>((c >> 8) & 0xFF);
     tables += static_cast<char>((c >> 16) & 0xFF);
     if (!core) tables += '\0';
   }
   const std::uint32_t natural = static_cast<std::uint32_t>(14 + info.size() + tables.size());
-  const std::uint32_t off = spec.offBits < 0 ? natural : static_cast<std::uint32_t>(spec.offBits);
+  const std::uint32_t off = bmp.offBits < 0 ? natural : static_cast<std::uint32_t>(bmp.offBits);
   std::string file = "BM";
-  Put32(file, static_cast<std::uint32_t>(natural + spec.pixels.size()));
+  Put32(file, static_cast<std::uint32_t>(natural + bmp.pixels.size()));
   Put32(file, 0);
   Put32(file, off);
   file += info;
   file += tables;
   if (off > natural) file.append(off - natural, '\0');
-  file += spec.pixels;
+  file += bmp.pixels;
   return file;
 }
 

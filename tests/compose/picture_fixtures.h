@@ -11,7 +11,7 @@
 namespace morvi::test {
 
 // A BMP file put together field by field, so that each header layout can be written.
-struct BmpSpec {
+struct BmpParts {
   std::uint32_t headerSize = 40;  // 12, 16, 40, 52, 56, 64, 108, 124
   std::int32_t width = 0;
   std::int32_t height = 0;  // negative: top-down
@@ -23,7 +23,7 @@ struct BmpSpec {
   std::string pixels;                // the stored pixel data
   std::int64_t offBits = -1;         // -1: right after the palette
 };
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpParts& bmp);
 
 // Stored rows of an uncompressed bitmap, bottom row first unless topDown, each padded to 4
 // bytes. `value(x, y)` gives the stored value of the pixel at (x, y from the top): a palette

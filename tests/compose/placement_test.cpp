@@ -17,7 +17,7 @@ namespace {
 
 constexpr QRgb kBlack = 0xFF000000u;
 
-TEST(PlacementRect, WorkedExamples) {
+TEST(PlacementRect, RectanglesForSizesAnchorsAndRounding) {
   struct Case {
     std::int32_t bw, bh, iw, ih;
     bool keep;
