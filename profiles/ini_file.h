@@ -33,8 +33,9 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, const std::filesystem::path& file);
 
 // Sets one key, creating the file, section or key as needed. Fails (and leaves the file as it
-// was) on a name or value with a line break or NUL, on a value that the file's encoding
-// cannot hold, and on any I/O error.
+// was) on a name or value with a line break or NUL, on text that the file's encoding cannot
+// hold (a CP932 file and "é"), on an edit after which the rest of the file would decode
+// differently, on a file it could not read, and on any I/O error.
 ProfileWriteResult WriteProfileString(std::string_view section, std::string_view key,
                                       std::string_view value, const std::filesystem::path& file);
 
