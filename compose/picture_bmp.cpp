@@ -279,21 +279,59 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
   return result;
 }
 
+// Reads a device forward from `offset` to `end` in chunks, so that a long RLE stream never
+// has to be held whole.
+class ByteStream {
+ public:
+  ByteStream(QIODevice& device, std::int64_t offset, std::int64_t end)
+      : device_(device), next_(offset), end_(end), buffer_(64 * 1024) {}
+
+  // The next `count` bytes; false (and `failed()` on a read error) when they are not there.
+  bool Read(uchar* out, std::size_t count) {
+    while (count > 0) {
+      if (pos_ == length_ && !Fill()) return false;
+      const std::size_t n = std::min(count, length_ - pos_);
+      std::memcpy(out, buffer_.data() + pos_, n);
+      pos_ += n;
+      out += n;
+      count -= n;
+    }
+    return true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Fill() {
+    if (next_ >= end_) return false;
+    const std::int64_t n =
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), end_ - next_);
+    if (!ReadAt(device_, next_, buffer_.data(), n)) {
+      failed_ = true;
+      return false;
+    }
+    next_ += n;
+    pos_ = 0;
+    length_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  QIODevice& device_;
+  std::int64_t next_;
+  std::int64_t end_;
+  std::vector<uchar> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t length_ = 0;
+  bool failed_ = false;
+};
+
 // RLE4 and RLE8. Pixels that the stream skips (jumps, early ends of lines or of the
 // bitmap) stay black. A stream that runs out before its end-of-bitmap code, with rows
 // still missing, is cut short.
 PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
-  std::vector<uchar> data;
-  try {
-    data.resize(static_cast<std::size_t>(fileSize - layout.dataOffset));
-  } catch (const std::bad_alloc&) {
-    return Fail(PictureError::OutOfMemory, "BMP data");
-  }
-  if (!ReadAt(device, layout.dataOffset, data.data(), static_cast<std::int64_t>(data.size())))
-    return Fail(PictureError::Unreadable, "BMP read failed");
   QImage image = NewImage(layout);
   if (image.isNull()) return Fail(PictureError::OutOfMemory, "BMP pixels");
   image.fill(kBlack);
+  ByteStream stream(device, layout.dataOffset, fileSize);
 
   const bool rle4 = layout.compression == kRle4;
   const std::int64_t w = layout.width;
@@ -301,43 +339,38 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
   const std::uint32_t* palette = layout.palette.data();
   std::int64_t x = 0;
   std::int64_t y = 0;  // stored row, 0 first
-  std::size_t i = 0;
-  const std::size_t n = data.size();
   auto put = [&](std::uint32_t index) {
     if (x < w && y < h) ImageRow(image, layout, y)[x] = palette[index];
     ++x;
   };
   bool ended = false;
-  while (y < h) {
-    if (i + 2 > n) break;
-    const std::uint32_t count = data[i];
-    const std::uint32_t value = data[i + 1];
-    i += 2;
+  uchar code[2];
+  uchar literal[256];
+  while (y < h && stream.Read(code, 2)) {
+    const std::uint32_t count = code[0];
+    const std::uint32_t value = code[1];
     if (count > 0) {  // a run of one index (RLE4: two alternating)
       for (std::uint32_t k = 0; k < count && x < w; ++k)
         put(rle4 ? ((k & 1) ? value & 0x0F : value >> 4) : value);
-      continue;
-    }
-    if (value == 0) {  // end of line
+    } else if (value == 0) {  // end of line
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
       ended = true;
       break;
     } else if (value == 2) {  // jump right and up
-      if (i + 2 > n) break;
-      x += data[i];
-      y += data[i + 1];
-      i += 2;
+      if (!stream.Read(code, 2)) break;
+      x += code[0];
+      y += code[1];
     } else {  // `value` literal pixels, padded to an even number of bytes
       const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-      const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-      if (i + bytes > n) break;
+      if (!stream.Read(literal, bytes)) break;
       for (std::uint32_t k = 0; k < value; ++k)
-        put(rle4 ? ((k & 1) ? data[i + k / 2] & 0x0F : data[i + k / 2] >> 4) : data[i + k]);
-      i = std::min(n, i + padded);
+        put(rle4 ? ((k & 1) ? literal[k / 2] & 0x0F : literal[k / 2] >> 4) : literal[k]);
+      if (bytes % 2 == 1) stream.Read(literal, 1);  // the padding byte, if the file has it
     }
   }
+  if (stream.failed()) return Fail(PictureError::Unreadable, "BMP read failed");
   const bool complete = ended || y >= h || (y == h - 1 && x >= w);
   if (!complete) return Fail(PictureError::Corrupt, "BMP RLE data cut short");
   PictureLoadResult result;
