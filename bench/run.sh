@@ -32,6 +32,19 @@ export QT_QPA_PLATFORM=offscreen MORVI_BENCH_PHOTO="$PWD/$photo" MORVI_BENCH_DAT
   --benchmark_out="$work/morvi.json" --benchmark_out_format=json >/dev/null
 
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+# Debian's ImageMagick policy refuses an 8K board (256 MiB); give it room to do the job.
+mkdir -p "$work/im-policy"
+cat > "$work/im-policy/policy.xml" <<'POLICY'
+<policymap>
+  <policy domain="resource" name="memory" value="4GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+  <policy domain="resource" name="width" value="64KP"/>
+  <policy domain="resource" name="height" value="64KP"/>
+</policymap>
+POLICY
+export MAGICK_CONFIGURE_PATH="$PWD/$work/im-policy"
 : > "$work/rss.txt"
 for size in 1920x1080 3840x2160 7680x4320; do
   W=${size%x*}; H=${size#*x}
@@ -54,17 +67,24 @@ for size in 1920x1080 3840x2160 7680x4320; do
   for ext in bmp jpg png; do
     out=/dev/shm/rival.$ext
     # vips: thumbnail (shrink on load), embed on black, darken the block, paste the text.
-    vips_job="vips thumbnail $photo /dev/shm/v1.v $W --height $H && \
-vips embed /dev/shm/v1.v /dev/shm/v2.v 0 0 $W $H --extend black && \
-vips text /dev/shm/vt.v \"\$(cat $work/text-$size.txt)\" --fontfile $font --dpi 72 && \
-vips extract_area /dev/shm/v2.v /dev/shm/v3.v $bx $by 158 558 && vips linear /dev/shm/v3.v /dev/shm/v4.v 0.4 0 --uchar && \
-vips insert /dev/shm/v2.v /dev/shm/v4.v /dev/shm/v5.v $bx $by && \
-vips draw_mask /dev/shm/v5.v '[255,255,255]' /dev/shm/vt.v $((bx + 8)) $((by + 36)) && vips copy /dev/shm/v5.v $out[Q=50]"
+    vout=$out; [ "$ext" = jpg ] && vout="$out[Q=50]"
+    vips_job="$work/vips-$size-$ext.sh"
+    cat > "$vips_job" <<VIPS
+set -e
+vips thumbnail $photo /dev/shm/v1.v $W --height $H
+vips embed /dev/shm/v1.v /dev/shm/v2.v 0 0 $W $H --extend black
+vips text /dev/shm/vt.v "\$(cat $work/text-$size.txt)" --fontfile $font --dpi 72
+vips extract_area /dev/shm/v2.v /dev/shm/v3.v $bx $by 158 558
+vips linear /dev/shm/v3.v /dev/shm/v4.v 0.4 0 --uchar
+vips insert /dev/shm/v2.v /dev/shm/v4.v /dev/shm/v5.v $bx $by
+vips draw_mask /dev/shm/v5.v "255 255 255" /dev/shm/vt.v $((bx + 8)) $((by + 36))
+vips copy /dev/shm/v5.v "$vout"
+VIPS
     hyperfine --runs "$runs" --warmup 1 --style none --export-json "$work/rivals-$size-$ext.json" \
       -n "morvi-cli" "$bin/morvi-cli compose $photo --size $size --format $ext --quality 50 --month 2026-12 --out /dev/shm/morvi-cli" \
-      -n "imagemagick" "convert -define jpeg:size=${W}x${H} $photo -resize ${W}x${H} -background black -gravity northwest -extent ${W}x${H} -font $font -draw @$draw -quality 50 $out" \
+      -n "imagemagick" "convert -define jpeg:size=${W}x${H} $photo -resize ${W}x${H} -background black -gravity northwest -extent ${W}x${H} -font $font -draw \"\$(cat $draw)\" -quality 50 $out" \
       -n "graphicsmagick" "gm convert -size ${W}x${H} $photo -resize ${W}x${H} -background black -gravity northwest -extent ${W}x${H} -font $font -draw @$draw -quality 50 $out" \
-      -n "vips" "bash -c '$vips_job'" >/dev/null
+      -n "vips" "bash $vips_job" >/dev/null
     rss=$(/usr/bin/time -f %M "$bin/morvi-cli" compose "$photo" --size "$size" --format "$ext" --quality 50 \
       --month 2026-12 --out /dev/shm/morvi-cli 2>&1 >/dev/null | tail -n 1)
     echo "$size $ext $rss" >> "$work/rss.txt"

@@ -184,12 +184,17 @@ TEST(ShippedStyles, LoadWithSaneValuesAndFitTheirBoard) {
   }
 }
 
-TEST(ShippedStyles, BasicStyleIsTheBuiltInStyle) {
+// The built-in title colour is black, which vanishes on the default dark panel; the shipped
+// default style differs from the built-in one only by a light grey title.
+TEST(ShippedStyles, BasicStyleIsTheBuiltInStyleWithALightTitle) {
   test::TempDir dir;
   const year_month_day today = year{2026} / May / 6;
   Style basic, builtIn;
   LoadStyle(test::SourceDataDir() / "basic.style", basic, today);
   LoadStyle(dir / "none.style", builtIn, today);
+  EXPECT_EQ(basic.TitleColor, 0xF0F0F0);
+  EXPECT_EQ(builtIn.TitleColor, 0);
+  basic.TitleColor = builtIn.TitleColor;
   EXPECT_TRUE(basic == builtIn);
 }
 
