@@ -4,17 +4,110 @@
 #include <system_error>
 
 namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDataName = "morvi.dat";
+constexpr const char* kDefaultStyle = "basic.style";
+
+bool IsFile(const fs::path& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec);
+}
+
+// An XDG base folder: the variable when it is an absolute path, else HOME + fallback.
+std::string XdgFolder(const std::map<std::string, std::string>& env, const char* variable,
+                      const char* fallback) {
+  const auto value = env.find(variable);
+  if (value != env.end() && fs::path(value->second).is_absolute())
+    return fs::path(value->second).lexically_normal().string();
+  const auto home = env.find("HOME");
+  if (home != env.end() && fs::path(home->second).is_absolute())
+    return (fs::path(home->second) / fallback).lexically_normal().string();
+  return {};
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+  return folder;
+}
+
+}  // namespace
 
 std::string AddBackslash(std::string path) {
   if (path.empty() || path.back() != kPathSeparator) path.push_back(kPathSeparator);
   return path;
 }
 
-std::string ApplicationFolder() {
+std::string ExecutablePath() {
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path(ec).string();
-  return exe.parent_path().string();
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+std::string ApplicationFolder() {
+  const std::string exe = ExecutablePath();
+  std::error_code ec;
+  if (exe.empty()) return fs::current_path(ec).string();
+  return fs::path(exe).parent_path().string();
+}
+
+std::string AppLayout::SettingsPath() const {
+  return settingsFolder.empty() ? std::string() : AddBackslash(settingsFolder) + "Morvi.ini";
+}
+
+std::vector<std::string> AppLayout::StyleFolders() const {
+  std::vector<std::string> folders;
+  if (!userStyleFolder.empty()) folders.push_back(userStyleFolder);
+  folders.push_back(dataFolder);
+  return folders;
+}
+
+AppLayout LayoutBeside(const std::string& folder) {
+  AppLayout layout;
+  layout.dataFolder = folder;
+  layout.settingsFolder = folder;
+  return layout;
+}
+
+AppLayout ResolveAppLayout(const std::string& exeFolder,
+                           const std::map<std::string, std::string>& env) {
+  const std::string folder = WithoutTrailingSeparator(exeFolder);
+  const std::string base = AddBackslash(folder);
+  // Data beside the executable (the build tree, an unpacked copy) keeps the original layout;
+  // so does a folder without data and without an installation around it.
+  if (IsFile(base + kDataName) || IsFile(base + kDefaultStyle)) return LayoutBeside(folder);
+  const fs::path share = fs::path(folder).parent_path() / "share" / "morvi";
+  std::error_code ec;
+  if (!fs::is_directory(share, ec)) return LayoutBeside(folder);
+
+  AppLayout layout;
+  layout.installed = true;
+  layout.dataFolder = share.lexically_normal().string();
+  if (const std::string data = XdgFolder(env, "XDG_DATA_HOME", ".local/share"); !data.empty())
+    layout.userStyleFolder = AddBackslash(data) + "morvi";
+  if (const std::string config = XdgFolder(env, "XDG_CONFIG_HOME", ".config"); !config.empty())
+    layout.settingsFolder = AddBackslash(config) + "morvi";
+  return layout;
+}
+
+std::string FindStyleFile(const AppLayout& layout, const std::string& name) {
+  for (const std::string& folder : layout.StyleFolders()) {
+    const std::string file = AddBackslash(folder) + name;
+    if (IsFile(file)) return file;
+  }
+  return AddBackslash(layout.dataFolder) + name;
+}
+
+std::string PrepareSettingsFolder(const std::string& settingsPath) {
+  if (settingsPath.empty()) return "no folder for the settings file (HOME is not set)";
+  const fs::path folder = fs::path(settingsPath).parent_path();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return {};
+  fs::create_directories(folder, ec);
+  if (ec) return folder.string() + ": " + ec.message();
+  return {};
 }
 
 }  // namespace morvi

@@ -1,7 +1,14 @@
 #pragma once
-// Where the program's files lie: everything in the folder of the executable.
+// Where the program's files lie. Run from the build tree, or from any folder that holds its
+// data files, everything lies beside the executable, as in the original. Installed (the
+// executable in <prefix>/bin with no data beside it, and <prefix>/share/morvi present), the
+// shipped data is read from share/morvi, the user's own style files from $XDG_DATA_HOME/morvi
+// and "Morvi.ini" is kept in $XDG_CONFIG_HOME/morvi, since the program's folder is not
+// writable there.
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace morvi {
 
@@ -19,5 +26,37 @@ std::string AddBackslash(std::string path);
 // The folder that holds the running executable, without a trailing separator
 // (except for the root folder).
 std::string ApplicationFolder();
+// The running executable's full path (symbolic links followed); empty when unknown.
+std::string ExecutablePath();
+
+// Folders are texts without a trailing separator.
+struct AppLayout {
+  bool installed = false;
+  std::string dataFolder;       // "morvi.dat" and the shipped "*.style"
+  std::string userStyleFolder;  // installed: the user's own "*.style" (may not exist yet)
+  std::string settingsFolder;   // holds "Morvi.ini"; empty: no folder to keep it in
+  // AddBackslash(settingsFolder) + "Morvi.ini"; empty when settingsFolder is.
+  std::string SettingsPath() const;
+  // Where style files are looked up, the user's folder first: its file of a name hides the
+  // shipped file of the same name.
+  std::vector<std::string> StyleFolders() const;
+};
+
+// Everything in `folder`: the original's layout.
+AppLayout LayoutBeside(const std::string& folder);
+
+// The layout for an executable in `exeFolder`. `env` gives XDG_DATA_HOME, XDG_CONFIG_HOME and
+// HOME (XDG values that are not absolute paths are ignored, as the XDG rules say). Looks at
+// the file system only to see which data files and folders exist; creates nothing.
+AppLayout ResolveAppLayout(const std::string& exeFolder,
+                           const std::map<std::string, std::string>& env);
+
+// The full path of style file `name`: in the first of layout.StyleFolders() that has it, else
+// in the data folder (where it is then missing).
+std::string FindStyleFile(const AppLayout& layout, const std::string& name);
+
+// Creates the folder of the settings file when it is missing (installed, the first save).
+// Empty on success, else the reason.
+std::string PrepareSettingsFolder(const std::string& settingsPath);
 
 }  // namespace morvi

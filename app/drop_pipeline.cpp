@@ -63,13 +63,39 @@ const char* PictureErrorText(PictureError error) {
   return messages::kPictureUnreadable;
 }
 
+}  // namespace
+
 std::filesystem::path StylePath(const AppState& state, const std::string& styleFile) {
   if (styleFile.empty()) return {};  // no such file: LoadStyle gives the built-in style
   if (std::filesystem::path(styleFile).is_absolute()) return styleFile;
-  return AddBackslash(state.AppFolder) + styleFile;
+  AppLayout layout = state.layout;
+  layout.dataFolder = state.AppFolder;
+  return FindStyleFile(layout, styleFile);
 }
 
-}  // namespace
+LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, const Board& board,
+                            std::chrono::year_month_day today, const std::string& writtenFile) {
+  std::error_code ec;
+  auto full = [&ec](const std::filesystem::path& file) {
+    if (file.empty()) return std::string();
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().string();
+  };
+  LastPicture record;
+  record.Picture = request.files.empty() ? std::string() : full(request.files.front());
+  record.BoardWidth = board.Width();
+  record.BoardHeight = board.Height();
+  record.RateHold = request.keepRatio;
+  record.DrawPoint = request.drawPoint;
+  record.StyleFile = full(StylePath(state, request.styleFile));
+  record.PanelPercent = state.style.PanelPercent;
+  record.PictureType = state.settings.PictureType;
+  record.Quality = state.settings.Quality;
+  record.SetWallPaper = request.wallpaper;
+  record.Month = today.year() / today.month();
+  record.OutputFile = full(writtenFile);
+  return record;
+}
 
 SystemDesktop::SystemDesktop() : env_(DesktopEnvironment::FromProcess()) {}
 
@@ -152,7 +178,8 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
   state.settings.RateHold = request.keepRatio ? 1 : 0;
   state.settings.SetWallPaper = request.wallpaper ? 1 : 0;
   if (request.saveSettings) {
-    const ProfileWriteResult saved = SaveSettings(state.SettingsPath, state.settings);
+    ProfileWriteResult saved{false, PrepareSettingsFolder(state.SettingsPath)};
+    if (saved.reason.empty()) saved = SaveSettings(state.SettingsPath, state.settings);
     outcome.settingsSaved = saved.ok;
     if (!saved.ok)
       show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
@@ -181,8 +208,22 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
     return outcome;
   }
   outcome.status = DropStatus::Done;
+  // What the picture was made from, for "morvi-cli refresh" next month. Its failure is told
+  // after M4: the picture itself is there.
+  ProfileWriteResult recorded;
+  if (request.recordLastPicture) {
+    recorded = {false, PrepareSettingsFolder(state.SettingsPath)};
+    if (recorded.reason.empty())
+      recorded = SaveLastPicture(
+          state.SettingsPath,
+          MakeLastPicture(request, state, context.board, context.today, written.fileName));
+    outcome.lastPictureSaved = recorded.ok;
+  }
   show(DropMessageId::Saved, MessageIcon::Information,
        written.fileName + messages::kNewLine + messages::kSaved);
+  if (!recorded.ok)
+    show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
+         Lines({messages::kLastPictureNotSaved, state.SettingsPath, recorded.reason}));
 
   // 15-16.
   if (state.settings.SetWallPaper == 1) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/startup.h"
 #include "compose/board.h"
 #include "output/desktop.h"
+#include "profiles/last_picture.h"
 
 namespace morvi {
 
@@ -33,6 +35,9 @@ struct DropRequest {
   // whether the two switches are written to the settings file (a drop always writes them).
   std::optional<std::string> outputBase;
   bool saveSettings = true;
+  // Whether a written picture is recorded in the settings file's "LastPicture" (a drop always
+  // records it; morvi-cli compose never does, refresh records it itself).
+  bool recordLastPicture = true;
 };
 
 // Which message a run shows; the text is what a message box shows.
@@ -47,7 +52,8 @@ enum class DropMessageId {
   SettingsNotSaved,
   NoDocumentsFolder,
   SaveFailed,
-  Saved,             // M4
+  Saved,  // M4
+  LastPictureNotSaved,
   WallpaperBmpOnly,  // M5
   WallpaperFailed,
   PreviewFailed,
@@ -103,15 +109,25 @@ enum class DropStatus {
 
 struct DropOutcome {
   DropStatus status = DropStatus::Refused;
-  std::string fileName;         // the written picture's full name (Done), or the attempted one
-  bool overflow = false;        // M3 was shown
-  bool settingsSaved = false;   // the settings file was rewritten
-  bool wallpaperAsked = false;  // Settings.SetWallPaper was 1
-  bool wallpaperSet = false;    // SetWallpaper succeeded
+  std::string fileName;           // the written picture's full name (Done), or the attempted one
+  bool overflow = false;          // M3 was shown
+  bool settingsSaved = false;     // the settings file was rewritten
+  bool lastPictureSaved = false;  // "LastPicture" was rewritten
+  bool wallpaperAsked = false;    // Settings.SetWallPaper was 1
+  bool wallpaperSet = false;      // SetWallpaper succeeded
   bool previewFailed = false;
 };
 
 DropOutcome RunDrop(const DropRequest& request, DropContext& context);
+
+// The record of a run that wrote `writtenFile`: the request's picture and style as full paths,
+// the board's size, the panel, format and quality the run used, and today's month.
+LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, const Board& board,
+                            std::chrono::year_month_day today, const std::string& writtenFile);
+
+// Where the run reads `styleFile` from: an absolute path as it is, a name from the style
+// folders (the user's first), nothing for the empty name.
+std::filesystem::path StylePath(const AppState& state, const std::string& styleFile);
 
 // Settings.PictureType 1 and 2 write JPEG and PNG; every other value writes BMP, which is
 // therefore also the one format that can become the wallpaper.

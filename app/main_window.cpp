@@ -206,7 +206,7 @@ void frmMain::InitMainWindow() {
   txtInput_[1]->setText(QString::number(screen.height()));
 
   // 2-3. The valid styles, the first one selected.
-  flbStyle_ = ListStyles(state_.AppFolder);
+  flbStyle_ = ListStyles(state_.layout.StyleFolders());
   {
     const QSignalBlocker block(cmbStyle_);
     cmbStyle_->clear();
@@ -252,7 +252,7 @@ void frmMain::OnStyleSelected(int index) {
     return;
   }
   StyleInfo info;
-  if (!ReadStyleInfo(AddBackslash(state_.AppFolder) + flbStyle_[index].fileName, info))
+  if (!ReadStyleInfo(flbStyle_[index].path, info))
     info = StyleInfo{messages::kStyleError, messages::kStyleError, messages::kStyleError};
   lblCreater_[0]->setText(QString::fromStdString(info.User));
   lblCreater_[1]->setText(QString::fromStdString(info.Info));
@@ -265,6 +265,9 @@ void frmMain::OnTransChange(int value) {
 }
 
 void frmMain::OnSaveOption() {
+  // Installed, the settings folder may not exist yet; the dialog writes into it. A failure
+  // here shows as the dialog's own when it stores.
+  PrepareSettingsFolder(state_.SettingsPath);
   frmSaveOption dialog(state_.settings, state_.SettingsPath, this);
   if (services_.runOptions)
     services_.runOptions(dialog);
@@ -292,29 +295,39 @@ void frmMain::OnMobile() {
   cmdSaveOption_->setFocus();
 }
 
-DropRequest frmMain::MakeRequest(const QMimeData& mime) const {
+DropRequest frmMain::MakeRequest(std::vector<std::string> files) const {
   DropRequest request;
   request.widthText = txtInput_[0]->text().toStdString();
   request.heightText = txtInput_[1]->text().toStdString();
-  for (const QUrl& url : mime.urls())
-    if (url.isLocalFile())
-      request.files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  request.files = std::move(files);
   request.keepRatio = chkRate_->isChecked();
   request.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
   const int style = cmbStyle_->currentIndex();
   if (style >= 0 && style < static_cast<int>(flbStyle_.size()))
-    request.styleFile = flbStyle_[style].fileName;
+    request.styleFile = flbStyle_[style].path;
   request.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
   request.preview = chkPreview_->isChecked();
   return request;
 }
 
 bool frmMain::HandleDrop(const QMimeData& mime) {
+  std::vector<std::string> files;
+  for (const QUrl& url : mime.urls())
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  return StartRun(std::move(files));
+}
+
+bool frmMain::OpenArguments(const std::vector<std::string>& files) {
+  if (files.empty()) return false;
+  return StartRun(files);
+}
+
+bool frmMain::StartRun(std::vector<std::string> files) {
   if (running_) return false;
   running_ = true;
   // The run starts once the drop event has returned, so the dragging program is not kept
   // waiting while the run's message boxes are open.
-  QTimer::singleShot(0, this, [this, request = MakeRequest(mime)] { Run(request); });
+  QTimer::singleShot(0, this, [this, request = MakeRequest(std::move(files))] { Run(request); });
   return true;
 }
 

@@ -62,6 +62,10 @@ class frmMain : public QWidget {
   // A drop on lblDrop or lblInfo(0): true when accepted (it then runs once the event is
   // done); false while an earlier run is still going.
   bool HandleDrop(const QMimeData& mime);
+  // "Open with": the file names the program was started with (FileArguments) run through
+  // the pipeline as a drop of them would, once the event loop runs. Nothing happens for an
+  // empty list. True when accepted.
+  bool OpenArguments(const std::vector<std::string>& files);
   bool Running() const { return running_; }
 
   QLineEdit* txtInput(int index) const { return txtInput_.at(index); }
@@ -93,7 +97,8 @@ class frmMain : public QWidget {
  private:
   class WindowReporter;
   void BuildControls();
-  DropRequest MakeRequest(const QMimeData& mime) const;
+  DropRequest MakeRequest(std::vector<std::string> files) const;
+  bool StartRun(std::vector<std::string> files);
   void Run(const DropRequest& request);
 
   AppState& state_;

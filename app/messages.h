@@ -38,11 +38,41 @@ inline constexpr const char* kPictureCorrupt = "画像ファイルが壊れて�
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため読み込めません。(2億画素まで)";
 inline constexpr const char* kPictureOutOfMemory = "メモリーが足りないため、画像を読み込めません。";
 inline constexpr const char* kSettingsNotSaved = "設定ファイルを保存できませんでした。";
+inline constexpr const char* kLastPictureNotSaved =
+    "作成した画像の記録を設定ファイルに保存できませんでした。月が変わっても自動では更新されません"
+    "。";
 inline constexpr const char* kNoDocumentsFolder =
     "ドキュメントフォルダーが見つからないため、画像を保存できません。";
 inline constexpr const char* kSaveFailed = "画像ファイルを保存できませんでした。";
 inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";
 inline constexpr const char* kPreviewFailed = "画像を開けませんでした。";
+
+// morvi-cli refresh: the last drop made again for a new month.
+inline constexpr const char* kRefreshNoRecord =
+    "まだカレンダー画像を作成していないため、更新できません。Morvi に画像をドロップしてください。";
+inline constexpr const char* kRefreshBrokenRecord =
+    "設定ファイルにある作成記録が壊れているため、更新できません。画像をもう一度ドロップしてください"
+    "。";
+inline constexpr const char* kRefreshPictureGone =
+    "元の画像が見つからないため、更新できません。移動または削除した場合は、画像をもう一度ドロップし"
+    "てください。";
+inline constexpr const char* kRefreshStyleGone =
+    "スタイルファイルが見つからないため、更新できません。画像をもう一度ドロップしてください。";
+inline constexpr const char* kRefreshUpToDate =
+    "カレンダー画像は今月のものです。更新の必要はありません。";
+inline constexpr const char* kRefreshRetryLater = "壁紙は次の更新でもう一度設定します。";
+
+// morvi-cli install-timer / uninstall-timer.
+inline constexpr const char* kTimerInstalled =
+    "カレンダー画像を毎日確認し、月が変わったら描き直すように登録しました。";
+inline constexpr const char* kAutostartInstalled =
+    "ログインのたびにカレンダー画像を確認し、月が変わったら描き直すように登録しました。";
+inline constexpr const char* kTimerInstallFailed =
+    "カレンダー画像の自動更新を登録できませんでした。";
+inline constexpr const char* kTimerUninstalled = "カレンダー画像の自動更新の登録を解除しました。";
+inline constexpr const char* kTimerNotInstalled = "カレンダー画像の自動更新は登録されていません。";
+inline constexpr const char* kTimerUninstallFailed =
+    "カレンダー画像の自動更新の登録を解除できませんでした。";
 
 // The main window.
 inline constexpr const char* kNoStyleFiles =

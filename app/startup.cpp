@@ -1,23 +1,43 @@
 #include "app/startup.h"
 
-#include "app/app_paths.h"
 #include "app/messages.h"
+#include "output/desktop.h"
 
 namespace morvi {
 
-StartupReport InitApplication(AppState& state, const std::string& appFolder,
+StartupReport InitApplication(AppState& state, const AppLayout& layout,
                               std::chrono::year_month_day today) {
   StartupReport report;
-  state.AppFolder = appFolder;
-  const std::string base = AddBackslash(appFolder);
-  state.SettingsPath = base + "Morvi.ini";
-  state.settings = LoadSettings(state.SettingsPath);
-  LoadStyle(base + "basic.style", state.style, today);
-  HolidayLoadResult holidays = LoadHolidays(base + "morvi.dat");
+  state.layout = layout;
+  state.AppFolder = layout.dataFolder;
+  state.SettingsPath = layout.SettingsPath();
+  state.settings = state.SettingsPath.empty() ? Settings{} : LoadSettings(state.SettingsPath);
+  LoadStyle(FindStyleFile(layout, "basic.style"), state.style, today);
+  HolidayLoadResult holidays = LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
   state.holidays = std::move(holidays.table);
   if (holidays.error != HolidayLoadError::None)
-    report.holidayMessage = std::string(messages::kHolidayFileBroken) + holidays.path.string();
+    report.holidayMessage = HolidayFileMessage(holidays.path.string());
   return report;
+}
+
+StartupReport InitApplication(AppState& state, const std::string& appFolder,
+                              std::chrono::year_month_day today) {
+  return InitApplication(state, LayoutBeside(appFolder), today);
+}
+
+std::string HolidayFileMessage(const std::string& path) {
+  return std::string(messages::kHolidayFileBroken) + messages::kNewLine + path;
+}
+
+AppLayout ProcessAppLayout() {
+  return ResolveAppLayout(ApplicationFolder(), DesktopEnvironment::FromProcess().vars);
+}
+
+std::vector<std::string> FileArguments(int argc, const char* const* argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && *argv[i]) files.emplace_back(argv[i]);
+  return files;
 }
 
 }  // namespace morvi

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/app_paths.h"
 #include "holidays/holiday_table.h"
 #include "profiles/settings.h"
 #include "profiles/style.h"
@@ -13,8 +15,9 @@ namespace morvi {
 
 // The one instance of each run-long record; owned by start-up and handed down.
 struct AppState {
-  std::string AppFolder;     // folder of the program's data files, no trailing separator
-  std::string SettingsPath;  // AddBackslash(AppFolder) + "Morvi.ini"
+  AppLayout layout;          // where the files below lie
+  std::string AppFolder;     // layout.dataFolder: the holiday file and the shipped styles
+  std::string SettingsPath;  // layout.SettingsPath(): "Morvi.ini"; empty when nowhere to keep it
   Settings settings;
   Style style;
   HolidayTable holidays;
@@ -25,8 +28,22 @@ struct StartupReport {
   std::optional<std::string> holidayMessage;
 };
 
-// Settings, then "basic.style", then "morvi.dat", all from `appFolder`.
+// Settings, then "basic.style" (the user's own first), then "morvi.dat", as `layout` places
+// them.
+StartupReport InitApplication(AppState& state, const AppLayout& layout,
+                              std::chrono::year_month_day today);
+// Everything from `appFolder`: LayoutBeside(appFolder).
 StartupReport InitApplication(AppState& state, const std::string& appFolder,
                               std::chrono::year_month_day today);
+
+// The holiday file's message: the text, a line break, the path that was read.
+std::string HolidayFileMessage(const std::string& path);
+
+// The layout of this process: its executable's folder and its environment.
+AppLayout ProcessAppLayout();
+
+// The file names among the program's arguments (argv after Qt took its own options): what a
+// desktop's "Open with" hands over, as given.
+std::vector<std::string> FileArguments(int argc, const char* const* argv);
 
 }  // namespace morvi

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "app/app_paths.h"
 
@@ -19,28 +21,41 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+struct Found {
+  std::string name;
+  std::string folder;
+};
+
 }  // namespace
 
 std::vector<StyleListEntry> ListStyles(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    std::string name = it->path().filename().string();
-    if (EndsWith(Lower(name), ".style")) names.push_back(std::move(name));
+  return ListStyles(std::vector<std::string>{folder});
+}
+
+std::vector<StyleListEntry> ListStyles(const std::vector<std::string>& folders) {
+  std::vector<Found> found;
+  std::set<std::string> seen;
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      std::string name = it->path().filename().string();
+      if (EndsWith(Lower(name), ".style") && seen.insert(name).second)
+        found.push_back({std::move(name), folder});
+    }
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = Lower(a), lb = Lower(b);
-    return la != lb ? la < lb : a < b;
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    const std::string la = Lower(a.name), lb = Lower(b.name);
+    return la != lb ? la < lb : a.name < b.name;
   });
   std::vector<StyleListEntry> entries;
-  const std::string base = AddBackslash(folder);
-  for (std::string& name : names) {
+  for (Found& f : found) {
     StyleListEntry entry;
-    if (ReadStyleInfo(base + name, entry.info)) {
-      entry.fileName = std::move(name);
+    entry.path = AddBackslash(f.folder) + f.name;
+    if (ReadStyleInfo(entry.path, entry.info)) {
+      entry.fileName = std::move(f.name);
       entries.push_back(std::move(entry));
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The style list of the main window: every valid "*.style" file of the program's folder.
+// The style list of the main window: every valid "*.style" file of the program's style
+// folders.
 
 #include <string>
 #include <vector>
@@ -9,12 +10,18 @@
 namespace morvi {
 
 struct StyleListEntry {
-  std::string fileName;  // name only, inside the program's folder
+  std::string fileName;  // name only
+  std::string path;      // full path: the folder it was found in and fileName
   StyleInfo info;
 };
 
 // Files matching "*.style" (letter case ignored), sorted by name with case ignored; files
 // whose section "StyleInfo" is incomplete are left out.
 std::vector<StyleListEntry> ListStyles(const std::string& folder);
+
+// The same over several folders. A file name found in an earlier folder hides the same name
+// (exactly, as the file system compares names) in later ones, even when the earlier file is
+// not a valid style: the user's own "basic.style" replaces the shipped one.
+std::vector<StyleListEntry> ListStyles(const std::vector<std::string>& folders);
 
 }  // namespace morvi

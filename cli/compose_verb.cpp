@@ -18,6 +18,7 @@
 #include "app/local_environment.h"
 #include "app/startup.h"
 #include "app/style_list.h"
+#include "cli/cli_support.h"
 #include "cli/verbs.h"
 #include "output/image_output.h"
 
@@ -148,23 +149,6 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
   return std::nullopt;
 }
 
-std::string Plain(std::string text) {
-  for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
-  return text;
-}
-
-// Messages go to stderr; the saved file's name is printed by the caller, alone on stdout.
-class CliReporter : public DropReporter {
- public:
-  void ShowMessage(const DropMessage& message) override {
-    if (message.id == DropMessageId::Saved) return;
-    const bool warning =
-        message.id == DropMessageId::Overflow || message.id == DropMessageId::SettingsNotSaved;
-    std::cerr << kName << (warning ? ": warning: " : ": ") << Plain(message.text) << '\n';
-  }
-  void SetBusy(bool) override {}
-};
-
 constexpr const char* kUsage =
     "Usage: morvi-cli compose PICTURE [--size WxH] [--wallpaper] [--preview] [--style FILE]\n"
     "         [--anchor 0-3] [--keep-ratio|--stretch] [--panel PERCENT]\n"
@@ -172,7 +156,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int RunCompose(const Args& args, const std::string& appFolder) {
+int RunCompose(const Args& args, const AppLayout& layout) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;
@@ -183,23 +167,18 @@ int RunCompose(const Args& args, const std::string& appFolder) {
     return 2;
   }
 
-  // Fonts and image codecs need a GUI application; without a display it runs offscreen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "morvi-cli";
-  static char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  // Without a display it runs offscreen; with one, --preview can open the picture.
+  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);
 
   const std::chrono::year_month_day today = options.month.value_or(LocalToday());
   AppState state;
-  const StartupReport startup = InitApplication(state, appFolder, today);
+  const StartupReport startup = InitApplication(state, layout, today);
   if (startup.holidayMessage)
-    std::cerr << kName << ": warning: " << *startup.holidayMessage << '\n';
+    std::cerr << kName << ": warning: " << Plain(*startup.holidayMessage) << '\n';
 
   DropRequest request;
   request.saveSettings = false;
+  request.recordLastPicture = false;
   request.files = {options.picture};
   if (options.size) {
     request.widthText = options.size->first;
@@ -217,15 +196,15 @@ int RunCompose(const Args& args, const std::string& appFolder) {
     std::error_code ec;
     std::filesystem::path style = *options.style;
     if (!std::filesystem::is_regular_file(style, ec) && !style.has_parent_path())
-      style = AddBackslash(appFolder) + *options.style;
+      style = FindStyleFile(layout, *options.style);
     if (!std::filesystem::is_regular_file(style, ec)) {
       std::cerr << kName << ": no such style file: " << *options.style << '\n';
       return 1;
     }
     request.styleFile = std::filesystem::absolute(style, ec).string();
   } else {
-    const std::vector<StyleListEntry> styles = ListStyles(appFolder);
-    if (!styles.empty()) request.styleFile = styles.front().fileName;
+    const std::vector<StyleListEntry> styles = ListStyles(layout.StyleFolders());
+    if (!styles.empty()) request.styleFile = styles.front().path;
   }
   if (options.out) {
     std::error_code ec;
@@ -237,7 +216,7 @@ int RunCompose(const Args& args, const std::string& appFolder) {
   if (options.quality) state.settings.Quality = static_cast<std::int16_t>(*options.quality);
 
   Board board;
-  CliReporter reporter;
+  CliReporter reporter(kName);
   SystemDesktop desktop;
   DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
                       today, reporter, desktop};

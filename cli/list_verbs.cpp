@@ -1,4 +1,5 @@
-// morvi-cli holidays / styles: what the bundled data says, from the program's own folder.
+// morvi-cli holidays / styles: what the bundled data says, from the program's data folder
+// (and, for styles, the user's style folder when installed).
 
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,7 @@
 
 namespace morvi::cli {
 
-int RunHolidays(const Args& args, const std::string& appFolder) {
+int RunHolidays(const Args& args, const AppLayout& layout) {
   if (args.size() != 1) {
     std::cerr << "morvi-cli holidays: give one year, for example: morvi-cli holidays 2027\n";
     return 2;
@@ -28,7 +29,7 @@ int RunHolidays(const Args& args, const std::string& appFolder) {
     return 2;
   }
   const int year = static_cast<int>(*number);
-  HolidayLoadResult loaded = LoadHolidays(AddBackslash(appFolder) + "morvi.dat");
+  HolidayLoadResult loaded = LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
   using namespace std::chrono;
   for (sys_days d = sys_days{std::chrono::year{year} / January / 1};
        d <= sys_days{std::chrono::year{year} / December / 31}; d += days{1}) {
@@ -60,12 +61,12 @@ std::string Field(std::string text) {
 
 }  // namespace
 
-int RunStyles(const Args& args, const std::string& appFolder) {
+int RunStyles(const Args& args, const AppLayout& layout) {
   if (!args.empty()) {
     std::cerr << "morvi-cli styles: takes no arguments\n";
     return 2;
   }
-  for (const StyleListEntry& entry : ListStyles(appFolder))
+  for (const StyleListEntry& entry : ListStyles(layout.StyleFolders()))
     std::cout << Field(entry.fileName) << '\t' << Field(entry.info.Name) << '\t'
               << Field(entry.info.User) << '\t' << Field(entry.info.Info) << '\n';
   return 0;

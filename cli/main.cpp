@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_paths.h"
+#include "app/startup.h"
 #include "cli/verbs.h"
 
 namespace {
@@ -18,9 +18,14 @@ constexpr const char* kUsage =
     "  compose PICTURE [OPTIONS]\n"
     "                  make the calendar picture of PICTURE as a drop would and print its\n"
     "                  file name (morvi-cli compose --help lists the options)\n"
+    "  refresh [--force]\n"
+    "                  make the last dropped picture again when the month has changed\n"
+    "  install-timer   run refresh every day (systemd user timer, or at login)\n"
+    "  uninstall-timer stop doing so\n"
     "  --help          show this text\n"
     "\n"
-    "Data files are read from the program's own folder.\n";
+    "Data files lie beside the program, or, installed, in <prefix>/share/morvi; the user's\n"
+    "own styles then in $XDG_DATA_HOME/morvi and Morvi.ini in $XDG_CONFIG_HOME/morvi.\n";
 
 }  // namespace
 
@@ -36,10 +41,13 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  const std::string folder = morvi::ApplicationFolder();
-  if (verb == "holidays") return morvi::cli::RunHolidays(args, folder);
-  if (verb == "styles") return morvi::cli::RunStyles(args, folder);
-  if (verb == "compose") return morvi::cli::RunCompose(args, folder);
+  if (verb == "install-timer") return morvi::cli::RunInstallTimer(args);
+  if (verb == "uninstall-timer") return morvi::cli::RunUninstallTimer(args);
+  const morvi::AppLayout layout = morvi::ProcessAppLayout();
+  if (verb == "holidays") return morvi::cli::RunHolidays(args, layout);
+  if (verb == "styles") return morvi::cli::RunStyles(args, layout);
+  if (verb == "compose") return morvi::cli::RunCompose(args, layout);
+  if (verb == "refresh") return morvi::cli::RunRefresh(args, layout);
   std::cerr << "morvi-cli: unknown verb: " << verb << "\n\n" << kUsage;
   return 2;
 }

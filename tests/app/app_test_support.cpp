@@ -33,6 +33,8 @@ std::string IdName(DropMessageId id) {
       return "SaveFailed";
     case DropMessageId::Saved:
       return "M4";
+    case DropMessageId::LastPictureNotSaved:
+      return "LastPictureNotSaved";
     case DropMessageId::WallpaperBmpOnly:
       return "M5";
     case DropMessageId::WallpaperFailed:

@@ -347,9 +347,14 @@ TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
   const DropOutcome outcome = Run(Request({Picture("red.bmp")}));
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.settingsSaved);
-  EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved", "message M4", "busy off"}));
+  EXPECT_FALSE(outcome.lastPictureSaved);
+  // The record lives in the same file: it cannot be written either, and says so after M4.
+  EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved", "message M4",
+                                "message LastPictureNotSaved", "busy off"}));
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Warning);
   EXPECT_EQ(reporter.messages[0].text.rfind(messages::kSettingsNotSaved, 0), 0u);
+  EXPECT_EQ(reporter.messages[2].icon, MessageIcon::Warning);
+  EXPECT_EQ(reporter.messages[2].text.rfind(messages::kLastPictureNotSaved, 0), 0u);
 }
 
 TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {
@@ -411,6 +416,7 @@ TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {
   Start();
   DropRequest request = Request({Picture("red.bmp")});
   request.saveSettings = false;
+  request.recordLastPicture = false;
   request.outputBase = (pictures / "out").string();
   request.styleFile = (app / "a.style").string();  // absolute
   const DropOutcome outcome = Run(request);

@@ -1,0 +1,32 @@
+#pragma once
+// What the verbs that run the drop pipeline share: the Qt application it needs and the
+// reporter that turns its messages into lines on stderr.
+
+#include <QGuiApplication>
+#include <memory>
+#include <string>
+
+#include "app/drop_pipeline.h"
+
+namespace morvi::cli {
+
+// Fonts and image codecs need a GUI application. `offscreen`: always without a display;
+// otherwise only when no display is named (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM unset).
+std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
+
+// `text` with the message boxes' CR LF line breaks as plain LF.
+std::string Plain(std::string text);
+
+// Messages go to stderr as "<verb>: <text>"; the saved file's name is printed by the caller,
+// alone on stdout, so M4 is not repeated.
+class CliReporter : public DropReporter {
+ public:
+  explicit CliReporter(std::string name) : name_(std::move(name)) {}
+  void ShowMessage(const DropMessage& message) override;
+  void SetBusy(bool) override {}
+
+ private:
+  std::string name_;
+};
+
+}  // namespace morvi::cli

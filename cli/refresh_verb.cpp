@@ -1,0 +1,166 @@
+// morvi-cli refresh: the last drop made again when the month has changed since (or always,
+// with --force), through the same pipeline, into the same file, and the wallpaper set again
+// when the drop set it. What the drop recorded is all it uses; the window's settings stay as
+// they are. The timer of install-timer runs it daily.
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/drop_pipeline.h"
+#include "app/local_environment.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "cli/cli_support.h"
+#include "cli/verbs.h"
+#include "output/image_output.h"
+#include "profiles/last_picture.h"
+
+namespace morvi::cli {
+namespace {
+
+constexpr const char* kName = "morvi-cli refresh";
+
+constexpr const char* kUsage =
+    "Usage: morvi-cli refresh [--force]\n"
+    "\n"
+    "Makes the calendar picture of the last drop again when the month has changed since it\n"
+    "was made (always, with --force), writes it to the same file and sets it as the\n"
+    "wallpaper again when the drop did. Exits with 0 when there was nothing to do.\n"
+    "\n"
+    "  --today YYYY-MM-DD   take this date as today (for testing)\n";
+
+struct RefreshOptions {
+  bool force = false;
+  std::optional<std::chrono::year_month_day> today;
+};
+
+std::optional<std::chrono::year_month_day> ParseDate(const std::string& text) {
+  if (text.size() != 10 || text[7] != '-') return std::nullopt;
+  const std::optional<std::chrono::year_month> month = ParseMonthText(text.substr(0, 7));
+  if (!month || text[8] < '0' || text[8] > '9' || text[9] < '0' || text[9] > '9')
+    return std::nullopt;
+  const unsigned day = static_cast<unsigned>((text[8] - '0') * 10 + (text[9] - '0'));
+  const std::chrono::year_month_day date = *month / std::chrono::day{day};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+std::optional<std::string> Parse(const Args& args, RefreshOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "--today" || arg.rfind("--today=", 0) == 0) {
+      std::string value;
+      if (arg.size() > 7) {
+        value = arg.substr(8);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return "--today needs a value";
+      }
+      options.today = ParseDate(value);
+      if (!options.today) return "--today takes YYYY-MM-DD, for example 2027-04-01: " + value;
+    } else {
+      return "unknown argument: " + arg;
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsFile(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+int Fail(const std::string& text) {
+  std::cerr << kName << ": " << text << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int RunRefresh(const Args& args, const AppLayout& layout) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  RefreshOptions options;
+  if (const std::optional<std::string> error = Parse(args, options)) {
+    std::cerr << kName << ": " << *error << "\n\n" << kUsage;
+    return 2;
+  }
+  const std::chrono::year_month_day today = options.today.value_or(LocalToday());
+  const std::chrono::year_month month = today.year() / today.month();
+
+  // Everything that can stop the refresh is judged before anything is loaded or written.
+  const std::string settingsPath = layout.SettingsPath();
+  const LastPictureLoad load =
+      settingsPath.empty() ? LastPictureLoad{} : LoadLastPicture(settingsPath);
+  if (load.status == LastPictureStatus::Missing)
+    return Fail(std::string(messages::kRefreshNoRecord) + "\n" + settingsPath);
+  if (load.status == LastPictureStatus::Broken)
+    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (" +
+                load.badKey + ")");
+  LastPicture record = load.record;
+  if (!options.force && record.Month == month) {
+    std::cerr << kName << ": " << messages::kRefreshUpToDate << " (" << MonthText(month) << ", "
+              << record.OutputFile << ")\n";
+    return 0;
+  }
+  if (!IsFile(record.Picture))
+    return Fail(std::string(messages::kRefreshPictureGone) + "\n" + record.Picture);
+  if (!record.StyleFile.empty() && !IsFile(record.StyleFile))
+    return Fail(std::string(messages::kRefreshStyleGone) + "\n" + record.StyleFile);
+
+  // A timer's environment may name a display that is gone; nothing here needs one.
+  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(true);
+  AppState state;
+  const StartupReport startup = InitApplication(state, layout, today);
+  if (startup.holidayMessage)
+    std::cerr << kName << ": warning: " << Plain(*startup.holidayMessage) << '\n';
+
+  DropRequest request;
+  request.widthText = std::to_string(record.BoardWidth);
+  request.heightText = std::to_string(record.BoardHeight);
+  request.files = {record.Picture};
+  request.keepRatio = record.RateHold;
+  request.drawPoint = record.DrawPoint;
+  request.styleFile = record.StyleFile;
+  // A JPEG or PNG never became the wallpaper; asking again would only repeat M5.
+  request.wallpaper = record.SetWallPaper && WritesBmp(record.PictureType);
+  request.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
+  request.saveSettings = false;
+  request.recordLastPicture = false;  // below, once the wallpaper is known to be set
+  state.style.PanelPercent = record.PanelPercent;
+  state.settings.PictureType = record.PictureType;
+  state.settings.Quality = record.Quality;
+
+  Board board;
+  CliReporter reporter(kName);
+  SystemDesktop desktop;
+  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
+                      today, reporter, desktop};
+  const DropOutcome outcome = RunDrop(request, context);
+  if (outcome.status != DropStatus::Done) return 1;
+  std::cout << outcome.fileName << '\n';
+  // The month is recorded only once the desktop shows the new picture, so that a run before
+  // the desktop was up (a timer catching up at start) is repeated by the next one.
+  if (outcome.wallpaperAsked && !outcome.wallpaperSet) {
+    std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
+    return 1;
+  }
+  record.Month = month;
+  record.OutputFile = outcome.fileName;
+  const ProfileWriteResult saved = SaveLastPicture(settingsPath, record);
+  if (!saved.ok)
+    return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
+                      saved.reason));
+  return 0;
+}
+
+}  // namespace morvi::cli

@@ -1,0 +1,58 @@
+// morvi-cli install-timer / uninstall-timer: the daily refresh as a systemd user timer, or an
+// autostart entry where there is no systemd user instance.
+
+#include <iostream>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/messages.h"
+#include "app/refresh_timer.h"
+#include "cli/verbs.h"
+
+namespace morvi::cli {
+namespace {
+
+void PrintFiles(std::ostream& out, const TimerResult& result) {
+  for (const auto& file : result.files) out << "  " << file.string() << '\n';
+}
+
+}  // namespace
+
+int RunInstallTimer(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "morvi-cli install-timer: takes no arguments\n";
+    return 2;
+  }
+  const TimerResult result =
+      InstallRefreshTimer(DesktopEnvironment::FromProcess(), ExecutablePath());
+  if (!result.ok) {
+    std::cerr << "morvi-cli install-timer: " << messages::kTimerInstallFailed << '\n'
+              << result.reason << '\n';
+    return 1;
+  }
+  std::cout << (result.kind == TimerKind::Systemd ? messages::kTimerInstalled
+                                                  : messages::kAutostartInstalled)
+            << '\n';
+  PrintFiles(std::cout, result);
+  return 0;
+}
+
+int RunUninstallTimer(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "morvi-cli uninstall-timer: takes no arguments\n";
+    return 2;
+  }
+  const TimerResult result = UninstallRefreshTimer(DesktopEnvironment::FromProcess());
+  if (!result.ok) {
+    std::cerr << "morvi-cli uninstall-timer: " << messages::kTimerUninstallFailed << '\n'
+              << result.reason << '\n';
+    return 1;
+  }
+  std::cout << (result.kind == TimerKind::None ? messages::kTimerNotInstalled
+                                               : messages::kTimerUninstalled)
+            << '\n';
+  PrintFiles(std::cout, result);
+  return 0;
+}
+
+}  // namespace morvi::cli
