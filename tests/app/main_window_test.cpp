@@ -26,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "app/startup.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/save_option_dialog.h"
+#include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/qt_environment.h"
 #include "tests/support/test_support.h"
@@ -58,8 +60,8 @@ class MainWindowTest : public ::testing::Test {
     window.reset();
   }
 
-  frmMain& Open() {
-    InitApplication(state, app.path().string(), kToday);
+  frmMain& Open(const std::optional<AppLayout>& layout = std::nullopt) {
+    InitApplication(state, layout ? *layout : LayoutBeside(app.path().string()), kToday);
     MainWindowServices services;
     services.reporter = &reporter;
     services.desktop = &desktop;
@@ -94,8 +96,11 @@ class MainWindowTest : public ::testing::Test {
     QCoreApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
-    for (int i = 0; i < 100 && window->Running(); ++i) QCoreApplication::processEvents();
+    WaitForTheRun();
     return drop.isAccepted();
+  }
+  void WaitForTheRun() {
+    for (int i = 0; i < 100 && window->Running(); ++i) QCoreApplication::processEvents();
   }
 
   std::map<std::string, std::string> Stored() const { return ReadSettingsFile(app / "Morvi.ini"); }
@@ -411,6 +416,72 @@ TEST_F(MainWindowTest, ADropWhileARunWaitsOnAMessageIsRefused) {
   log.events.clear();
   EXPECT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
   EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+}
+
+// "Open with": the desktop starts the program with the picture as its argument.
+TEST_F(MainWindowTest, APictureGivenAtStartRunsAsADropOnceTheWindowIsUp) {
+  WriteSettingsFile(app / "Morvi.ini", {{"RateHold", "0"}});
+  frmMain& w = Open();
+  const std::string red = (pictures / "red.bmp").string();
+  const char* argv[] = {"morvi", red.c_str(), "/elsewhere/ignored.jpg"};
+  ASSERT_TRUE(w.OpenArguments(FileArguments(3, argv)));
+  EXPECT_TRUE(log.events.empty());  // it waits for the event loop
+  WaitForTheRun();
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi.bmp"));
+  EXPECT_EQ(w.picBoard().Width(), 200);
+  const LastPictureLoad load = LoadLastPicture(app / "Morvi.ini");
+  ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
+  EXPECT_EQ(load.record.Picture, red);
+  EXPECT_EQ(load.record.StyleFile, (app / "a.style").string());
+  EXPECT_FALSE(load.record.RateHold);
+  EXPECT_EQ(load.record.BoardHeight, 180);
+
+  // A name the pipeline refuses gets a drop's message; no file names, nothing at all.
+  log.events.clear();
+  const char* gif[] = {"morvi", "/pictures/anim.gif"};
+  ASSERT_TRUE(w.OpenArguments(FileArguments(2, gif)));
+  WaitForTheRun();
+  EXPECT_EQ(log.events, (Events{"message M2"}));
+  log.events.clear();
+  const char* none[] = {"morvi"};
+  EXPECT_FALSE(w.OpenArguments(FileArguments(1, none)));
+  WaitForTheRun();
+  EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {
+  TempDir user, config;
+  WriteStyle(app / "b.style", "Shipped B", "s", "i", kSmallLayout);
+  WriteStyle(user / "b.style", "My B", "me", "mine", kSmallLayout);
+  WriteStyle(user / "c.style", "C", "me", "c", kSmallLayout);
+  AppLayout layout;
+  layout.installed = true;
+  layout.dataFolder = app.path().string();
+  layout.userStyleFolder = user.path().string();
+  layout.settingsFolder = (config / "morvi").string();
+  frmMain& w = Open(layout);
+  std::vector<std::string> names;
+  for (int i = 0; i < w.cmbStyle()->count(); ++i)
+    names.push_back(w.cmbStyle()->itemText(i).toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "My B", "C"}));
+  w.cmbStyle()->setCurrentIndex(1);
+  EXPECT_EQ(w.lblCreater(0)->text(), "me");
+  EXPECT_EQ(w.lblCreater(1)->text(), "mine");
+
+  // The options dialog stores into a settings folder that the first save creates.
+  answerOptions = [](frmSaveOption& dialog) {
+    dialog.optSaveType(2)->setChecked(true);
+    dialog.cmdFunction(1)->click();  // 登録
+  };
+  w.cmdSaveOption()->click();
+  EXPECT_EQ(ReadSettingsFile(config / "morvi" / "Morvi.ini").at("PictureType"), "2");
+
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(LoadLastPicture(config / "morvi" / "Morvi.ini").record.StyleFile,
+            (user / "b.style").string());
+  EXPECT_EQ(FolderContents(app.path()), (std::vector<std::string>{"a.style", "b.style"}));
 }
 
 TEST_F(MainWindowTest, OneAboutDialogAtATimeWithoutAnOwner) {

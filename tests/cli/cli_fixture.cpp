@@ -1,0 +1,121 @@
+#include "tests/cli/cli_fixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <stdexcept>
+
+#include "app/startup.h"
+#include "tests/app/app_test_support.h"
+
+namespace morvi::test {
+
+namespace fs = std::filesystem;
+
+InstalledCli::InstalledCli() {
+  for (const fs::path& folder : {cli().parent_path(), share(), config(), userStyles(), documents(),
+                                 pictures(), fakeDir(), root() / "fakebin", root() / "run"})
+    fs::create_directories(folder);
+  fs::permissions(root() / "run", fs::perms::owner_all, fs::perm_options::replace);
+  std::error_code ec;
+  fs::create_hard_link(BinDir() / "morvi-cli", cli(), ec);
+  if (ec) fs::copy_file(BinDir() / "morvi-cli", cli());
+  for (const auto& entry : fs::directory_iterator(SourceDataDir()))
+    fs::copy_file(entry.path(), share() / entry.path().filename());
+  WriteStyle(smallStyle(), "Small", "u", "i", kSmallLayout);
+}
+
+std::map<std::string, std::string> InstalledCli::Vars() const {
+  return {{"HOME", home().string()},
+          {"XDG_CONFIG_HOME", config().string()},
+          {"XDG_DATA_HOME", (home() / ".local" / "share").string()},
+          {"XDG_CACHE_HOME", (home() / ".cache").string()}};
+}
+
+AppLayout InstalledCli::Layout() const {
+  return ResolveAppLayout(cli().parent_path().string(), Vars());
+}
+
+CliResult InstalledCli::Run(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) const {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : Vars())
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  environment.insert("PATH", QString::fromStdString((root() / "fakebin").string()));
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root() / "run").string()));
+  environment.insert("MORVI_FAKE_DIR", QString::fromStdString(fakeDir().string()));
+  environment.insert("MORVI_DESKTOP", "none");
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  environment.remove("XDG_CURRENT_DESKTOP");
+  for (const std::string& e : env) {
+    const std::size_t equals = e.find('=');
+    if (equals == std::string::npos)
+      environment.remove(QString::fromStdString(e));
+    else
+      environment.insert(QString::fromStdString(e.substr(0, equals)),
+                         QString::fromStdString(e.substr(equals + 1)));
+  }
+  process.setProcessEnvironment(environment);
+  QStringList arguments;
+  for (const std::string& a : args) arguments << QString::fromStdString(a);
+  process.start(QString::fromStdString(cli().string()), arguments);
+  CliResult result;
+  if (!process.waitForFinished(60000)) return result;
+  result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  return result;
+}
+
+void InstalledCli::AddFake(const std::string& tool, const std::string& script) const {
+  fs::create_symlink(FixturePath(script), root() / "fakebin" / tool);
+}
+
+void InstalledCli::SetFakeExit(const std::string& tool, int status) const {
+  WriteFile(fakeDir() / (tool + ".exit"), std::to_string(status));
+}
+
+std::vector<std::vector<std::string>> InstalledCli::Calls(const std::string& tool) const {
+  std::vector<std::vector<std::string>> calls;
+  std::vector<std::string> call;
+  std::string arg;
+  for (char c : ReadFile(fakeDir() / (tool + ".calls"))) {
+    if (c == '\0') {
+      call.push_back(arg);
+      arg.clear();
+    } else if (c == '\x1e') {
+      calls.push_back(call);
+      call.clear();
+    } else {
+      arg += c;
+    }
+  }
+  return calls;
+}
+
+DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
+                            std::chrono::year_month_day today) {
+  AppState state;
+  InitApplication(state, tree.Layout(), today);
+  state.style.PanelPercent = 60;
+  state.settings.PictureType = drop.pictureType;
+  DropRequest request;
+  const std::size_t x = drop.size.find('x');
+  request.widthText = drop.size.substr(0, x);
+  request.heightText = drop.size.substr(x + 1);
+  request.files = {drop.picture};
+  request.styleFile = drop.style;
+  request.wallpaper = drop.wallpaper;
+  request.keepRatio = false;
+  request.drawPoint = 2;
+  Board board;
+  EventLog log;
+  RecordingReporter reporter(log);
+  RecordingDesktop desktop(log);
+  const std::string documents = tree.documents().string();
+  DropContext context{state, board, [documents] { return documents; }, today, reporter, desktop};
+  return RunDrop(request, context);
+}
+
+}  // namespace morvi::test

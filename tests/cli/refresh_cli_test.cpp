@@ -1,0 +1,253 @@
+// morvi-cli refresh, run as the installed program: a drop on the window records the picture,
+// and a refresh in a later month makes it again for that month, into the same file and onto
+// the desktop; in the same month, or without what it needs, it changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "profiles/last_picture.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/qt_environment.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/test_support.h"
+
+// One for the whole binary (the other test files use it too).
+MORVI_QT_TEST_ENVIRONMENT(QGuiApplication);
+
+namespace morvi::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::chrono::year_month_day kApril{2027y / std::chrono::April / 15d};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The "[Setting]" section's lines as the file holds them.
+std::string SettingSection(const fs::path& file) {
+  const std::string text = ReadFile(file);
+  const std::size_t begin = text.find("[Setting]");
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find("\n[", begin) - begin);
+}
+
+class RefreshCliTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    WritePicture(picture(), 40, 30, QColor(30, 90, 160), "BMP");
+    fs::create_directories(tree.settings().parent_path());
+    WriteSettingsFile(tree.settings(), {{"PictureType", "0"},
+                                        {"Quality", "50"},
+                                        {"Transparent", "40"},
+                                        {"SetWallPaper", "0"},
+                                        {"RateHold", "1"}});
+  }
+  fs::path picture() const { return tree.pictures() / "空 sky.bmp"; }
+  fs::path output() const { return tree.documents() / "morvi.bmp"; }
+  void DropInApril(bool wallpaper = false, std::int16_t type = 0) {
+    WindowDrop drop;
+    drop.picture = picture().string();
+    drop.style = tree.smallStyle().string();
+    drop.wallpaper = wallpaper;
+    drop.pictureType = type;
+    ASSERT_EQ(DropOnTheWindow(tree, drop, kApril).status, DropStatus::Done);
+    ASSERT_EQ(LoadLastPicture(tree.settings()).status, LastPictureStatus::Found);
+  }
+  // What morvi-cli compose makes of the same picture and options for `month`.
+  std::string ComposedFor(const std::string& month) {
+    const fs::path base = tree.root() / ("compose-" + month);
+    const CliResult r =
+        tree.Run({"compose", picture().string(), "--size", "240x200", "--style",
+                  tree.smallStyle().string(), "--stretch", "--anchor", "2", "--panel", "60",
+                  "--format", "bmp", "--month", month, "--out", base.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return ReadFile(base.string() + ".bmp");
+  }
+  LastPicture Record() const { return LoadLastPicture(tree.settings()).record; }
+
+  InstalledCli tree;
+};
+
+TEST_F(RefreshCliTest, ANewMonthMakesThePictureAgainForThatMonth) {
+  DropInApril();
+  const std::string april = ReadFile(output());
+  ASSERT_EQ(april, ComposedFor("2027-04"));
+  const std::string setting = SettingSection(tree.settings());
+
+  const CliResult r = tree.Run({"refresh", "--today", "2027-05-02"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, output().string() + "\n");
+  EXPECT_EQ(r.err, "");
+  const std::string may = ReadFile(output());
+  EXPECT_NE(may, april);
+  EXPECT_EQ(may, ComposedFor("2027-05"));
+  EXPECT_EQ(Record().Month, 2027y / std::chrono::May);
+  EXPECT_EQ(Record().OutputFile, output().string());
+  EXPECT_EQ(SettingSection(tree.settings()), setting);
+  EXPECT_EQ(FolderContents(tree.documents()), std::vector<std::string>{"morvi.bmp"});
+
+  // A year later, from December into January.
+  ASSERT_EQ(tree.Run({"refresh", "--today=2028-01-01"}).code, 0);
+  EXPECT_EQ(ReadFile(output()), ComposedFor("2028-01"));
+  EXPECT_EQ(Record().Month, 2028y / std::chrono::January);
+}
+
+TEST_F(RefreshCliTest, TheSameMonthIsNothingToDoUnlessForced) {
+  DropInApril();
+  const std::string ini = ReadFile(tree.settings());
+  const auto written = fs::last_write_time(output());
+  const CliResult r = tree.Run({"refresh", "--today", "2027-04-30"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, messages::kRefreshUpToDate)) << r.err;
+  EXPECT_EQ(fs::last_write_time(output()), written);
+  EXPECT_EQ(ReadFile(tree.settings()), ini);
+
+  fs::remove(output());
+  const CliResult forced = tree.Run({"refresh", "--force", "--today", "2027-04-30"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(forced.out, output().string() + "\n");
+  EXPECT_EQ(ReadFile(output()), ComposedFor("2027-04"));
+}
+
+TEST_F(RefreshCliTest, WhatCannotBeMadeAgainChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(RefreshCliTest&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"picture moved",
+       [](RefreshCliTest& t) { fs::rename(t.picture(), t.tree.pictures() / "moved.bmp"); },
+       messages::kRefreshPictureGone},
+      {"style file gone", [](RefreshCliTest& t) { fs::remove(t.tree.smallStyle()); },
+       messages::kRefreshStyleGone},
+      {"record damaged",
+       [](RefreshCliTest& t) {
+         std::string text = ReadFile(t.tree.settings());
+         text.replace(text.find("Month=2027-04"), 13, "Month=April");
+         WriteFile(t.tree.settings(), text);
+       },
+       messages::kRefreshBrokenRecord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DropInApril();
+    c.spoil(*this);
+    const std::string ini = ReadFile(tree.settings());
+    const std::string picture = ReadFile(output());
+    const CliResult r = tree.Run({"refresh", "--today", "2027-05-02"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(ReadFile(tree.settings()), ini);
+    EXPECT_EQ(ReadFile(output()), picture);
+    EXPECT_EQ(FolderContents(tree.documents()), std::vector<std::string>{"morvi.bmp"});
+    WritePicture(this->picture(), 40, 30, QColor(30, 90, 160), "BMP");
+    WriteStyle(tree.smallStyle(), "Small", "u", "i", kSmallLayout);
+  }
+  // The source picture's message names it.
+  DropInApril();
+  fs::remove(picture());
+  EXPECT_TRUE(Contains(tree.Run({"refresh", "--today", "2027-05-02"}).err, picture().string()));
+}
+
+TEST_F(RefreshCliTest, NothingRecordedYetSaysSoAndCreatesNothing) {
+  InstalledCli fresh;
+  const CliResult r = fresh.Run({"refresh"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(Contains(r.err, messages::kRefreshNoRecord)) << r.err;
+  EXPECT_TRUE(Contains(r.err, fresh.settings().string())) << r.err;
+  EXPECT_FALSE(fs::exists(fresh.settings().parent_path()));
+  // A settings file of the window's without a record is the same.
+  DropInApril();
+  std::string text = ReadFile(tree.settings());
+  WriteFile(tree.settings(), text.substr(0, text.find("[LastPicture]")));
+  EXPECT_TRUE(Contains(tree.Run({"refresh"}).err, messages::kRefreshNoRecord));
+}
+
+TEST_F(RefreshCliTest, BadArgumentsExitWithTwo) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"refresh", "--today"},
+           {"refresh", "--today", "2027-02-30"},
+           {"refresh", "--today", "2027-5-02"},
+           {"refresh", "--today=tomorrow"},
+           {"refresh", "--forced"},
+           {"refresh", "picture.bmp"},
+       }) {
+    SCOPED_TRACE(args.back());
+    const CliResult r = tree.Run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err, "");
+  }
+  const CliResult help = tree.Run({"refresh", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(Contains(help.out, "--force"));
+}
+
+// The desktop caches a wallpaper by its path: every refresh hands it a copy under a new name.
+TEST_F(RefreshCliTest, TheWallpaperIsSetAgainUnderAFreshName) {
+  tree.AddFake("feh", "cli/fixtures/fake_tool.sh");
+  DropInApril(/*wallpaper=*/true);
+  const CliResult r = tree.Run({"refresh", "--today", "2027-05-02"}, {"MORVI_DESKTOP=x11"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto calls = tree.Calls("feh");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 3u);
+  EXPECT_EQ(calls[0][0], "--bg-center");
+  const fs::path first = calls[0][2];
+  EXPECT_EQ(first.parent_path(), tree.wallpapers());
+  EXPECT_EQ(ReadFile(first), ReadFile(output()));
+  EXPECT_EQ(ReadFile(first), ComposedFor("2027-05"));
+
+  const CliResult again =
+      tree.Run({"refresh", "--force", "--today", "2027-05-03"}, {"MORVI_DESKTOP=x11"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  calls = tree.Calls("feh");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[1][2], first.string());
+  EXPECT_EQ(FolderContents(tree.wallpapers()),
+            std::vector<std::string>{fs::path(calls[1][2]).filename().string()});
+}
+
+TEST_F(RefreshCliTest, AWallpaperThatCouldNotBeSetIsTriedAgainNextTime) {
+  tree.AddFake("feh", "cli/fixtures/fake_tool.sh");
+  tree.SetFakeExit("feh", 1);
+  DropInApril(/*wallpaper=*/true);
+  const CliResult failed = tree.Run({"refresh", "--today", "2027-05-02"}, {"MORVI_DESKTOP=x11"});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_TRUE(Contains(failed.err, messages::kWallpaperFailed)) << failed.err;
+  EXPECT_TRUE(Contains(failed.err, messages::kRefreshRetryLater)) << failed.err;
+  EXPECT_EQ(ReadFile(output()), ComposedFor("2027-05"));  // the picture itself is new
+  EXPECT_EQ(Record().Month, 2027y / std::chrono::April);
+
+  tree.SetFakeExit("feh", 0);
+  const CliResult next = tree.Run({"refresh", "--today", "2027-05-03"}, {"MORVI_DESKTOP=x11"});
+  EXPECT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(tree.Calls("feh").size(), 2u);
+  EXPECT_EQ(Record().Month, 2027y / std::chrono::May);
+}
+
+TEST_F(RefreshCliTest, AJpegWithTheWallpaperBoxTickedIsOnlyWritten) {
+  tree.AddFake("feh", "cli/fixtures/fake_tool.sh");
+  DropInApril(/*wallpaper=*/true, /*type=*/1);
+  const CliResult r = tree.Run({"refresh", "--today", "2027-05-02"}, {"MORVI_DESKTOP=x11"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, (tree.documents() / "morvi.jpg").string() + "\n");
+  EXPECT_EQ(r.err, "");  // no M5 every month
+  EXPECT_TRUE(tree.Calls("feh").empty());
+  EXPECT_EQ(Record().Month, 2027y / std::chrono::May);
+}
+
+}  // namespace
+}  // namespace morvi::test
