@@ -15,6 +15,7 @@ test_pkgs=(
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   xfconf libxfconf-0-3 dbus-daemon dbus-bin feh
   clang-14 libclang-rt-14-dev
+  dpkg-dev desktop-file-utils systemd
 )
 
 want=("${build_pkgs[@]}")
