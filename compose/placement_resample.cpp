@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace morvi {
 namespace {
@@ -97,6 +98,15 @@ struct Job {
   bool fixedTaps = false;  // every horizontal entry has exactly `taps` weights (zeros padded)
 };
 
+// Rounds a pixel's four channel sums to bytes. Weights are positive and sum to 1, so every
+// channel lies in 0..255 up to rounding noise far below 0.5: adding 0.5 and truncating
+// rounds to the nearest byte.
+inline std::uint32_t ToPixel(Pixel4 sum) {
+  const Int4 bytes = __builtin_convertvector(sum + 0.5f, Int4);
+  return kOpaque | static_cast<std::uint32_t>(bytes[2]) << 16 |
+         static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
+}
+
 // The same horizontal weights with every window `taps` long and inside the row, so that
 // the inner loop has a fixed length the compiler can unroll.
 ResampleAxis PadAxis(const ResampleAxis& axis, std::int32_t sourceSize) {
@@ -174,13 +184,66 @@ void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* colu
             sum += hw[k] * v;
           }
       }
-      // Weights are positive and sum to 1, so every channel lies in 0..255 up to rounding
-      // noise far below 0.5: adding 0.5 and truncating rounds to the nearest byte.
-      const Int4 bytes = __builtin_convertvector(sum + 0.5f, Int4);
-      out[d] = kOpaque | static_cast<std::uint32_t>(bytes[2]) << 16 |
-               static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
+      out[d] = ToPixel(sum);
     }
   }
+}
+
+// The same rows with the passes the other way round, for pictures far wider than the
+// destination that are enlarged downwards (a 2 000 000 x 3 strip on a 640 x 480 board):
+// the vertical pass above would sum whole source rows again for every destination row.
+// Each source row the band needs is resampled across once, into `ring`, which holds the
+// last vertical.taps of them (row s in slot s % taps; a destination row's source rows are
+// consecutive, so they never share a slot).
+void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* ring) {
+  const QImage& src = *job.source;
+  const ResampleAxis& hx = *job.horizontal;
+  const ResampleAxis& vy = *job.vertical;
+  const auto width = static_cast<std::size_t>(job.width);
+  std::vector<std::int32_t> held(static_cast<std::size_t>(vy.taps), -1);
+  for (std::int32_t y = y0; y < y1; ++y) {
+    const float* vw = vy.weights.data() + static_cast<std::size_t>(y) * vy.taps;
+    Pixel4* rows[64];
+    for (std::int32_t k = 0; k < vy.count[y]; ++k) {
+      const std::int32_t s = vy.first[y] + k;
+      const auto slot = static_cast<std::size_t>(s % vy.taps);
+      Pixel4* across = ring + slot * width;
+      rows[k] = across;
+      if (held[slot] == s) continue;
+      held[slot] = s;
+      const uchar* row = src.constScanLine(s);
+      const float* hw = hx.weights.data();
+      for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
+        const uchar* p = row + static_cast<qsizetype>(hx.first[d]) * 4;
+        Pixel4 sum = {0, 0, 0, 0};
+        for (std::int32_t t = 0; t < hx.count[d]; ++t, p += 4) {
+          const Pixel4 v = {static_cast<float>(p[0]), static_cast<float>(p[1]),
+                            static_cast<float>(p[2]), static_cast<float>(p[3])};
+          sum += hw[t] * v;
+        }
+        across[d] = sum;
+      }
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride);
+    for (std::size_t d = 0; d < width; ++d) {
+      Pixel4 sum = {0, 0, 0, 0};
+      for (std::int32_t k = 0; k < vy.count[y]; ++k) sum += vw[k] * rows[k][d];
+      out[d] = ToPixel(sum);
+    }
+  }
+}
+
+// The rows' order of passes: across first only where it saves most of the work (counted in
+// weighted channel sums), so that ordinary shrinking keeps the usual order.
+bool AcrossFirstIsCheaper(const ResampleAxis& hx, const ResampleAxis& vy, std::int32_t sourceWidth,
+                          std::int32_t sourceRows, std::int32_t width) {
+  if (vy.taps > 64) return false;  // the ring's row table
+  std::int64_t down = 0;           // destination rows times their source rows
+  for (std::int32_t c : vy.count) down += c;
+  const std::int64_t downFirst =
+      down * sourceWidth + std::int64_t{width} * hx.taps * std::ssize(vy.count);
+  const std::int64_t acrossFirst = std::int64_t{sourceRows} * width * hx.taps + down * width;
+  return acrossFirst * 4 < downFirst;
 }
 
 }  // namespace
@@ -231,8 +294,13 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
   const bool fixedTaps = horizontal.taps <= 4 && horizontal.taps <= src->width();
   if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
   const ResampleAxis vertical = MakeResampleAxis(src->height(), height);
+  const bool acrossFirst =
+      AcrossFirstIsCheaper(horizontal, vertical, src->width(), src->height(), width);
   const Job job{src, &horizontal, &vertical, destination, stride, width, fixedTaps};
-  const auto columnPixels = static_cast<std::size_t>(src->width());
+  // One source row per band, or the ring of rows already resampled across.
+  const auto columnPixels = acrossFirst ? static_cast<std::size_t>(vertical.taps) * width
+                                        : static_cast<std::size_t>(src->width());
+  const auto rows = acrossFirst ? ResampleRowsAcrossFirst : ResampleRows;
 
   if (threads == 0) {
     threads = 1;
@@ -265,14 +333,14 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
         static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (t + 1) / threads);
     Pixel4* column = columns.data() + columnPixels * t;
     if (t + 1 == threads) {
-      ResampleRows(job, y0, y1, column);
+      rows(job, y0, y1, column);
       break;
     }
     try {
-      workers.emplace_back(ResampleRows, std::cref(job), y0, y1, column);
+      workers.emplace_back(rows, std::cref(job), y0, y1, column);
     } catch (const std::system_error&) {
       // No thread to spare: the remaining bands run here.
-      ResampleRows(job, y0, height, column);
+      rows(job, y0, height, column);
       break;
     }
   }

@@ -20,10 +20,12 @@ ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationS
 
 // Resamples the whole of `source` (any format; read as RGB, alpha ignored) to
 // width x height Format_RGB32 pixels at `destination`, rows `stride` bytes apart, reserved
-// bytes 0xFF. Needs no buffer larger than one source row per band; large jobs are split
-// into bands of rows that run in parallel. False (nothing written) when the source or the
-// size is empty or memory is short. `threads` 0 chooses by the size of the job; the result
-// is the same for any number.
+// bytes 0xFF. Needs no buffer larger than one source row per band (or, for a picture much
+// wider than the destination and enlarged downwards, a few destination rows: the work then
+// follows the destination's size, not the source's width times the destination's height);
+// large jobs are split into bands of rows that run in parallel. False (nothing written) when the
+// source or the size is empty or memory is short. `threads` 0 chooses by the size of the job; the
+// result is the same for any number.
 bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
                   std::int32_t height, unsigned threads = 0);
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "compose/placement_resample.h"
+#include "tests/support/test_support.h"
 
 namespace morvi {
 
@@ -235,6 +240,84 @@ TEST(Resample, BandsInParallelGiveTheSameRowsAsOneThread) {
   ASSERT_TRUE(ResampleInto(source, one.bits(), one.bytesPerLine(), 1000, 600, 1));
   ASSERT_TRUE(ResampleInto(source, many.bits(), many.bytesPerLine(), 1000, 600, 8));
   EXPECT_EQ(one, many);
+}
+
+// The separable filter in double precision at one destination pixel, for comparing either
+// order of the passes.
+QRgb ReferencePixel(const QImage& source, const ResampleAxis& hx, const ResampleAxis& vy, int x,
+                    int y) {
+  double sum[3] = {0, 0, 0};
+  for (int j = 0; j < vy.count[y]; ++j) {
+    for (int i = 0; i < hx.count[x]; ++i) {
+      const double w = double{vy.weights[static_cast<std::size_t>(y * vy.taps + j)]} *
+                       hx.weights[static_cast<std::size_t>(x * hx.taps + i)];
+      const QRgb p = source.pixel(hx.first[x] + i, vy.first[y] + j);
+      sum[0] += w * qRed(p);
+      sum[1] += w * qGreen(p);
+      sum[2] += w * qBlue(p);
+    }
+  }
+  return qRgb(static_cast<int>(std::lround(sum[0])), static_cast<int>(std::lround(sum[1])),
+              static_cast<int>(std::lround(sum[2])));
+}
+
+int Distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+         std::abs(qBlue(a) - qBlue(b));
+}
+
+QImage Pattern(int width, int height) {
+  QImage source(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      source.setPixel(x, y, qRgb((x * 7 + y * 31) % 256, (x ^ (y * 5)) % 256, (x * y) % 256));
+  return source;
+}
+
+// Usual shrinking and enlarging, and a wide strip enlarged downwards (which resamples across
+// first): the same filter either way, within a unit of rounding.
+TEST(Resample, BothOrdersOfThePassesMatchTheFilter) {
+  for (auto [sw, sh, dw, dh] : {std::array{97, 61, 40, 23},
+                                {40, 23, 97, 61},
+                                {900, 3, 20, 50},
+                                {5000, 2, 7, 9},
+                                {3, 5000, 9, 7}}) {
+    const QImage source = Pattern(sw, sh);
+    QImage out(dw, dh, QImage::Format_RGB32);
+    ASSERT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), dw, dh));
+    const ResampleAxis hx = MakeResampleAxis(sw, dw), vy = MakeResampleAxis(sh, dh);
+    for (int y = 0; y < dh; ++y) {
+      for (int x = 0; x < dw; ++x) {
+        ASSERT_LE(Distance(out.pixel(x, y), ReferencePixel(source, hx, vy, x, y)), 1)
+            << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Found by fuzzing: an RLE8 BMP of 2 424 836 x 3 px stretched over 640 x 480 summed every
+// source row across its whole width for each of the 480 rows (billions of sums; the drop
+// never ended). Resampled across first, it takes a few million.
+TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
+  const std::filesystem::path fixture =
+      test::FixturePath("fixtures/pictures/fuzz_rle8_wide_strip.bmp");
+  const PictureLoadResult loaded = LoadPicture(fixture, 640, 480, false);
+  ASSERT_EQ(loaded.error, PictureError::None) << loaded.detail;
+  ASSERT_EQ(loaded.picture.image.size(), QSize(2424836, 3));
+  Board board;
+  ASSERT_TRUE(board.Resize(640, 480));
+  const auto start = std::chrono::steady_clock::now();
+  PlacePicture(board, loaded.picture, false, 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(10));
+  // A strip two million pixels wide, stretched: each column of the board averages about
+  // 3789 source columns, and the middle row lies between the strip's rows.
+  const QImage& strip = loaded.picture.image;
+  const ResampleAxis hx = MakeResampleAxis(strip.width(), 640);
+  const ResampleAxis vy = MakeResampleAxis(strip.height(), 480);
+  for (int y : {0, 239, 479})
+    for (int x : {0, 320, 639})
+      EXPECT_LE(Distance(board.Image().pixel(x, y), ReferencePixel(strip, hx, vy, x, y)), 1);
 }
 
 }  // namespace
