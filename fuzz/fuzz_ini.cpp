@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::ifstream in(file, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    if (input.encoding != DecodeFileText(after).encoding)
-      return 0;
+    if (input.encoding != DecodeFileText(after).encoding) return 0;
     if (ReadProfileString("Setting", "Quality", "dflt", file) != before) std::abort();
     if (ReadProfileString("Other", "Key", "dflt", file) != other) std::abort();
   }

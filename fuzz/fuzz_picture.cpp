@@ -1,23 +1,55 @@
-// Picture loading through the same loader a drop uses, content sniffed, any file name.
+// Picture loading through the same loader a drop uses, content sniffed, any file name, then
+// the placement onto a small board. The input's length picks the board and the keep-ratio
+// flag, so that every seed keeps its bytes and still meets each decoding size.
 
 #include <QImage>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "compose/board.h"
 #include "compose/picture.h"
+#include "compose/placement.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace morvi;
 
+namespace {
+
+struct BoardChoice {
+  std::int32_t width, height;
+};
+// Wider, taller and much smaller than a typical picture, and a single pixel.
+constexpr BoardChoice kBoards[] = {{640, 480}, {96, 320}, {37, 5}, {1, 1}};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = fuzz::WriteInput("fuzz.jpg", data, size);
-  PictureLoadResult result = LoadPicture(file, 640, 480);
-  if (result.error == PictureError::None) {
-    if (result.picture.image.isNull() || result.picture.Width < 1 || result.picture.Height < 1)
-      std::abort();
-    if (static_cast<std::int64_t>(result.picture.Width) * result.picture.Height > kMaxPicturePixels)
-      std::abort();
+  const BoardChoice board = kBoards[(size >> 1) % std::size(kBoards)];
+  const bool keepRatio = size & 1;
+  PictureLoadResult result = LoadPicture(file, board.width, board.height, keepRatio);
+  if (result.error != PictureError::None) {
+    if (!result.picture.image.isNull()) std::abort();  // a failure hands back no pixels
+    return 0;
   }
+  const Picture& picture = result.picture;
+  if (picture.image.isNull() || picture.Width < 1 || picture.Height < 1) std::abort();
+  if (static_cast<std::int64_t>(picture.Width) * picture.Height > kMaxPicturePixels) std::abort();
+  // Decoded at most at the file's size, and never smaller than the rectangle it will fill
+  // (or the whole picture, when that is smaller still).
+  if (picture.image.width() > picture.Width || picture.image.height() > picture.Height)
+    std::abort();
+  const PixelRect place =
+      PlacementRect(board.width, board.height, picture.Width, picture.Height, keepRatio, 0);
+  const std::int32_t needWidth = std::min(std::max(1, place.right - place.left), picture.Width);
+  const std::int32_t needHeight = std::min(std::max(1, place.bottom - place.top), picture.Height);
+  if (picture.image.width() < needWidth || picture.image.height() < needHeight) std::abort();
+  if (picture.image.format() != QImage::Format_RGB32) std::abort();
+
+  Board canvas;
+  if (!canvas.Resize(board.width, board.height)) std::abort();
+  PlacePicture(canvas, picture, keepRatio, static_cast<std::int16_t>(size % 4));
+  if (canvas.Width() != board.width || canvas.Height() != board.height) std::abort();
   return 0;
 }

@@ -1,15 +1,37 @@
-// Any style file gives a bounded calendar layout: no hang, no unbounded allocation, no UB.
+// Any style file gives a bounded calendar layout, and draws onto a board: no hang, no
+// unbounded allocation, no UB, whatever the fonts' sizes and the spacings.
 
+#include <QGuiApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
+#include "compose/board.h"
 #include "compose/calendar.h"
 #include "fuzz/fuzz_support.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
 
 using namespace morvi;
+
+namespace {
+
+// A month's draws: its title and 42 cells, each drawn once plus once per decoration offset
+// (up to 9 for the outline).
+constexpr std::size_t kMaxDrawsPerMonth = 1 + 42 * 10;
+
+// Drawing needs fonts, so a QGuiApplication; a small board keeps each run short, as the
+// layout above has already met the large ones.
+constexpr std::int32_t kDrawWidth = 160;
+constexpr std::int32_t kDrawHeight = 120;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(*argc, *argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -20,11 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   style.BoardHeight = 1 + (data[2] | (data[3] & 0x3F) << 8);
   style.PanelPercent = static_cast<std::int16_t>(data[0] % 101);
   using namespace std::chrono;
-  LoadStyle(file, style, year{2026} / December / 22);
+  const year_month_day today = year{2026} / December / 22;
+  LoadStyle(file, style, today);
   HolidayTable holidays;
   holidays.Holidays.push_back({"FIX", 1, 1, "元日"});
-  CalendarLayout layout = LayoutCalendar(style, holidays);
-  // 42 cells with up to ten draws each, plus a title, for every month laid out.
-  if (layout.draws.size() > 50'000'000) std::abort();
+  const CalendarLayout layout = LayoutCalendar(style, holidays);
+  if (layout.draws.size() > static_cast<std::size_t>(kMaxDrawnMonths) * kMaxDrawsPerMonth)
+    std::abort();
+  for (const TextDraw& draw : layout.draws)
+    if (draw.font != 0 && draw.font != 1) std::abort();
+
+  Board board;
+  if (!board.Resize(kDrawWidth, kDrawHeight)) std::abort();
+  style.BoardWidth = kDrawWidth;
+  style.BoardHeight = kDrawHeight;
+  DrawCalendar(board, file, style, holidays, today);
+  if (board.Width() != kDrawWidth || board.Height() != kDrawHeight) std::abort();
   return 0;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for a bounded time on its seed corpus.
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs all four side by side for a
+# bounded time on the seed corpora in fuzz/corpus. Fails when any target finds a fault; its
+# input is kept in build/fuzz/artifacts/ and the end of its log is printed.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,12 +12,30 @@ cmake --build --preset fuzz
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in fuzz_ini fuzz_holidays fuzz_style_layout fuzz_picture; do
-  corpus="fuzz/corpus/${target#fuzz_}"
-  work="build/fuzz/corpus-${target#fuzz_}"
-  mkdir -p "$work" build/fuzz/artifacts
-  echo "== $target for ${seconds}s"
-  ./build/fuzz/bin/"$target" "$work" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
-    -max_len=65536 -timeout=10 -artifact_prefix=build/fuzz/artifacts/"$target"- -print_final_stats=1 \
-    2>&1 | tail -n 12
+targets=(fuzz_ini fuzz_holidays fuzz_style_layout fuzz_picture)
+mkdir -p build/fuzz/artifacts build/fuzz/logs
+pids=()
+for target in "${targets[@]}"; do
+  name="${target#fuzz_}"
+  mkdir -p "build/fuzz/corpus-$name"
+  # New inputs go to the work folder; the checked-in seeds are only read.
+  ./build/fuzz/bin/"$target" "build/fuzz/corpus-$name" "fuzz/corpus/$name" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="build/fuzz/artifacts/$target-" -print_final_stats=1 \
+    >"build/fuzz/logs/$target.log" 2>&1 &
+  pids+=($!)
 done
+failed=0
+for i in "${!targets[@]}"; do
+  target="${targets[$i]}"
+  log="build/fuzz/logs/$target.log"
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "== $target: ${runs:-?} runs in ${seconds}s, no fault"
+  else
+    failed=1
+    echo "== $target FAILED (log: $log)"
+    tail -n 60 "$log"
+  fi
+done
+exit "$failed"
