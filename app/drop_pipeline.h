@@ -26,8 +26,9 @@ struct DropRequest {
   std::vector<std::string> files;  // dropped file names (local paths, as dropped); first used
   bool keepRatio = true;           // chkRate
   std::int16_t drawPoint = 0;      // cmbDrawPoint index: 0 top-left .. 3 bottom-right
-  // File name kept with the selected cmbStyle entry, in the application folder, or an absolute
-  // path (morvi-cli --style). Empty: no valid style; the built-in defaults are drawn.
+  // Full path of the style file kept with the selected cmbStyle entry (or morvi-cli's); a bare
+  // name is looked up in the style folders (StylePath). Empty: no valid style; the built-in
+  // defaults are drawn.
   std::string styleFile;
   bool wallpaper = false;  // chkWallpaper
   bool preview = false;    // chkPreview

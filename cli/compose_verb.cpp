@@ -1,7 +1,8 @@
 // morvi-cli compose: one drop from the command line, through the same pipeline as the window.
 // Defaults are the window's: the settings file for format, quality, keep-ratio and panel, the
 // first listed style, the screen's size, the Documents folder and "morvi". Unlike a drop it
-// never rewrites the settings file: a scripted run should not change the user's switches.
+// never rewrites the settings file, neither the switches nor the "LastPicture" record that
+// refresh works from: a scripted run should not change what the user's drops set.
 
 #include <QGuiApplication>
 #include <algorithm>
