@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDataName = "morvi.dat";
 constexpr const char* kDefaultStyle = "basic.style";
+constexpr const char* kSettingsName = "Morvi.ini";
 
 bool IsFile(const fs::path& file) {
   std::error_code ec;
@@ -54,7 +55,7 @@ std::string ApplicationFolder() {
 }
 
 std::string AppLayout::SettingsPath() const {
-  return settingsFolder.empty() ? std::string() : AddBackslash(settingsFolder) + "Morvi.ini";
+  return settingsFolder.empty() ? std::string() : AddBackslash(settingsFolder) + kSettingsName;
 }
 
 std::vector<std::string> AppLayout::StyleFolders() const {
@@ -77,7 +78,8 @@ AppLayout ResolveAppLayout(const std::string& exeFolder,
   const std::string base = AddBackslash(folder);
   // Data beside the executable (the build tree, an unpacked copy) keeps the original layout;
   // so does a folder without data and without an installation around it.
-  if (IsFile(base + kDataName) || IsFile(base + kDefaultStyle)) return LayoutBeside(folder);
+  if (IsFile(base + kDataName) || IsFile(base + kDefaultStyle) || IsFile(base + kSettingsName))
+    return LayoutBeside(folder);
   const fs::path share = fs::path(folder).parent_path() / "share" / "morvi";
   std::error_code ec;
   if (!fs::is_directory(share, ec)) return LayoutBeside(folder);

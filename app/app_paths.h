@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's files lie. Run from the build tree, or from any folder that holds its
-// data files, everything lies beside the executable, as in the original. Installed (the
+// data files ("morvi.dat", "basic.style" or "Morvi.ini"), everything lies beside the
+// executable, as in the original. Installed (the
 // executable in <prefix>/bin with no data beside it, and <prefix>/share/morvi present), the
 // shipped data is read from share/morvi, the user's own style files from $XDG_DATA_HOME/morvi
 // and "Morvi.ini" is kept in $XDG_CONFIG_HOME/morvi, since the program's folder is not

@@ -60,8 +60,18 @@ std::string Lower(std::string s) {
 
 // Parses the arguments; an error text when they are wrong.
 std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
+  bool optionsEnded = false;  // after "--": a picture whose name starts with '-'
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      if (!options.picture.empty()) return "give one picture; the second is: " + arg;
+      options.picture = arg;
+      continue;
+    }
     std::optional<std::string> inlineValue;
     if (arg.rfind("--", 0) == 0) {
       const std::size_t equals = arg.find('=');
@@ -153,7 +163,8 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
 constexpr const char* kUsage =
     "Usage: morvi-cli compose PICTURE [--size WxH] [--wallpaper] [--preview] [--style FILE]\n"
     "         [--anchor 0-3] [--keep-ratio|--stretch] [--panel PERCENT]\n"
-    "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n";
+    "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n"
+    "       morvi-cli compose [OPTIONS] -- PICTURE   (a name that starts with '-')\n";
 
 }  // namespace
 

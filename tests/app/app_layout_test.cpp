@@ -53,7 +53,7 @@ class InstalledTree {
 };
 
 TEST(AppLayout, DataBesideTheExecutableKeepsEverythingThere) {
-  for (const char* dataFile : {"morvi.dat", "basic.style"}) {
+  for (const char* dataFile : {"morvi.dat", "basic.style", "Morvi.ini"}) {
     SCOPED_TRACE(dataFile);
     InstalledTree tree;  // share/morvi exists too: the data beside wins (a build tree in a prefix)
     WriteFile(tree.bin() / dataFile, "");

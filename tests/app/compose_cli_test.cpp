@@ -32,8 +32,11 @@ struct CliResult {
 // Runs `exe` with the test's environment (offscreen, temporary HOME), no wallpaper backend,
 // plus `env` ("NAME=value" sets, "NAME" unsets).
 CliResult RunCli(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env = {}) {
+                 const std::vector<std::string>& env = {},
+                 const std::filesystem::path& workingFolder = {}) {
   QProcess process;
+  if (!workingFolder.empty())
+    process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("MORVI_DESKTOP", "none");
   for (const std::string& e : env) {
@@ -161,6 +164,23 @@ TEST_F(ComposeCliTest, AWallpaperThatCannotBeSetFailsAfterWriting) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, (work / "out.jpg").string() + "\n");
   EXPECT_NE(r.err.find(messages::kWallpaperBmpOnly), std::string::npos) << r.err;
+}
+
+// "--" ends the options: a picture whose name starts with '-' is named as it is.
+TEST_F(ComposeCliTest, DoubleDashEndsTheOptions) {
+  WritePicture(work / "-red.bmp", 4, 3, Qt::red, "BMP");
+  CliResult r =
+      RunCli(cli, {"--size", "100x80", "--out", (work / "out").string(), "--", "-red.bmp"}, {},
+             work.path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
+  EXPECT_EQ(RunCli(cli, {"--size", "100x80", "-red.bmp"}, {}, work.path()).code, 2);
+  // After "--" an option is a file name, and still only one picture is taken.
+  r = RunCli(cli, {"--", "-red.bmp", "--size"}, {}, work.path());
+  EXPECT_EQ(r.code, 2);
+  r = RunCli(cli, {"--", "--wallpaper"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(messages::kNoDot), std::string::npos) << r.err;
 }
 
 // A copy of morvi-cli in a folder of its own reads that folder's settings and styles.
