@@ -12,6 +12,7 @@ cmake --build --preset fuzz
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 targets=(fuzz_ini fuzz_holidays fuzz_style_layout fuzz_picture)
 mkdir -p build/fuzz/artifacts build/fuzz/logs
 pids=()

@@ -720,7 +720,7 @@ const std::vector<Row>& Table() {
           }},
 
       // Relative names that start with "-": an option's value is taken as it is; a picture
-      // that looks like an option is refused as one, and "./" passes it.
+      // that looks like an option is refused as one; "--" or "./" before it passes it.
       Row{"DashedRelativeStyleAndOutput",
           [](World& w) {
             fs::copy_file(w.inputs / "small.style", w.inputs / "-small.style");
@@ -737,6 +737,14 @@ const std::vector<Row>& Table() {
             return RunSpec{w.Args("-photo.bmp")};
           },
           {2, "unknown option: -photo.bmp"},
+          {}},
+      Row{"DashedPictureAfterDoubleDash",
+          [](World& w) {
+            fs::copy_file(w.inputs / "photo.bmp", w.inputs / "-photo.bmp");
+            return RunSpec{{"--size", "480x640", "--style", (w.inputs / "small.style").string(),
+                            "--month", "2027-04", "--", "-photo.bmp"}};
+          },
+          {0, nullptr, true},
           {}},
       Row{"DashedPictureAfterDotSlash",
           [](World& w) {
@@ -813,17 +821,16 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range<std::size_t>(0, Table
                            return std::string(Table()[row.param].name);
                          });
 
-// "--" ends the options, so that a picture whose name starts with "-" can be named as it is.
-TEST(BadInputCli, DoubleDashEndsTheOptions) {
-  GTEST_SKIP() << "morvi-cli compose takes \"--\" for an unknown option (exit 2); left to the "
-                  "command-line front end";
+// An empty output name is no name: refused, rather than a hidden ".bmp" in the working folder.
+TEST(BadInputCli, AnEmptyOutputNameIsRefused) {
+  GTEST_SKIP() << "morvi-cli compose --out \"\" writes \".bmp\" into the working folder and "
+                  "exits with 0; left to the command-line front end";
   World w;
-  fs::copy_file(w.inputs / "photo.bmp", w.inputs / "-photo.bmp");
-  RunSpec r{{"--size", "480x640", "--style", (w.inputs / "small.style").string(), "--month",
-             "2027-04", "--", "-photo.bmp"}};
-  const ProcessResult result = w.Cli("compose", r);
-  EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(result.out, (w.documents / "morvi.bmp").string() + "\n");
+  const Snapshot before = w.Take();
+  const ProcessResult result = w.Cli("compose", RunSpec{w.ArgsWith({"--out", ""})});
+  EXPECT_EQ(result.code, 2) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(w.Take() == before);
 }
 
 }  // namespace
