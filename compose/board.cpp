@@ -1,5 +1,7 @@
 #include "compose/board.h"
 
+#include "compose/board_memory.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -53,7 +55,7 @@ bool Board::Resize(std::int32_t width, std::int32_t height) {
       image_.format() == QImage::Format_RGB32)
     return true;
   // QImage reports a failed allocation as a null image (it does not throw).
-  QImage fresh(width, height, QImage::Format_RGB32);
+  QImage fresh = NewRgb32Image(width, height);
   if (fresh.isNull()) return false;
   fresh.fill(0xFFFFFFFFu);
   image_ = std::move(fresh);

@@ -1,5 +1,7 @@
 #include "compose/picture_jpeg.h"
 
+#include "compose/board_memory.h"
+
 #include <turbojpeg.h>
 
 #include <QBuffer>
@@ -228,6 +230,9 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
   for (int i = 0; i < count; ++i) {
     const tjscalingfactor f = factors[i];
     if (f.num < 1 || f.denom < 1 || f.num > f.denom) continue;  // no enlarging
+    // Only 1/8, 1/4, 1/2 and 1/1: libjpeg-turbo's other scaled IDCTs measured slower here
+    // than a full-size decode (3/4 took 113 ms where 1/1 took 68 ms for 24 megapixels).
+    if (f.num != 1 || (f.denom != 1 && f.denom != 2 && f.denom != 4 && f.denom != 8)) continue;
     const double scale = static_cast<double>(f.num) / f.denom;
     const auto w = static_cast<std::int32_t>(TJSCALED(static_cast<std::int64_t>(width), f));
     const auto h = static_cast<std::int32_t>(TJSCALED(static_cast<std::int64_t>(height), f));
@@ -265,7 +270,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
 
   const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
   const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
-  QImage image(decoded, QImage::Format_RGB32);
+  QImage image = NewRgb32Image(decoded.width(), decoded.height());
   if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");
 
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;

@@ -236,8 +236,8 @@ TEST(JpegDecodeSize, SmallestScaleThatStillFillsTheBoard) {
     std::int32_t w, h, needW, needH;
     QSize size;
   } cases[] = {
-      {6000, 4000, 1920, 1080, {2250, 1500}},  // 3/8
-      {6000, 4000, 3840, 2160, {4500, 3000}},  // 3/4
+      {6000, 4000, 1920, 1080, {3000, 2000}},  // 1/2: 3/8 is not one of the fast scales
+      {6000, 4000, 3840, 2160, {6000, 4000}},  // full size rather than 3/4
       {6000, 4000, 7680, 4320, {6000, 4000}},  // smaller than the board: full size
       {6000, 4000, 240, 320, {750, 500}},      // 1/8 is the smallest there is
       {2000, 1000, 200, 100, {250, 125}},
