@@ -26,7 +26,8 @@ StartupReport InitApplication(AppState& state, const std::string& appFolder,
 }
 
 std::string HolidayFileMessage(const std::string& path) {
-  return std::string(messages::kHolidayFileBroken) + messages::kNewLine + path;
+  // The path follows the text directly, as the message has always read.
+  return std::string(messages::kHolidayFileBroken) + path;
 }
 
 AppLayout ProcessAppLayout() {

@@ -165,7 +165,6 @@ TEST(AppLayout, TheHolidayMessageNamesTheFileThatWasLookedFor) {
   const StartupReport installed = InitApplication(state, tree.layout(), kToday);
   ASSERT_TRUE(installed.holidayMessage.has_value());
   EXPECT_EQ(*installed.holidayMessage, std::string(messages::kHolidayFileBroken) +
-                                           messages::kNewLine +
                                            (tree.share() / "morvi.dat").string());
   const StartupReport beside = InitApplication(state, tree.bin().string(), kToday);
   ASSERT_TRUE(beside.holidayMessage.has_value());
