@@ -1,9 +1,6 @@
 // `morvi-cli styles` end to end: the built program on the style files beside it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -13,48 +10,15 @@
 #include "tests/profiles/profile_fixtures.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
 namespace morvi {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = test::ProgramRun;
 
-CliRun RunCli(const fs::path& exe, std::vector<std::string> args) {
-  test::TempDir io;
-  const std::string outPath = (io / "out").string();
-  const std::string errPath = (io / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  args.insert(args.begin(), exe.string());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  CliRun run;
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << exe;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = test::ReadFile(outPath);
-  run.err = test::ReadFile(errPath);
-  return run;
+CliRun RunCli(const fs::path& exe, const std::vector<std::string>& args) {
+  return test::RunProgram(exe, args);
 }
 
 // The program copied into a folder of our own, which is where it looks for style files.

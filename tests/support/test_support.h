@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvi::test {
 
@@ -28,5 +29,17 @@ std::string ReadFile(const std::filesystem::path& file);
 std::filesystem::path SourceDataDir();
 std::filesystem::path FixturePath(std::string_view relative);  // tests/<relative>
 std::filesystem::path BinDir();  // where the executables and the copied data/ lie
+
+// What a program run printed and how it ended.
+struct ProgramRun {
+  int exitCode = -1;  // -1 when it could not start or was ended by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `exe` with `args` (no shell), standard input from /dev/null, this process's environment
+// plus `env` entries ("NAME=value" sets, a bare "NAME" unsets), and waits for it.
+ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
 
 }  // namespace morvi::test
