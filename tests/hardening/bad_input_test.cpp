@@ -480,6 +480,16 @@ const std::vector<Row>& Table() {
           },
           {1, kUnreadable},
           {}},
+      Row{"PictureWithoutReadPermission",
+          [](World& w) {
+            // As root, the run drops to nobody, to whom the picture is closed.
+            fs::permissions(w.inputs / "photo.bmp", fs::perms::owner_write);
+            RunSpec r{w.Args()};
+            if (RunningAsRoot()) r.as = RunSpec::As::Nobody;
+            return r;
+          },
+          {1, kUnreadable},
+          {}},
       // A FIFO would block a reader that opened it.
       Row{"FifoNamedJpg",
           [](World& w) {
