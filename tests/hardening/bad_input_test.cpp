@@ -587,6 +587,24 @@ const std::vector<Row>& Table() {
           {0, nullptr, true},
           {}},
 
+      // Data files that are folders: as if missing.
+      Row{"SettingsFileIsAFolder",
+          [](World& w) {
+            fs::remove(w.prog / "Morvi.ini");
+            fs::create_directory(w.prog / "Morvi.ini");
+            return RunSpec{w.Args()};
+          },
+          {0, nullptr, true},
+          {}},
+      Row{"HolidayFileIsAFolder",
+          [](World& w) {
+            fs::remove(w.prog / "morvi.dat");
+            fs::create_directory(w.prog / "morvi.dat");
+            return RunSpec{w.Args()};
+          },
+          {0, kHolidaysBroken, true},
+          {}},
+
       // Folders.
       Row{"DocumentsMissingIsCreated",
           [](World& w) {
@@ -616,6 +634,14 @@ const std::vector<Row>& Table() {
           [](World& w) {
             fs::remove_all(w.documents);
             fs::create_directory_symlink(w.root / "gone", w.documents);
+            return RunSpec{w.Args()};
+          },
+          {1, kNoDocuments},
+          {}},
+      Row{"DocumentsIsAFile",
+          [](World& w) {
+            fs::remove_all(w.documents);
+            WriteFile(w.documents, "a file where the folder should be");
             return RunSpec{w.Args()};
           },
           {1, kNoDocuments},
