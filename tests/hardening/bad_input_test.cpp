@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "profiles/text_encoding.h"
 #include "tests/hardening/process.h"
 #include "tests/support/test_support.h"
@@ -51,16 +52,16 @@ class QtEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kQt =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// The messages this table looks for (the program's own texts).
-constexpr const char* kEmpty = "画像ファイルが空です。";
-constexpr const char* kNotAPicture = "BMP 形式または JPEG 形式の画像として読み込めません。";
-constexpr const char* kCorrupt = "画像ファイルが壊れているか、途中で切れています。";
-constexpr const char* kTooLarge = "画像が大きすぎるため読み込めません。";
-constexpr const char* kUnreadable = "画像ファイルを読み込めません。";
-constexpr const char* kOverflow = "カレンダーが画像からはみ出ました。";
-constexpr const char* kHolidaysBroken = "休日データが見つからないか、破損しています。";
-constexpr const char* kNoDocuments = "ドキュメントフォルダーが見つからないため";
-constexpr const char* kSaveFailed = "画像ファイルを保存できませんでした。";
+// The messages this table looks for: the program's own texts.
+constexpr const char* kEmpty = messages::kPictureEmpty;
+constexpr const char* kNotAPicture = messages::kPictureNotAPicture;
+constexpr const char* kCorrupt = messages::kPictureCorrupt;
+constexpr const char* kTooLarge = messages::kPictureTooLarge;
+constexpr const char* kUnreadable = messages::kPictureUnreadable;
+constexpr const char* kOverflow = messages::kOverflow;
+constexpr const char* kHolidaysBroken = messages::kHolidayFileBroken;
+constexpr const char* kNoDocuments = messages::kNoDocumentsFolder;
+constexpr const char* kSaveFailed = messages::kSaveFailed;
 constexpr const char* kBadSize = "--size: each side a whole number from 1 to 16384";
 
 // A name for every place a path goes.
@@ -485,7 +486,10 @@ const std::vector<Row>& Table() {
             // As root, the run drops to nobody, to whom the picture is closed.
             fs::permissions(w.inputs / "photo.bmp", fs::perms::owner_write);
             RunSpec r{w.Args()};
-            if (RunningAsRoot()) r.as = RunSpec::As::Nobody;
+            if (RunningAsRoot()) {
+              r.as = RunSpec::As::Nobody;
+              EXPECT_EQ(chown(w.run.c_str(), kNobody, kNobody), 0);
+            }
             return r;
           },
           {1, kUnreadable},
