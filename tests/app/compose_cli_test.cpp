@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,33 +28,16 @@ struct CliResult {
 };
 
 // Runs `exe` with the test's environment (offscreen, temporary HOME), no wallpaper backend,
-// plus `env` ("NAME=value" sets, "NAME" unsets).
+// plus `env` ("NAME=value" sets, "NAME" unsets), in `workingDir` when given.
 CliResult RunCli(const std::filesystem::path& exe, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {},
-                 const std::filesystem::path& workingFolder = {}) {
-  QProcess process;
-  if (!workingFolder.empty())
-    process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("MORVI_DESKTOP", "none");
-  for (const std::string& e : env) {
-    const std::size_t equals = e.find('=');
-    if (equals == std::string::npos)
-      environment.remove(QString::fromStdString(e));
-    else
-      environment.insert(QString::fromStdString(e.substr(0, equals)),
-                         QString::fromStdString(e.substr(equals + 1)));
-  }
-  process.setProcessEnvironment(environment);
-  QStringList arguments{"compose"};
-  for (const std::string& a : args) arguments << QString::fromStdString(a);
-  process.start(QString::fromStdString(exe.string()), arguments);
-  CliResult result;
-  if (!process.waitForFinished(60000)) return result;
-  result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
-  return result;
+                 const std::filesystem::path& workingDir = {}) {
+  std::vector<std::string> all{"compose"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<std::string> vars{"MORVI_DESKTOP=none"};
+  vars.insert(vars.end(), env.begin(), env.end());
+  const test::ProgramRun run = test::RunProgram(exe, all, vars, workingDir);
+  return {run.exitCode, run.out, run.err};
 }
 
 class ComposeCliTest : public ::testing::Test {

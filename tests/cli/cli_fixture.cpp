@@ -1,7 +1,5 @@
 #include "tests/cli/cli_fixture.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <stdexcept>
 
 #include "app/startup.h"
@@ -37,35 +35,16 @@ AppLayout InstalledCli::Layout() const {
 
 CliResult InstalledCli::Run(const std::vector<std::string>& args,
                             const std::vector<std::string>& env) const {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, value] : Vars())
-    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-  environment.insert("PATH", QString::fromStdString((root() / "fakebin").string()));
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root() / "run").string()));
-  environment.insert("MORVI_FAKE_DIR", QString::fromStdString(fakeDir().string()));
-  environment.insert("MORVI_DESKTOP", "none");
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-  environment.remove("XDG_CURRENT_DESKTOP");
-  for (const std::string& e : env) {
-    const std::size_t equals = e.find('=');
-    if (equals == std::string::npos)
-      environment.remove(QString::fromStdString(e));
-    else
-      environment.insert(QString::fromStdString(e.substr(0, equals)),
-                         QString::fromStdString(e.substr(equals + 1)));
-  }
-  process.setProcessEnvironment(environment);
-  QStringList arguments;
-  for (const std::string& a : args) arguments << QString::fromStdString(a);
-  process.start(QString::fromStdString(cli().string()), arguments);
-  CliResult result;
-  if (!process.waitForFinished(60000)) return result;
-  result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
-  return result;
+  std::vector<std::string> vars;
+  for (const auto& [name, value] : Vars()) vars.push_back(name + "=" + value);
+  vars.insert(vars.end(), {"PATH=" + (root() / "fakebin").string(),
+                           "XDG_RUNTIME_DIR=" + (root() / "run").string(),
+                           "MORVI_FAKE_DIR=" + fakeDir().string(), "MORVI_DESKTOP=none",
+                           "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                           "XDG_CURRENT_DESKTOP"});
+  vars.insert(vars.end(), env.begin(), env.end());
+  const ProgramRun run = RunProgram(cli(), args, vars);
+  return {run.exitCode, run.out, run.err};
 }
 
 void InstalledCli::AddFake(const std::string& tool, const std::string& script) const {

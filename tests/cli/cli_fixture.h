@@ -17,7 +17,7 @@
 namespace morvi::test {
 
 struct CliResult {
-  int code = -1;  // -2: did not end normally
+  int code = -1;  // also -1 when it could not start or did not end normally
   std::string out, err;
 };
 

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +56,8 @@ std::filesystem::path FixturePath(std::string_view relative) {
 std::filesystem::path BinDir() { return MORVI_BIN_DIR; }
 
 ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env) {
+                      const std::vector<std::string>& env,
+                      const std::filesystem::path& workingDir) {
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) vars.emplace_back(*e);
   for (const std::string& change : env) {
@@ -74,6 +79,7 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
   const std::string outPath = (io / "out").string(), errPath = (io / "err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -85,12 +91,22 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
     run.err = "cannot start " + exe.string() + ": " + std::strerror(rc);
     return run;
   }
+  // A hung program fails its test instead of holding the suite up.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (int waited = 0;; ++waited) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (waited == 120 * 100) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.err = "killed after 120 s: " + exe.string() + "\n";
+      break;
+    }
+    usleep(10'000);
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
+  run.err += ReadFile(errPath);
   return run;
 }
 

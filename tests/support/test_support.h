@@ -38,8 +38,10 @@ struct ProgramRun {
 };
 
 // Runs `exe` with `args` (no shell), standard input from /dev/null, this process's environment
-// plus `env` entries ("NAME=value" sets, a bare "NAME" unsets), and waits for it.
+// plus `env` entries ("NAME=value" sets, a bare "NAME" unsets), in `workingDir` when given, and
+// waits for it (killing it after 120 s).
 ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {},
+                      const std::filesystem::path& workingDir = {});
 
 }  // namespace morvi::test
