@@ -145,6 +145,8 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
         options.month = std::chrono::year{*y} / std::chrono::month{static_cast<unsigned>(*m)} /
                         std::chrono::day{1};
       } else {
+        // An empty base would write a hidden ".bmp" into the working folder.
+        if (v->empty()) return "--out needs a file name";
         options.out = *v;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {

@@ -863,8 +863,6 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range<std::size_t>(0, Table
 
 // An empty output name is no name: refused, rather than a hidden ".bmp" in the working folder.
 TEST(BadInputCli, AnEmptyOutputNameIsRefused) {
-  GTEST_SKIP() << "morvi-cli compose --out \"\" writes \".bmp\" into the working folder and "
-                  "exits with 0; left to the command-line front end";
   World w;
   const Snapshot before = w.Take();
   const ProcessResult result = w.Cli("compose", RunSpec{w.ArgsWith({"--out", ""})});
