@@ -30,7 +30,6 @@
 
 #include "app/messages.h"
 #include "profiles/text_encoding.h"
-#include "tests/hardening/process.h"
 #include "tests/support/test_support.h"
 
 namespace morvi::test {
@@ -236,24 +235,28 @@ class World {
     return Args(inputs / "photo.bmp", std::move(extra));
   }
 
-  std::map<std::string, std::string> Environment(const RunSpec& r) const {
-    std::map<std::string, std::string> env = CurrentEnvironment();
-    env["HOME"] = home.string();
-    env["XDG_CONFIG_HOME"] = (home / ".config").string();
-    env["XDG_RUNTIME_DIR"] = run.string();
-    env["QT_QPA_PLATFORM"] = "offscreen";
-    env["MORVI_DESKTOP"] = "none";
-    // Data and cache folders follow HOME.
-    env.erase("XDG_DATA_HOME");
-    env.erase("XDG_CACHE_HOME");
-    env.erase("DISPLAY");
-    env.erase("WAYLAND_DISPLAY");
+  // Changes to this process's environment for a run ("NAME=value" sets, "NAME" unsets).
+  std::vector<std::string> Environment(const RunSpec& r) const {
+    std::map<std::string, std::optional<std::string>> env = {
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_RUNTIME_DIR", run.string()},
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"MORVI_DESKTOP", "none"},
+        // Data and cache folders follow HOME.
+        {"XDG_DATA_HOME", std::nullopt},
+        {"XDG_CACHE_HOME", std::nullopt},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+    };
     for (const auto& [name, value] : r.env) env[name] = value;
-    return env;
+    std::vector<std::string> changes;
+    for (const auto& [name, value] : env) changes.push_back(value ? name + "=" + *value : name);
+    return changes;
   }
 
   // morvi-cli VERB ARGS from the program folder, as root, as nobody, or on a full disk.
-  ProcessResult Cli(const std::string& verb, const RunSpec& r) const {
+  ProgramRun Cli(const std::string& verb, const RunSpec& r) const {
     std::vector<std::string> argv;
     if (r.as == RunSpec::As::Nobody) {
       argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
@@ -283,7 +286,9 @@ class World {
     argv.push_back(cli.string());
     argv.push_back(verb);
     argv.insert(argv.end(), r.args.begin(), r.args.end());
-    return RunProcess(argv, Environment(r), r.cwd.empty() ? inputs : r.cwd);
+    const fs::path exe = argv.front();
+    argv.erase(argv.begin());
+    return RunProgram(exe, argv, Environment(r), r.cwd.empty() ? inputs : r.cwd);
   }
 
   Snapshot Take() const {
@@ -333,7 +338,7 @@ struct Row {
 bool RunningAsRoot() { return geteuid() == 0; }
 
 // The holidays of 2027 that `morvi-cli holidays` prints from the program folder.
-ProcessResult Holidays(const World& w) {
+ProgramRun Holidays(const World& w) {
   RunSpec r;
   r.args = {"2027"};
   return w.Cli("holidays", r);
@@ -342,8 +347,8 @@ ProcessResult Holidays(const World& w) {
 // The list for the shipped file, as the check's reference.
 std::string ShippedHolidays(World& w) {
   w.RestoreData();
-  const ProcessResult shipped = Holidays(w);
-  EXPECT_EQ(shipped.code, 0) << shipped.err;
+  const ProgramRun shipped = Holidays(w);
+  EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
   EXPECT_NE(shipped.out.find("2027-01-01\t元日\n"), std::string::npos) << shipped.out;
   return shipped.out;
 }
@@ -368,8 +373,8 @@ Row HolidayRow(const char* name, std::function<std::string()> bytes, bool broken
              },
              {0, broken ? kHolidaysBroken : nullptr, true},
              [broken, extra](World& w, const RunSpec&) {
-               const ProcessResult read = Holidays(w);
-               EXPECT_EQ(read.code, broken ? 1 : 0) << read.err;
+               const ProgramRun read = Holidays(w);
+               EXPECT_EQ(read.exitCode, broken ? 1 : 0) << read.err;
                EXPECT_EQ(read.out, ShippedHolidays(w) + extra);
              }};
 }
@@ -377,8 +382,8 @@ Row HolidayRow(const char* name, std::function<std::string()> bytes, bool broken
 // The picture a run with `style` makes, written outside the world's folders.
 std::string PictureWithStyle(World& w, const fs::path& style, const fs::path& out) {
   RunSpec r{w.Args(w.inputs / "photo.bmp", {"--out", out.string()}, style)};
-  const ProcessResult made = w.Cli("compose", r);
-  EXPECT_EQ(made.code, 0) << made.err;
+  const ProgramRun made = w.Cli("compose", r);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
   return ReadFile(out.string() + ".bmp");
 }
 
@@ -771,6 +776,13 @@ const std::vector<Row>& Table() {
           },
           {0, nullptr, true},
           {}},
+      // An empty output name is no name, not a hidden ".bmp" in the working folder.
+      Row{"EmptyOutputName",
+          [](World& w) {
+            return RunSpec{w.ArgsWith({"--out", ""})};
+          },
+          {2, "--out needs a file name"},
+          {}},
       Row{"DashedPictureIsAnUnknownOption",
           [](World& w) {
             fs::copy_file(w.inputs / "photo.bmp", w.inputs / "-photo.bmp");
@@ -811,13 +823,13 @@ TEST_P(BadInput, StatedOutcomeAndNothingElseWritten) {
 
   const Snapshot before = w.Take();
   const std::string settings = ReadFile(w.prog / "Morvi.ini");
-  const ProcessResult result = w.Cli("compose", r);
-  if (r.as == RunSpec::As::FullDisk && result.code == 90)
+  const ProgramRun result = w.Cli("compose", r);
+  if (r.as == RunSpec::As::FullDisk && result.exitCode == 90)
     GTEST_SKIP() << "no tmpfs could be mounted here (no CAP_SYS_ADMIN): " << result.err;
   const Expected& e = row.expected;
   SCOPED_TRACE(result.err);
 
-  EXPECT_EQ(result.code, e.code);
+  EXPECT_EQ(result.exitCode, e.code);
   if (e.reason) {
     EXPECT_NE(result.err.find(e.reason), std::string::npos);
   } else {
@@ -860,16 +872,6 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range<std::size_t>(0, Table
                          [](const ::testing::TestParamInfo<std::size_t>& row) {
                            return std::string(Table()[row.param].name);
                          });
-
-// An empty output name is no name: refused, rather than a hidden ".bmp" in the working folder.
-TEST(BadInputCli, AnEmptyOutputNameIsRefused) {
-  World w;
-  const Snapshot before = w.Take();
-  const ProcessResult result = w.Cli("compose", RunSpec{w.ArgsWith({"--out", ""})});
-  EXPECT_EQ(result.code, 2) << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(w.Take() == before);
-}
 
 }  // namespace
 }  // namespace morvi::test
