@@ -145,8 +145,8 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
         options.month = std::chrono::year{*y} / std::chrono::month{static_cast<unsigned>(*m)} /
                         std::chrono::day{1};
       } else {
-        // An empty base would write a hidden ".bmp" into the working folder.
-        if (v->empty()) return "--out needs a file name";
+        // An empty base, or a folder ("DIR/"), would write a hidden ".bmp".
+        if (v->empty() || v->back() == '/') return "--out needs a file name: " + *v;
         options.out = *v;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {

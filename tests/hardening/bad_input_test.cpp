@@ -783,6 +783,13 @@ const std::vector<Row>& Table() {
           },
           {2, "--out needs a file name"},
           {}},
+      // A folder is no name either: "DIR/" would write "DIR/.bmp".
+      Row{"FolderAsOutputName",
+          [](World& w) {
+            return RunSpec{w.ArgsWith({"--out", w.inputs.string() + "/"})};
+          },
+          {2, "--out needs a file name"},
+          {}},
       Row{"DashedPictureIsAnUnknownOption",
           [](World& w) {
             fs::copy_file(w.inputs / "photo.bmp", w.inputs / "-photo.bmp");
