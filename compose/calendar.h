@@ -35,7 +35,7 @@ constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 53;
 
 // LOGFONT of a style font: lfHeight nearest(Size), lfWidth nearest(Size / 2), weight 1200 when
 // bold, else 400; the face name cut to 31 CP932 bytes on a character boundary.
-LogFont MakeLogFont(const FontSpec& spec);
+LogFont MakeLogFont(const FontSpec& fontSpec);
 
 struct TextDraw {
   std::string text;

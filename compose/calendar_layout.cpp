@@ -106,13 +106,13 @@ std::string FitFaceName(const std::string& name) {
 
 }  // namespace
 
-LogFont MakeLogFont(const FontSpec& spec) {
+LogFont MakeLogFont(const FontSpec& fontSpec) {
   LogFont font;
-  font.lfHeight = Clamp32(Nearest(spec.Size));
-  font.lfWidth = Clamp32(Nearest(static_cast<double>(spec.Size) / 2));
-  font.lfWeight = spec.Bold ? kFwCalendarBold : kFwNormal;
-  font.lfItalic = spec.Italic;
-  font.faceName = FitFaceName(spec.Name);
+  font.lfHeight = Clamp32(Nearest(fontSpec.Size));
+  font.lfWidth = Clamp32(Nearest(static_cast<double>(fontSpec.Size) / 2));
+  font.lfWeight = fontSpec.Bold ? kFwCalendarBold : kFwNormal;
+  font.lfItalic = fontSpec.Italic;
+  font.faceName = FitFaceName(fontSpec.Name);
   return font;
 }
 
