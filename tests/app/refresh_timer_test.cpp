@@ -57,24 +57,7 @@ class FakeSystemctl {
   fs::path autostart() const { return config() / "autostart" / kAutostartName; }
   const fs::path& root() const { return dir_.path(); }
 
-  std::vector<Call> Calls() const {
-    std::vector<Call> calls;
-    const std::string text = ReadFile(dir_ / "fake" / "systemctl.calls");
-    Call call;
-    std::string arg;
-    for (char c : text) {
-      if (c == '\0') {
-        call.push_back(arg);
-        arg.clear();
-      } else if (c == '\x1e') {
-        calls.push_back(call);
-        call.clear();
-      } else {
-        arg += c;
-      }
-    }
-    return calls;
-  }
+  std::vector<Call> Calls() const { return ReadToolCalls(dir_ / "fake" / "systemctl.calls"); }
   std::vector<std::string> Subcommands() const {
     std::vector<std::string> subs;
     for (const Call& call : Calls()) subs.push_back(call.size() > 1 ? call[1] : "");

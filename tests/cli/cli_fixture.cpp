@@ -56,21 +56,7 @@ void InstalledCli::SetFakeExit(const std::string& tool, int status) const {
 }
 
 std::vector<std::vector<std::string>> InstalledCli::Calls(const std::string& tool) const {
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> call;
-  std::string arg;
-  for (char c : ReadFile(fakeDir() / (tool + ".calls"))) {
-    if (c == '\0') {
-      call.push_back(arg);
-      arg.clear();
-    } else if (c == '\x1e') {
-      calls.push_back(call);
-      call.clear();
-    } else {
-      arg += c;
-    }
-  }
-  return calls;
+  return ReadToolCalls(fakeDir() / (tool + ".calls"));
 }
 
 DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,

@@ -55,6 +55,24 @@ std::filesystem::path FixturePath(std::string_view relative) {
 }
 std::filesystem::path BinDir() { return MORVI_BIN_DIR; }
 
+std::vector<std::vector<std::string>> ReadToolCalls(const std::filesystem::path& file) {
+  std::vector<std::vector<std::string>> calls;
+  std::vector<std::string> call;
+  std::string arg;
+  for (char c : ReadFile(file)) {
+    if (c == '\0') {
+      call.push_back(std::move(arg));
+      arg.clear();
+    } else if (c == '\x1e') {
+      calls.push_back(std::move(call));
+      call.clear();
+    } else {
+      arg += c;
+    }
+  }
+  return calls;
+}
+
 ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::filesystem::path& workingDir) {

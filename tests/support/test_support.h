@@ -30,6 +30,9 @@ std::filesystem::path SourceDataDir();
 std::filesystem::path FixturePath(std::string_view relative);  // tests/<relative>
 std::filesystem::path BinDir();  // where the executables and the copied data/ lie
 
+// The calls a fake tool recorded: each argument ends with NUL, each call with 0x1E.
+std::vector<std::vector<std::string>> ReadToolCalls(const std::filesystem::path& file);
+
 // What a program run printed and how it ended.
 struct ProgramRun {
   int exitCode = -1;  // -1 when it could not start or was ended by a signal
