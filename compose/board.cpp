@@ -1,22 +1,13 @@
 #include "compose/board.h"
 
 #include "compose/board_memory.h"
+#include "profiles/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 namespace morvi {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 // The text is read as a decimal number, as the size boxes always were, so "1024.0" and
 // "1e3" are whole numbers (1024 and 1000) and "1e9" is a whole number out of range. A

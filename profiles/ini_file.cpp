@@ -1,5 +1,7 @@
 #include "profiles/ini_file.h"
 
+#include "profiles/number_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +57,6 @@ bool NamesEqual(std::string_view a, std::string_view b, bool cp932) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The longest prefix of `s` of at most kValueLimit bytes that ends on a character boundary.
 std::string_view CutToLimit(std::string_view s, bool cp932) {
   if (s.size() <= kValueLimit) return s;
@@ -81,7 +77,7 @@ std::string_view CutToLimit(std::string_view s, bool cp932) {
 // A value as the reader gives it: blanks trimmed, one pair of matching quotes removed, and
 // ended at a NUL as the platform's C strings were.
 std::string_view CleanValue(std::string_view raw) {
-  raw = Trim(raw);
+  raw = TrimBlanks(raw);
   if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
     raw = raw.substr(1, raw.size() - 2);
   if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos)
@@ -120,13 +116,13 @@ void ParseLine(std::string_view bytes, Line& line, bool cp932, bool wantKeys) {
     }
     if (close == std::string_view::npos) return;
     line.kind = LineKind::Section;
-    line.name = Trim(content.substr(1, close - 1));
+    line.name = TrimBlanks(content.substr(1, close - 1));
     return;
   }
   if (!wantKeys) return;
   const std::size_t equals = content.find('=');
   if (equals == std::string_view::npos) return;
-  line.name = Trim(content.substr(0, equals));
+  line.name = TrimBlanks(content.substr(0, equals));
   if (line.name.empty()) return;
   line.kind = LineKind::Key;
   line.equals = static_cast<std::size_t>(p - bytes.data()) + equals;
@@ -334,7 +330,7 @@ std::vector<std::vector<std::string>> ProfileDocument::ReadSections(
   const bool cp932 = IsCp932(encoding_);
   // A name that the file's encoding cannot hold cannot be in the file: it stays empty.
   auto encoded = [&](std::string_view name) {
-    return ToFile(Trim(name), encoding_).value_or(std::string());
+    return ToFile(TrimBlanks(name), encoding_).value_or(std::string());
   };
   std::vector<SectionQuery> queries;
   for (const ProfileSectionKeys& s : sections) {
@@ -400,8 +396,8 @@ class ProfileEditor {
 
   // Empty text when the key was set; otherwise why not.
   std::string Set(std::string_view section, std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (section.empty()) return "empty section name";
     if (key.empty()) return "empty key name";
     auto breaks = [](std::string_view s) {

@@ -9,13 +9,6 @@
 namespace morvi {
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 template <typename T>
 std::optional<T> Nearest(double value) {
   if (!std::isfinite(value)) return std::nullopt;
@@ -28,6 +21,13 @@ std::optional<T> Nearest(double value) {
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 std::optional<double> ParseNumber(std::string_view text) {
   text = TrimBlanks(text);

@@ -9,6 +9,9 @@
 
 namespace morvi {
 
+// `text` without the blanks and tabs at its ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // nullopt when the text is empty or not wholly a number (after trimming blanks and tabs).
 std::optional<double> ParseNumber(std::string_view text);
 
