@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "compose/board.h"
 
-#include "compose/board_memory.h"
-#include "profiles/number_text.h"
-
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "compose/board_memory.h"
+#include "profiles/number_text.h"
 
 namespace morvi {
 

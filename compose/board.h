@@ -2,7 +2,6 @@
 // The board: the hidden canvas on which the output picture is composed.
 
 #include <QImage>
-
 #include <cstdint>
 #include <string_view>
 

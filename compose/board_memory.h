@@ -3,7 +3,6 @@
 // transparent huge pages, the first touch costs about 60 faults instead of about 32 000.
 
 #include <QImage>
-
 #include <cstdint>
 
 namespace morvi {

@@ -1,7 +1,5 @@
 #include "compose/picture_jpeg.h"
 
-#include "compose/board_memory.h"
-
 #include <turbojpeg.h>
 
 #include <QBuffer>
@@ -13,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "compose/board_memory.h"
 #include "compose/placement.h"
 
 namespace morvi {

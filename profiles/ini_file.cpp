@@ -1,7 +1,5 @@
 #include "profiles/ini_file.h"
 
-#include "profiles/number_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <optional>
 
 #include "profiles/atomic_file.h"
+#include "profiles/number_text.h"
 
 namespace morvi {
 namespace {

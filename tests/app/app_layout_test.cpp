@@ -164,8 +164,8 @@ TEST(AppLayout, TheHolidayMessageNamesTheFileThatWasLookedFor) {
   AppState state;
   const StartupReport installed = InitApplication(state, tree.layout(), kToday);
   ASSERT_TRUE(installed.holidayMessage.has_value());
-  EXPECT_EQ(*installed.holidayMessage, std::string(messages::kHolidayFileBroken) +
-                                           (tree.share() / "morvi.dat").string());
+  EXPECT_EQ(*installed.holidayMessage,
+            std::string(messages::kHolidayFileBroken) + (tree.share() / "morvi.dat").string());
   const StartupReport beside = InitApplication(state, tree.bin().string(), kToday);
   ASSERT_TRUE(beside.holidayMessage.has_value());
   EXPECT_NE(beside.holidayMessage->find((tree.bin() / "morvi.dat").string()), std::string::npos);

@@ -37,11 +37,11 @@ CliResult InstalledCli::Run(const std::vector<std::string>& args,
                             const std::vector<std::string>& env) const {
   std::vector<std::string> vars;
   for (const auto& [name, value] : Vars()) vars.push_back(name + "=" + value);
-  vars.insert(vars.end(), {"PATH=" + (root() / "fakebin").string(),
-                           "XDG_RUNTIME_DIR=" + (root() / "run").string(),
-                           "MORVI_FAKE_DIR=" + fakeDir().string(), "MORVI_DESKTOP=none",
-                           "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                           "XDG_CURRENT_DESKTOP"});
+  vars.insert(
+      vars.end(),
+      {"PATH=" + (root() / "fakebin").string(), "XDG_RUNTIME_DIR=" + (root() / "run").string(),
+       "MORVI_FAKE_DIR=" + fakeDir().string(), "MORVI_DESKTOP=none", "QT_QPA_PLATFORM=offscreen",
+       "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CURRENT_DESKTOP"});
   vars.insert(vars.end(), env.begin(), env.end());
   const ProgramRun run = RunProgram(cli(), args, vars);
   return {run.exitCode, run.out, run.err};

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -80,7 +79,8 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
   for (char** e = environ; *e; ++e) vars.emplace_back(*e);
   for (const std::string& change : env) {
     const std::string name = change.substr(0, change.find('='));
-    std::erase_if(vars, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+    std::erase_if(
+        vars, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
     if (change.find('=') != std::string::npos) vars.push_back(change);
   }
   std::vector<char*> envp;
@@ -99,8 +99,10 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
   posix_spawn_file_actions_init(&actions);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   ProgramRun run;
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
