@@ -15,7 +15,9 @@ test_pkgs=(
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   xfconf libxfconf-0-3 dbus-daemon dbus-bin feh
   clang-14 libclang-rt-14-dev
-  dpkg-dev desktop-file-utils systemd
+  dpkg-dev file desktop-file-utils systemd  # file: CPack's DEB generator needs it
+  fonts-dejavu-core fonts-dejavu-extra      # faces with a real bold and italic
+  clang-format-14                           # scripts/check-format.sh
 )
 
 want=("${build_pkgs[@]}")

@@ -337,6 +337,24 @@ struct Row {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+// Why a small tmpfs cannot be mounted in a private mount namespace here, or "" when it can.
+// unshare fails with exit code 1, the code the row itself expects, where the root's mount
+// propagation cannot be changed (a chroot, many containers), so the set-up is tried first.
+std::string FullDiskUnavailable(const fs::path& scratch) {
+  if (!RunningAsRoot()) return "a full disk needs root, to mount a small tmpfs";
+  if (!fs::exists("/usr/bin/unshare")) return "a full disk needs unshare, to mount a small tmpfs";
+  const fs::path dir = scratch / "full-disk-probe";
+  fs::create_directory(dir);
+  const ProgramRun probe = RunProgram(
+      "/usr/bin/unshare", {"-m", "--propagation", "private", "/bin/sh", "-c",
+                           "mount -t tmpfs -o size=64k morvi-probe \"$1\"", "sh", dir.string()});
+  std::error_code ec;
+  fs::remove(dir, ec);
+  if (probe.exitCode == 0) return "";
+  return "no small tmpfs in a private mount namespace here (exit " +
+         std::to_string(probe.exitCode) + "): " + probe.err;
+}
+
 // The holidays of 2027 that `morvi-cli holidays` prints from the program folder.
 ProgramRun Holidays(const World& w) {
   RunSpec r;
@@ -825,14 +843,15 @@ TEST_P(BadInput, StatedOutcomeAndNothingElseWritten) {
   if (r.output.empty()) r.output = w.documents / "morvi.bmp";
   if (r.as == RunSpec::As::Nobody && !fs::exists("/usr/bin/setpriv"))
     GTEST_SKIP() << "as root, a read-only folder needs setpriv to run as nobody";
-  if (r.as == RunSpec::As::FullDisk && (!RunningAsRoot() || !fs::exists("/usr/bin/unshare")))
-    GTEST_SKIP() << "a full disk needs root and unshare, to mount a small tmpfs";
+  if (r.as == RunSpec::As::FullDisk) {
+    if (const std::string why = FullDiskUnavailable(w.inputs); !why.empty()) GTEST_SKIP() << why;
+  }
 
   const Snapshot before = w.Take();
   const std::string settings = ReadFile(w.prog / "Morvi.ini");
   const ProgramRun result = w.Cli("compose", r);
-  if (r.as == RunSpec::As::FullDisk && result.exitCode == 90)
-    GTEST_SKIP() << "no tmpfs could be mounted here (no CAP_SYS_ADMIN): " << result.err;
+  if (r.as == RunSpec::As::FullDisk && (result.exitCode == 90 || result.exitCode == 91))
+    GTEST_SKIP() << "the full disk could not be set up here: " << result.err;
   const Expected& e = row.expected;
   SCOPED_TRACE(result.err);
 
