@@ -9,6 +9,7 @@
 #include "compose/placement.h"
 #include "output/image_output.h"
 #include "profiles/settings.h"
+#include "text/ascii_case.h"
 
 namespace morvi {
 namespace {
@@ -33,12 +34,6 @@ std::string Lines(std::initializer_list<std::string> lines) {
     text += line;
   }
   return text;
-}
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 const char* PictureErrorText(PictureError error) {

@@ -7,15 +7,10 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "text/ascii_case.h"
 
 namespace morvi {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -42,12 +37,12 @@ std::vector<StyleListEntry> ListStyles(const std::vector<std::string>& folders) 
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
       std::string name = it->path().filename().string();
-      if (EndsWith(Lower(name), ".style") && seen.insert(name).second)
+      if (EndsWith(LowerAscii(name), ".style") && seen.insert(name).second)
         found.push_back({std::move(name), folder});
     }
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    const std::string la = Lower(a.name), lb = Lower(b.name);
+    const std::string la = LowerAscii(a.name), lb = LowerAscii(b.name);
     return la != lb ? la < lb : a.name < b.name;
   });
   std::vector<StyleListEntry> entries;

@@ -22,6 +22,7 @@
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
 #include "output/image_output.h"
+#include "text/ascii_case.h"
 
 namespace morvi::cli {
 namespace {
@@ -50,12 +51,6 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
   if (ec != std::errc() || ptr != end || text.empty() || value < low || value > high)
     return std::nullopt;
   return value;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // Parses the arguments; an error text when they are wrong.
@@ -107,7 +102,7 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
       const std::optional<std::string> v = value();
       if (!v) return arg + " needs a value";
       if (arg == "--size") {
-        const std::size_t x = Lower(*v).find('x');
+        const std::size_t x = LowerAscii(*v).find('x');
         if (x == std::string::npos) return "--size takes WIDTHxHEIGHT, for example 1920x1080";
         const std::string w = v->substr(0, x), h = v->substr(x + 1);
         if (ParseBoardSide(w).error != BoardSizeError::None ||
@@ -125,7 +120,7 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
         options.panel = WholeNumber(*v, 0, 100);
         if (!options.panel) return "--panel takes a percentage from 0 to 100: " + *v;
       } else if (arg == "--format") {
-        const std::string f = Lower(*v);
+        const std::string f = LowerAscii(*v);
         if (f == "bmp")
           options.format = 0;
         else if (f == "jpg" || f == "jpeg")

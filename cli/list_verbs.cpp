@@ -13,7 +13,7 @@
 #include "cli/verbs.h"
 #include "holidays/holiday_rules.h"
 #include "holidays/holiday_table.h"
-#include "profiles/number_text.h"
+#include "text/number_text.h"
 
 namespace morvi::cli {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "compose/board_memory.h"
-#include "profiles/number_text.h"
+#include "text/number_text.h"
 
 namespace morvi {
 

@@ -9,7 +9,7 @@
 
 #include "compose/calendar.h"
 #include "holidays/holiday_rules.h"
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "profiles/ini_file.h"
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 using namespace morvi;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "profiles/number_text.h"
-#include "profiles/text_encoding.h"
+#include "text/number_text.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {

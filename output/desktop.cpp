@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "output/wallpaper_backend.h"
+#include "text/ascii_case.h"
 
 extern char** environ;
 
@@ -24,10 +25,7 @@ constexpr const char* kCopyPrefix = "morvi-";
 std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension;
+  return LowerAscii(extension);
 }
 
 struct Copy {

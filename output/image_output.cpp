@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "output/jpeg_encode.h"
+#include "text/ascii_case.h"
 
 namespace morvi {
 
@@ -24,16 +25,6 @@ std::size_t LastCharactersStart(std::string_view text, int count) {
     if ((byte & 0xC0) != 0x80) --count;  // not a continuation byte: a character starts here
   }
   return count > 0 ? 0 : i;
-}
-
-bool EqualsAsciiLowered(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 // The writers' unsigned quality byte; a hand-edited value beyond it takes the nearer end.
@@ -158,7 +149,7 @@ const char* ImageExtension(std::int16_t format) {
 std::string CompleteImageFileName(const std::string& path, std::int16_t format) {
   const std::string_view extension = ImageExtension(format);
   const std::string_view tail = std::string_view(path).substr(LastCharactersStart(path, 4));
-  if (EqualsAsciiLowered(tail, extension)) return path;
+  if (EqualsIgnoringAsciiCase(tail, extension)) return path;
   return path + std::string(extension);
 }
 

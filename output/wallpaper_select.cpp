@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "output/wallpaper_backends.h"
+#include "text/ascii_case.h"
 
 namespace morvi {
 namespace {
@@ -20,14 +21,6 @@ constexpr std::array<std::pair<WallpaperDesktop, std::string_view>, 11> kNames{{
     {WallpaperDesktop::X11, "x11"},
     {WallpaperDesktop::Portal, "portal"},
 }};
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -68,7 +61,7 @@ std::optional<WallpaperDesktop> FromCurrentDesktop(std::string_view entry) {
 std::optional<WallpaperDesktop> FromSession(std::string_view session) {
   const auto slash = session.rfind('/');
   if (slash != std::string_view::npos) session.remove_prefix(slash + 1);
-  const std::string name = Lower(session);
+  const std::string name = LowerAscii(session);
   static constexpr std::array<std::pair<std::string_view, WallpaperDesktop>, 15> kPrefixes{{
       {"gnome", WallpaperDesktop::Gnome},
       {"ubuntu", WallpaperDesktop::Gnome},
@@ -120,7 +113,7 @@ std::string_view DesktopName(WallpaperDesktop desktop) {
 }
 
 std::optional<WallpaperDesktop> DesktopFromName(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = LowerAscii(name);
   for (const auto& [value, known] : kNames)
     if (lower == known) return value;
   return std::nullopt;
@@ -130,7 +123,7 @@ std::optional<WallpaperDesktop> DesktopFromEnvironment(const DesktopEnvironment&
   const std::string forced = env.Get("MORVI_DESKTOP");
   if (!forced.empty()) return DesktopFromName(forced);
 
-  const std::string current = Lower(env.Get("XDG_CURRENT_DESKTOP"));
+  const std::string current = LowerAscii(env.Get("XDG_CURRENT_DESKTOP"));
   std::size_t begin = 0;
   while (begin < current.size()) {
     std::size_t end = current.find(':', begin);

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "profiles/atomic_file.h"
-#include "profiles/number_text.h"
+#include "text/ascii_case.h"
+#include "text/number_text.h"
 
 namespace morvi {
 namespace {
@@ -37,8 +38,6 @@ std::size_t CharLength(std::string_view s, std::size_t i, bool cp932) {
   return 1;
 }
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Names compare with ASCII letters folded, character by character.
 bool NamesEqual(std::string_view a, std::string_view b, bool cp932) {
   if (a.size() != b.size()) return false;
@@ -47,7 +46,7 @@ bool NamesEqual(std::string_view a, std::string_view b, bool cp932) {
     const std::size_t n = CharLength(a, i, cp932);
     if (n != CharLength(b, i, cp932)) return false;
     if (n == 1) {
-      if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     } else if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
       return false;
     }

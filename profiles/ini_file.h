@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/number_text.h"
+#include "text/number_text.h"
 
 namespace morvi {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "profiles/ini_file.h"
-#include "profiles/number_text.h"
+#include "text/number_text.h"
 
 namespace morvi {
 namespace {

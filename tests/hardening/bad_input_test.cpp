@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "profiles/text_encoding.h"
 #include "tests/support/test_support.h"
+#include "text/text_encoding.h"
 
 namespace morvi::test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "holidays/holiday_rules.h"
 #include "holidays/holiday_table.h"
-#include "profiles/text_encoding.h"
 #include "tests/holidays/law_holidays.h"
 #include "tests/support/test_support.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace morvi::test {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "profiles/style.h"
-#include "profiles/text_encoding.h"
 #include "tests/support/test_support.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {

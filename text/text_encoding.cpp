@@ -1,4 +1,4 @@
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "profiles/number_text.h"
+#include "text/number_text.h"
 
 #include <cfenv>
 #include <charconv>
