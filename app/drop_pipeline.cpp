@@ -109,7 +109,7 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
     context.reporter.ShowMessage(DropMessage{id, icon, std::move(text)});
   };
 
-  // 1. The board takes the size boxes' values; a refused size keeps its old size.
+  // The board takes the size boxes' values; a refused size keeps its old size.
   const BoardSide width = ParseBoardSide(request.widthText);
   const BoardSide height = ParseBoardSide(request.heightText);
   if (width.error != BoardSizeError::None || height.error != BoardSizeError::None) {
@@ -122,7 +122,7 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
     return outcome;
   }
 
-  // 2-3. The first file name, judged by the text after its last "." (any letter case).
+  // The first file name, judged by the text after its last "." (any letter case).
   if (request.files.empty()) {
     show(DropMessageId::NoFileDropped, MessageIcon::Information, messages::kNoFileDropped);
     return outcome;
@@ -131,20 +131,20 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
   const std::string lower = LowerAscii(file);
   const std::size_t dot = lower.rfind('.');
   if (dot == std::string::npos) {
-    show(DropMessageId::NoDot, MessageIcon::Information, messages::kNoDot);
+    show(DropMessageId::NoFileExtension, MessageIcon::Information, messages::kNoFileExtension);
     return outcome;
   }
   const std::string extension = lower.substr(dot + 1);
   if (extension != "bmp" && extension != "jpg" && extension != "jpeg") {
-    show(DropMessageId::BadExtension, MessageIcon::Information, messages::kBadExtension);
+    show(DropMessageId::NotBmpOrJpeg, MessageIcon::Information, messages::kNotBmpOrJpeg);
     return outcome;
   }
 
-  // 4.
+  // The hourglass from here on.
   BusyPointer busy(context.reporter);
   outcome.status = DropStatus::Failed;
 
-  // 5. The name as dropped, not the lower-case copy. Knowing the placement lets a large JPEG
+  // The name as dropped, not the lower-case copy. Knowing the placement lets a large JPEG
   // be decoded no larger than the rectangle it will fill.
   PictureLoadResult loaded =
       LoadPicture(file, context.board.Width(), context.board.Height(), request.keepRatio);
@@ -155,21 +155,21 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
     return outcome;
   }
 
-  // 6-8.
+  // Placement, and the board's size for the style's arithmetic.
   PlacePicture(context.board, loaded.picture, request.keepRatio, request.drawPoint);
   loaded = {};  // the decoded picture is not needed past the placement
   state.style.BoardHeight = context.board.Height();
   state.style.BoardWidth = context.board.Width();
 
-  // 9-11.
+  // The calendar.
   if (!DrawCalendar(context.board, StylePath(state, request.styleFile), state.style, state.holidays,
                     context.today)) {
     outcome.overflow = true;
-    show(DropMessageId::Overflow, MessageIcon::Information, messages::kOverflow);
+    show(DropMessageId::CalendarOverflows, MessageIcon::Information, messages::kCalendarOverflows);
   }
 
-  // 12. Before the picture is written, whether or not the calendar fitted. A failed write is
-  // reported and the run goes on: the picture is still worth having.
+  // The two switches are saved before the picture is written, whether or not the calendar fitted. A
+  // failed write is reported and the run goes on: the picture is still worth having.
   state.settings.RateHold = request.keepRatio ? 1 : 0;
   state.settings.SetWallPaper = request.wallpaper ? 1 : 0;
   if (request.saveSettings) {
@@ -181,7 +181,7 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
            Lines({messages::kSettingsNotSaved, state.SettingsPath, saved.reason}));
   }
 
-  // 13-14. Only a picture that was written whole is announced.
+  // Only a picture that was written whole is announced.
   std::string base;
   if (request.outputBase) {
     base = *request.outputBase;
@@ -204,7 +204,7 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
   }
   outcome.status = DropStatus::Done;
   // What the picture was made from, for "morvi-cli refresh" next month. Its failure is told
-  // after M4: the picture itself is there.
+  // after the saved message: the picture itself is there.
   ProfileWriteResult recorded;
   if (request.recordLastPicture) {
     recorded = {false, PrepareSettingsFolder(state.SettingsPath)};
@@ -214,13 +214,13 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
           MakeLastPicture(request, state, context.board, context.today, written.fileName));
     outcome.lastPictureSaved = recorded.ok;
   }
-  show(DropMessageId::Saved, MessageIcon::Information,
-       written.fileName + messages::kNewLine + messages::kSaved);
+  show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
+       written.fileName + messages::kNewLine + messages::kSavedUnderNameAbove);
   if (!recorded.ok)
     show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
          Lines({messages::kLastPictureNotSaved, state.SettingsPath, recorded.reason}));
 
-  // 15-16.
+  // Wallpaper and preview.
   if (state.settings.SetWallPaper == 1) {
     outcome.wallpaperAsked = true;
     if (WritesBmp(state.settings.PictureType)) {
@@ -230,7 +230,8 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
         show(DropMessageId::WallpaperFailed, MessageIcon::Error,
              Lines({messages::kWallpaperFailed, wallpaper.reason}));
     } else {
-      show(DropMessageId::WallpaperBmpOnly, MessageIcon::Information, messages::kWallpaperBmpOnly);
+      show(DropMessageId::WallpaperNeedsBmp, MessageIcon::Information,
+           messages::kWallpaperNeedsBmp);
     }
   }
   if (request.preview && !context.desktop.OpenPreview(written.fileName)) {
@@ -238,7 +239,7 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
     show(DropMessageId::PreviewFailed, MessageIcon::Error,
          Lines({messages::kPreviewFailed, written.fileName}));
   }
-  return outcome;  // 17: the pointer returns with `busy`
+  return outcome;  // the pointer returns with `busy`
 }
 
 }  // namespace morvi

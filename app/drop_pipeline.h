@@ -46,16 +46,16 @@ enum class DropMessageId {
   NoFileDropped,
   BadBoardSize,
   BoardOutOfMemory,
-  NoDot,          // M1
-  BadExtension,   // M2
-  PictureFailed,  // the picture cannot be read or decoded
-  Overflow,       // M3
+  NoFileExtension,  // the dropped name has no "."
+  NotBmpOrJpeg,     // the text after the last "." is not bmp, jpg or jpeg
+  PictureFailed,    // the picture cannot be read or decoded
+  CalendarOverflows,
   SettingsNotSaved,
   NoDocumentsFolder,
   SaveFailed,
-  Saved,  // M4
+  SavedUnderNameAbove,  // the written file's name, then the text
   LastPictureNotSaved,
-  WallpaperBmpOnly,  // M5
+  WallpaperNeedsBmp,
   WallpaperFailed,
   PreviewFailed,
 };
@@ -103,15 +103,15 @@ struct DropContext {
 };
 
 enum class DropStatus {
-  Refused,  // stopped before the picture was loaded (M1, M2, bad size, no file)
+  Refused,  // stopped before the picture was loaded (bad size, no file, bad name)
   Failed,   // stopped by an error after that; nothing claimed as saved
-  Done,     // the picture was written (M4 shown)
+  Done,     // the picture was written (SavedUnderNameAbove shown)
 };
 
 struct DropOutcome {
   DropStatus status = DropStatus::Refused;
   std::string fileName;           // the written picture's full name (Done), or the attempted one
-  bool overflow = false;          // M3 was shown
+  bool overflow = false;          // CalendarOverflows was shown
   bool settingsSaved = false;     // the settings file was rewritten
   bool lastPictureSaved = false;  // "LastPicture" was rewritten
   bool wallpaperAsked = false;    // Settings.SetWallPaper was 1

@@ -200,12 +200,12 @@ void frmMain::BuildControls() {
 }
 
 void frmMain::InitMainWindow() {
-  // 1. The board's size: the screen in physical pixels.
+  // The board's size: the screen in physical pixels.
   const QSize screen = services_.screenSize();
   txtInput_[0]->setText(QString::number(screen.width()));
   txtInput_[1]->setText(QString::number(screen.height()));
 
-  // 2-3. The valid styles, the first one selected.
+  // The valid styles, the first one selected.
   flbStyle_ = ListStyles(state_.layout.StyleFolders());
   {
     const QSignalBlocker block(cmbStyle_);
@@ -216,18 +216,16 @@ void frmMain::InitMainWindow() {
   }
   OnStyleSelected(cmbStyle_->currentIndex());
 
-  // 4.
   cmbDrawPoint_->clear();
   for (const char* anchor : {"左上を基準", "右上を基準", "左下を基準", "右下を基準"})
     cmbDrawPoint_->addItem(QString::fromUtf8(anchor));
   cmbDrawPoint_->setCurrentIndex(0);
 
-  // 5.
   chkRate_->setChecked(state_.settings.RateHold == 1);
   chkWallpaper_->setChecked(state_.settings.SetWallPaper == 1);
   chkPreview_->setChecked(false);
 
-  // 6. A stored value outside 0..100 stands at the nearer end of the scroll bar; the stored
+  // A stored value outside 0..100 stands at the nearer end of the scroll bar; the stored
   // value itself is kept and written back unchanged.
   {
     const QSignalBlocker block(vscTrans_);
@@ -235,7 +233,6 @@ void frmMain::InitMainWindow() {
   }
   OnTransChange(vscTrans_->value());
 
-  // 7-8.
   UpdateWallpaperCheck();
   show();
 }

@@ -17,11 +17,12 @@ inline constexpr const char* kHolidayFileBroken = "休日データが見つか�
 inline constexpr const char* kNewLine = "\r\n";
 
 // The drop pipeline.
-inline constexpr const char* kNoDot = "画像ファイルを指定してください。";                      // M1
-inline constexpr const char* kBadExtension = "画像ファイルを指定してください。(*.bmp,*.jpg)";  // M2
-inline constexpr const char* kOverflow = "カレンダーが画像からはみ出ました。";                 // M3
-inline constexpr const char* kSaved = "上記ファイル名で保存しました。";  // M4, after the file name
-inline constexpr const char* kWallpaperBmpOnly = "BMP形式以外は壁紙に設定できません";  // M5
+inline constexpr const char* kNoFileExtension = "画像ファイルを指定してください。";
+inline constexpr const char* kNotBmpOrJpeg = "画像ファイルを指定してください。(*.bmp,*.jpg)";
+inline constexpr const char* kCalendarOverflows = "カレンダーが画像からはみ出ました。";
+// Shown after the written file's name and a line break.
+inline constexpr const char* kSavedUnderNameAbove = "上記ファイル名で保存しました。";
+inline constexpr const char* kWallpaperNeedsBmp = "BMP形式以外は壁紙に設定できません";
 
 inline constexpr const char* kNoFileDropped =
     "ファイルがドロップされていません。画像ファイル(*.bmp,*.jpg)をドロップしてください。";

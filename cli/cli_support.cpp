@@ -28,8 +28,8 @@ std::string Plain(std::string text) {
 }
 
 void CliReporter::ShowMessage(const DropMessage& message) {
-  if (message.id == DropMessageId::Saved) return;
-  const bool warning = message.id == DropMessageId::Overflow ||
+  if (message.id == DropMessageId::SavedUnderNameAbove) return;
+  const bool warning = message.id == DropMessageId::CalendarOverflows ||
                        message.id == DropMessageId::SettingsNotSaved ||
                        message.id == DropMessageId::LastPictureNotSaved;
   std::cerr << name_ << (warning ? ": warning: " : ": ") << Plain(message.text) << '\n';

@@ -18,7 +18,7 @@ std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
 std::string Plain(std::string text);
 
 // Messages go to stderr as "<verb>: <text>"; the saved file's name is printed by the caller,
-// alone on stdout, so M4 is not repeated.
+// alone on stdout, so the saved message is not repeated.
 class CliReporter : public DropReporter {
  public:
   explicit CliReporter(std::string name) : name_(std::move(name)) {}

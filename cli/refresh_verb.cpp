@@ -131,7 +131,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   request.keepRatio = record.RateHold;
   request.drawPoint = record.DrawPoint;
   request.styleFile = record.StyleFile;
-  // A JPEG or PNG never became the wallpaper; asking again would only repeat M5.
+  // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
   request.wallpaper = record.SetWallPaper && WritesBmp(record.PictureType);
   request.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
   request.saveSettings = false;

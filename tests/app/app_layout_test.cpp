@@ -217,7 +217,8 @@ TEST_F(InstalledDropTest, TheFirstDropCreatesTheSettingsFolderAndRecordsTheFullS
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_TRUE(outcome.settingsSaved);
   EXPECT_TRUE(outcome.lastPictureSaved);
-  EXPECT_EQ(log.events, (std::vector<std::string>{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"busy on", "message SavedUnderNameAbove", "busy off"}));
   const fs::path ini = tree.config() / "Morvi.ini";
   EXPECT_EQ(ReadSettingsFile(ini).at("RateHold"), "1");
   const LastPictureLoad load = LoadLastPicture(ini);
@@ -249,9 +250,9 @@ TEST_F(InstalledDropTest, WithNowhereToKeepTheSettingsThePictureIsStillWritten) 
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.settingsSaved);
   EXPECT_FALSE(outcome.lastPictureSaved);
-  EXPECT_EQ(log.events,
-            (std::vector<std::string>{"busy on", "message SettingsNotSaved", "message M4",
-                                      "message LastPictureNotSaved", "busy off"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"busy on", "message SettingsNotSaved",
+                                                  "message SavedUnderNameAbove",
+                                                  "message LastPictureNotSaved", "busy off"}));
   EXPECT_EQ(FolderContents(docs.path()), std::vector<std::string>{"morvi.bmp"});
   EXPECT_FALSE(fs::exists(tree.home() / ".config"));
 }

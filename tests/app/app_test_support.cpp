@@ -17,26 +17,26 @@ std::string IdName(DropMessageId id) {
       return "BadBoardSize";
     case DropMessageId::BoardOutOfMemory:
       return "BoardOutOfMemory";
-    case DropMessageId::NoDot:
-      return "M1";
-    case DropMessageId::BadExtension:
-      return "M2";
+    case DropMessageId::NoFileExtension:
+      return "NoFileExtension";
+    case DropMessageId::NotBmpOrJpeg:
+      return "NotBmpOrJpeg";
     case DropMessageId::PictureFailed:
       return "PictureFailed";
-    case DropMessageId::Overflow:
-      return "M3";
+    case DropMessageId::CalendarOverflows:
+      return "CalendarOverflows";
     case DropMessageId::SettingsNotSaved:
       return "SettingsNotSaved";
     case DropMessageId::NoDocumentsFolder:
       return "NoDocumentsFolder";
     case DropMessageId::SaveFailed:
       return "SaveFailed";
-    case DropMessageId::Saved:
-      return "M4";
+    case DropMessageId::SavedUnderNameAbove:
+      return "SavedUnderNameAbove";
     case DropMessageId::LastPictureNotSaved:
       return "LastPictureNotSaved";
-    case DropMessageId::WallpaperBmpOnly:
-      return "M5";
+    case DropMessageId::WallpaperNeedsBmp:
+      return "WallpaperNeedsBmp";
     case DropMessageId::WallpaperFailed:
       return "WallpaperFailed";
     case DropMessageId::PreviewFailed:

@@ -76,7 +76,8 @@ TEST_F(ComposeCliTest, OverflowIsAWarning) {
   const CliResult r = RunCli(cli, Args({"--size", "40x30", "--format", "bmp"}));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
-  EXPECT_NE(r.err.find(std::string("warning: ") + messages::kOverflow), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("warning: ") + messages::kCalendarOverflows), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::exists(work / "out.bmp"));
 }
 
@@ -118,8 +119,8 @@ TEST_F(ComposeCliTest, FailuresExitWithOneAndTheReason) {
   };
   const Case cases[] = {
       {{(work / "missing.bmp").string()}, messages::kPictureNotFound},
-      {{(work / "red.gif").string()}, messages::kBadExtension},
-      {{(work / "noext").string()}, messages::kNoDot},
+      {{(work / "red.gif").string()}, messages::kNotBmpOrJpeg},
+      {{(work / "noext").string()}, messages::kNoFileExtension},
       {{(work / "red.bmp").string(), "--style", (work / "none.style").string()},
        "no such style file"},
   };
@@ -144,7 +145,7 @@ TEST_F(ComposeCliTest, AWallpaperThatCannotBeSetFailsAfterWriting) {
   r = RunCli(cli, Args({"--size", "200x200", "--format", "jpg", "--wallpaper"}));
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, (work / "out.jpg").string() + "\n");
-  EXPECT_NE(r.err.find(messages::kWallpaperBmpOnly), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(messages::kWallpaperNeedsBmp), std::string::npos) << r.err;
 }
 
 // "--" ends the options: a picture whose name starts with '-' is named as it is.
@@ -161,7 +162,7 @@ TEST_F(ComposeCliTest, DoubleDashEndsTheOptions) {
   EXPECT_EQ(r.code, 2);
   r = RunCli(cli, {"--", "--wallpaper"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find(messages::kNoDot), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(messages::kNoFileExtension), std::string::npos) << r.err;
 }
 
 // A copy of morvi-cli in a folder of its own reads that folder's settings and styles.

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
 
 constexpr std::chrono::year_month_day kToday{2027y / std::chrono::April / 15d};
-const std::string kSaved = std::string(messages::kNewLine) + messages::kSaved;
+const std::string kSaved = std::string(messages::kNewLine) + messages::kSavedUnderNameAbove;
 
 class DropPipelineTest : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ TEST_F(DropPipelineTest, BmpDropWritesThePictureAndStoresTheTwoSwitches) {
 
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_EQ(outcome.fileName, Output(".bmp"));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
   ASSERT_EQ(reporter.messages.size(), 1u);
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(reporter.messages[0].text, Output(".bmp") + kSaved);
@@ -125,12 +125,12 @@ TEST_F(DropPipelineTest, FileNamesAreJudgedByTheTextAfterTheLastDot) {
       {Picture("upper.JPG"), ""},
       {Picture("mixed.Jpeg"), ""},
       {Picture("caps.BMP"), ""},
-      {Picture("real.png"), "M2"},  // PNG can be written but not dropped
-      {Picture("x.gif"), "M2"},
-      {Picture("x.jpe"), "M2"},
-      {"picture", "M1"},
-      {Picture("dir.d") + "/noext", "M2"},  // the dot of a folder name
-      {Picture("red."), "M2"},
+      {Picture("real.png"), "NotBmpOrJpeg"},  // PNG can be written but not dropped
+      {Picture("x.gif"), "NotBmpOrJpeg"},
+      {Picture("x.jpe"), "NotBmpOrJpeg"},
+      {"picture", "NoFileExtension"},
+      {Picture("dir.d") + "/noext", "NotBmpOrJpeg"},  // the dot of a folder name
+      {Picture("red."), "NotBmpOrJpeg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -142,7 +142,7 @@ TEST_F(DropPipelineTest, FileNamesAreJudgedByTheTextAfterTheLastDot) {
     Start();
     Run(Request({c.file}));
     if (c.message.empty()) {
-      EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+      EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
       EXPECT_EQ(FolderContents(folder.path()), (std::vector<std::string>{"morvi.bmp"}));
       EXPECT_TRUE(std::filesystem::exists(app / "Morvi.ini"));
     } else {
@@ -150,8 +150,9 @@ TEST_F(DropPipelineTest, FileNamesAreJudgedByTheTextAfterTheLastDot) {
       EXPECT_EQ(log.events, (Events{"message " + c.message}));
       ASSERT_EQ(reporter.messages.size(), 1u);
       EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
-      EXPECT_EQ(reporter.messages[0].text,
-                c.message == "M1" ? messages::kNoDot : messages::kBadExtension);
+      EXPECT_EQ(reporter.messages[0].text, c.message == "NoFileExtension"
+                                               ? messages::kNoFileExtension
+                                               : messages::kNotBmpOrJpeg);
       EXPECT_TRUE(FolderContents(folder.path()).empty());
       EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
     }
@@ -169,7 +170,7 @@ TEST_F(DropPipelineTest, RefusedDropLeavesTheSettingsFileUntouched) {
   request.files = {"noextension"};
   EXPECT_EQ(Run(request).status, DropStatus::Refused);
   EXPECT_EQ(ReadFile(Settings()), original);
-  EXPECT_EQ(log.events, (Events{"message M2", "message M1"}));
+  EXPECT_EQ(log.events, (Events{"message NotBmpOrJpeg", "message NoFileExtension"}));
 }
 
 TEST_F(DropPipelineTest, OnlyTheFirstDroppedFileIsUsed) {
@@ -182,7 +183,7 @@ TEST_F(DropPipelineTest, OnlyTheFirstDroppedFileIsUsed) {
   log.events.clear();
   request.files = {Picture("x.gif"), Picture("red.bmp")};
   EXPECT_EQ(Run(request).status, DropStatus::Refused);
-  EXPECT_EQ(log.events, (Events{"message M2"}));
+  EXPECT_EQ(log.events, (Events{"message NotBmpOrJpeg"}));
 }
 
 TEST_F(DropPipelineTest, KeepRatioAndAnchorReachThePlacement) {
@@ -207,8 +208,9 @@ TEST_F(DropPipelineTest, JpegWithWallpaperShowsM4ThenM5AndSetsNoWallpaper) {
   request.wallpaper = true;
   const DropOutcome outcome = Run(request);
   EXPECT_EQ(outcome.fileName, Output(".jpg"));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "message M5", "busy off"}));
-  EXPECT_EQ(reporter.messages[1].text, messages::kWallpaperBmpOnly);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "message WallpaperNeedsBmp", "busy off"}));
+  EXPECT_EQ(reporter.messages[1].text, messages::kWallpaperNeedsBmp);
   EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Information);
   EXPECT_EQ(QImageReader(QString::fromStdString(Output(".jpg"))).format(), "jpeg");
   EXPECT_EQ(ReadSettingsFile(Settings()).at("SetWallPaper"), "1");
@@ -220,8 +222,9 @@ TEST_F(DropPipelineTest, BmpWallpaperThenPreviewFollowTheSavedMessage) {
   request.wallpaper = true;
   request.preview = true;
   Run(request);
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"),
-                                "preview " + Output(".bmp"), "busy off"}));
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SavedUnderNameAbove", "wallpaper " + Output(".bmp"),
+                    "preview " + Output(".bmp"), "busy off"}));
 }
 
 TEST_F(DropPipelineTest, AnyFormatWrittenAsBmpCanBecomeTheWallpaper) {
@@ -230,8 +233,8 @@ TEST_F(DropPipelineTest, AnyFormatWrittenAsBmpCanBecomeTheWallpaper) {
   DropRequest request = Request({Picture("red.bmp")});
   request.wallpaper = true;
   Run(request);
-  EXPECT_EQ(log.events,
-            (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"), "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "wallpaper " + Output(".bmp"), "busy off"}));
 }
 
 TEST_F(DropPipelineTest, OverflowShowsM3ThenM4AndStillWrites) {
@@ -241,8 +244,9 @@ TEST_F(DropPipelineTest, OverflowShowsM3ThenM4AndStillWrites) {
   request.heightText = "30";
   const DropOutcome outcome = Run(request);
   EXPECT_TRUE(outcome.overflow);
-  EXPECT_EQ(log.events, (Events{"busy on", "message M3", "message M4", "busy off"}));
-  EXPECT_EQ(reporter.messages[0].text, messages::kOverflow);
+  EXPECT_EQ(log.events, (Events{"busy on", "message CalendarOverflows",
+                                "message SavedUnderNameAbove", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].text, messages::kCalendarOverflows);
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(QImageReader(QString::fromStdString(Output(".bmp"))).size(), QSize(40, 30));
 }
@@ -348,9 +352,11 @@ TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.settingsSaved);
   EXPECT_FALSE(outcome.lastPictureSaved);
-  // The record lives in the same file: it cannot be written either, and says so after M4.
-  EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved", "message M4",
-                                "message LastPictureNotSaved", "busy off"}));
+  // The record lives in the same file: it cannot be written either, and says so after the saved
+  // message.
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SettingsNotSaved", "message SavedUnderNameAbove",
+                    "message LastPictureNotSaved", "busy off"}));
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Warning);
   EXPECT_EQ(reporter.messages[0].text.rfind(messages::kSettingsNotSaved, 0), 0u);
   EXPECT_EQ(reporter.messages[2].icon, MessageIcon::Warning);
@@ -376,9 +382,9 @@ TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.wallpaperSet);
   EXPECT_TRUE(outcome.previewFailed);
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "wallpaper " + Output(".bmp"),
-                                "message WallpaperFailed", "preview " + Output(".bmp"),
-                                "message PreviewFailed", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "wallpaper " + Output(".bmp"), "message WallpaperFailed",
+                                "preview " + Output(".bmp"), "message PreviewFailed", "busy off"}));
   EXPECT_EQ(reporter.messages[1].text, std::string("壁紙を設定できませんでした。") +
                                            messages::kNewLine + "no wallpaper tool here");
   EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Error);

@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, WithoutStylesTheListIsEmptyAndADropUsesTheBuiltInStyle) {
   w.txtInput(0)->setText("480");
   w.txtInput(1)->setText("600");
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
 }
 
 TEST_F(MainWindowTest, MobilePresetSetsTheSizeAndJpegWithoutWritingTheFile) {
@@ -343,9 +343,11 @@ TEST_F(MainWindowTest, MobilePresetSetsTheSizeAndJpegWithoutWritingTheFile) {
   w.cmdSaveOption()->click();
   EXPECT_TRUE(sawJpeg);
 
-  // The next drop writes JPEG, reports M5 for the still-ticked box, and stores PictureType.
+  // The next drop writes JPEG, reports WallpaperNeedsBmp for the still-ticked box, and stores
+  // PictureType.
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "message M5", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "message WallpaperNeedsBmp", "busy off"}));
   EXPECT_TRUE(std::filesystem::exists(docs / "morvi.jpg"));
   EXPECT_EQ(Stored().at("PictureType"), "1");
 }
@@ -381,7 +383,8 @@ TEST_F(MainWindowTest, DropsCarryTheControlsToThePipeline) {
   w.chkPreview()->setChecked(true);
   EXPECT_TRUE(Drop(w.lblInfo(0), {pictures / "red.bmp", pictures / "other.gif"}));
   const std::string out = (docs / "morvi.bmp").string();
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "preview " + out, "busy off"}));
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SavedUnderNameAbove", "preview " + out, "busy off"}));
   EXPECT_EQ(reporter.messages[0].text, out + "\r\n上記ファイル名で保存しました。");
   EXPECT_EQ(Stored().at("RateHold"), "0");
   EXPECT_EQ(Stored().at("SetWallPaper"), "0");
@@ -411,11 +414,11 @@ TEST_F(MainWindowTest, ADropWhileARunWaitsOnAMessageIsRefused) {
   };
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
   EXPECT_EQ(nestedAccepted, 0);
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
   // Once the run is over, drops are taken again.
   log.events.clear();
   EXPECT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
 }
 
 // "Open with": the desktop starts the program with the picture as its argument.
@@ -427,7 +430,7 @@ TEST_F(MainWindowTest, APictureGivenAtStartRunsAsADropOnceTheWindowIsUp) {
   ASSERT_TRUE(w.OpenArguments(FileArguments(3, argv)));
   EXPECT_TRUE(log.events.empty());  // it waits for the event loop
   WaitForTheRun();
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
   EXPECT_TRUE(std::filesystem::exists(docs / "morvi.bmp"));
   EXPECT_EQ(w.picBoard().Width(), 200);
   const LastPictureLoad load = LoadLastPicture(app / "Morvi.ini");
@@ -442,7 +445,7 @@ TEST_F(MainWindowTest, APictureGivenAtStartRunsAsADropOnceTheWindowIsUp) {
   const char* gif[] = {"morvi", "/pictures/anim.gif"};
   ASSERT_TRUE(w.OpenArguments(FileArguments(2, gif)));
   WaitForTheRun();
-  EXPECT_EQ(log.events, (Events{"message M2"}));
+  EXPECT_EQ(log.events, (Events{"message NotBmpOrJpeg"}));
   log.events.clear();
   const char* none[] = {"morvi"};
   EXPECT_FALSE(w.OpenArguments(FileArguments(1, none)));
@@ -478,7 +481,7 @@ TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {
   EXPECT_EQ(ReadSettingsFile(config / "morvi" / "Morvi.ini").at("PictureType"), "2");
 
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_EQ(log.events, (Events{"busy on", "message M4", "busy off"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
   EXPECT_EQ(LoadLastPicture(config / "morvi" / "Morvi.ini").record.StyleFile,
             (user / "b.style").string());
   EXPECT_EQ(FolderContents(app.path()), (std::vector<std::string>{"a.style", "b.style"}));

@@ -244,7 +244,7 @@ TEST_F(RefreshCliTest, AJpegWithTheWallpaperBoxTickedIsOnlyWritten) {
   const CliResult r = tree.Run({"refresh", "--today", "2027-05-02"}, {"MORVI_DESKTOP=x11"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, (tree.documents() / "morvi.jpg").string() + "\n");
-  EXPECT_EQ(r.err, "");  // no M5 every month
+  EXPECT_EQ(r.err, "");  // no WallpaperNeedsBmp every month
   EXPECT_TRUE(tree.Calls("feh").empty());
   EXPECT_EQ(Record().Month, 2027y / std::chrono::May);
 }

@@ -57,7 +57,7 @@ constexpr const char* kNotAPicture = messages::kPictureNotAPicture;
 constexpr const char* kCorrupt = messages::kPictureCorrupt;
 constexpr const char* kTooLarge = messages::kPictureTooLarge;
 constexpr const char* kUnreadable = messages::kPictureUnreadable;
-constexpr const char* kOverflow = messages::kOverflow;
+constexpr const char* kCalendarOverflows = messages::kCalendarOverflows;
 constexpr const char* kHolidaysBroken = messages::kHolidayFileBroken;
 constexpr const char* kNoDocuments = messages::kNoDocumentsFolder;
 constexpr const char* kSaveFailed = messages::kSaveFailed;
@@ -586,7 +586,7 @@ const std::vector<Row>& Table() {
                  if (key == "StartLeft" || key == "StartTop") return "-2147483648";
                  return "2147483647";
                }),
-               kOverflow, std::nullopt),
+               kCalendarOverflows, std::nullopt),
       StyleRow("StyleHugeFontAtTheCorner",
                StyleWithEveryKey([](const std::string& key) -> std::string {
                  if (key == "Size") return "1000000";
@@ -595,7 +595,7 @@ const std::vector<Row>& Table() {
                  if (key == "Decoration") return "2";
                  return key.rfind("Space", 0) == 0 ? "0" : "1";
                }),
-               kOverflow, std::nullopt),
+               kCalendarOverflows, std::nullopt),
 
       // A 50 MB settings file is read (the limit is 64 MiB): its last key picks PNG.
       Row{"Settings50MB",
