@@ -5,20 +5,25 @@
 namespace morvi::cli {
 
 std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen) {
-  static int argc = 1;
+  static int argc = 3;
   static char name[] = "morvi-cli";
   static char platform[] = "-platform";
-  static char offscreenName[] = "offscreen";
-  static char* argv[] = {name, nullptr, nullptr, nullptr};
-  // An option rather than QT_QPA_PLATFORM, so that the tools a wallpaper backend starts get
-  // the environment as it was.
-  if (offscreen ||
-      (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
-    argv[1] = platform;
-    argv[2] = offscreenName;
-    argc = 3;
+  static std::string platforms;
+  static char* argv[] = {name, platform, nullptr, nullptr};
+  // Qt tries the platforms of a ';' list in turn and aborts when none starts. Offscreen at the
+  // end lets a display that is named but unusable (a stale DISPLAY, Wayland without Qt's
+  // plugin) cost only the screen size. An option rather than QT_QPA_PLATFORM, so that the
+  // tools a wallpaper backend starts get the environment as it was.
+  std::string chosen =
+      offscreen ? std::string() : qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  if (!offscreen && chosen.empty()) {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      chosen = "wayland;xcb";
+    else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+      chosen = "xcb";
   }
+  platforms = chosen.empty() ? "offscreen" : chosen + ";offscreen";
+  argv[2] = platforms.data();
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -11,7 +11,8 @@
 namespace morvi::cli {
 
 // Fonts and image codecs need a GUI application. `offscreen`: always without a display;
-// otherwise only when no display is named (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM unset).
+// otherwise the display that is named (QT_QPA_PLATFORM, WAYLAND_DISPLAY, DISPLAY), and
+// offscreen when none is named or the named one cannot be used.
 std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
 
 // `text` with the message boxes' CR LF line breaks as plain LF.

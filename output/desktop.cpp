@@ -63,13 +63,16 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
       written = std::filesystem::copy_file(picture, part, std::filesystem::copy_options::none, ec);
     }
     if (!written) {
+      const std::string reason =
+          "cannot write " + part.string() + (ec ? ": " + ec.message() : std::string());
       std::filesystem::remove(part, ec);
-      return {{}, "cannot write " + part.string()};
+      return {{}, reason};
     }
     std::filesystem::rename(part, file, ec);
     if (ec) {
+      const std::string reason = "cannot rename " + part.string() + ": " + ec.message();
       std::filesystem::remove(part, ec);
-      return {{}, "cannot rename " + part.string() + ": " + ec.message()};
+      return {{}, reason};
     }
     return {file, {}};
   }

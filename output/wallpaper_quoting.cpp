@@ -138,30 +138,21 @@ std::string JsString(std::string_view text) {
 }
 
 std::optional<std::string> SwayPathArgument(std::string_view path) {
-  // Built from the inside out. wordexp must see every shell-special byte behind a backslash
-  // (quotes would not do: sway turns runs of blanks into "\ " before wordexp). Around that,
-  // sway's own layer: one pair of double quotes that it strips, "\\" for each backslash that
-  // wordexp must see, except before '$', where a single backslash is what keeps sway's
-  // variable replacement off and its unescaping leaves "\$" as it is.
-  std::string argument = "\"";
+  // swaymsg's command goes through sway's command parser (not the config file's: no variables,
+  // no unescaping), which keeps a backslash and the byte behind it inside one word; the path
+  // then reaches wordexp, for which a backslash makes any byte but a line break literal. So one
+  // backslash before every byte that either could take as syntax. wordexp drops a backslash
+  // and line break together, and sway then reports success for a file it never shows; the
+  // other control bytes go with it, a tab alone having been seen to arrive whole.
+  std::string argument;
   for (char c : path) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || c == '\\') return std::nullopt;
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return std::nullopt;
     const bool plain = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                        (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
-    if (plain) {
-      argument += c;
-    } else if (c == '$') {
-      argument += "\\$";
-    } else if (c == '"' || c == '\'') {
-      argument += "\\\\\\";  // \\ for wordexp's backslash, \ for sway's own quote escape
-      argument += c;
-    } else {
-      argument += "\\\\";
-      argument += c;
-    }
+    if (!plain) argument += '\\';
+    argument += c;
   }
-  argument += '"';
   return argument;
 }
 

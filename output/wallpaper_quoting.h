@@ -22,10 +22,10 @@ std::string FileUri(const std::filesystem::path& path);
 // A JavaScript string literal ("..."), for the Plasma shell script.
 std::string JsString(std::string_view text);
 
-// The path as one argument of a sway command (swaymsg output * bg <this> center): sway strips
-// one layer of quotes and escapes, replaces its variables, then shell-expands the path with
-// wordexp. Empty when the path has characters that cannot be carried through all of that
-// (control characters, backslashes).
+// The path as one argument of a sway command (swaymsg output * bg <this> center): sway splits
+// the command into words, keeping escaped bytes in theirs, then shell-expands the path with
+// wordexp. Empty when the path holds a control character other than a tab, which cannot be
+// carried through.
 std::optional<std::string> SwayPathArgument(std::string_view path);
 
 }  // namespace morvi

@@ -177,6 +177,8 @@ std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironmen
   if (!desktop)
     return wallpaper::MakeNullBackend("MORVI_DESKTOP names no wallpaper backend: " +
                                       env.Get("MORVI_DESKTOP"));
+  if (*desktop == WallpaperDesktop::None && !env.Get("MORVI_DESKTOP").empty())
+    return wallpaper::MakeNullBackend("MORVI_DESKTOP=none turns setting the wallpaper off");
   // Only a detected X11 session falls back; MORVI_DESKTOP=x11 means x11.
   if (*desktop == WallpaperDesktop::X11 && env.Get("MORVI_DESKTOP").empty() &&
       !wallpaper::HasX11Setter(env))

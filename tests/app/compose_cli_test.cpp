@@ -165,6 +165,24 @@ TEST_F(ComposeCliTest, DoubleDashEndsTheOptions) {
   EXPECT_NE(r.err.find(messages::kNoFileExtension), std::string::npos) << r.err;
 }
 
+// A display that is named but cannot be used costs only the screen size: the picture is
+// drawn offscreen.
+TEST_F(ComposeCliTest, AnUnusableDisplayFallsBackToOffscreen) {
+  const std::vector<std::vector<std::string>> environments{
+      {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=:97"},  // no X server there
+      {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY=wayland-97", "XDG_SESSION_TYPE=wayland"},
+      {"QT_QPA_PLATFORM=wayland", "DISPLAY", "WAYLAND_DISPLAY"},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment[2]);
+    std::filesystem::remove(work / "out.bmp");
+    const CliResult r = RunCli(cli, Args({}), environment);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(work / "out.bmp"));
+  }
+}
+
 // A copy of morvi-cli in a folder of its own reads that folder's settings and styles.
 TEST_F(ComposeCliTest, DefaultsComeFromTheProgramFolderWhichStaysUnchanged) {
   TempDir app;

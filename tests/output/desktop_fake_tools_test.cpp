@@ -94,7 +94,7 @@ TEST(KdeWallpaper, FallsBackToDbusSendThenToPlasmasOwnTool) {
 }
 
 TEST(SwayWallpaper, PathSurvivesSwaysParsingAndShellExpansion) {
-  FakeDesktop desk(test::kAwkwardNameForSway);
+  FakeDesktop desk(test::kAwkwardName);
   desk.AddFake("swaymsg");
   const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
   ASSERT_TRUE(result.ok) << result.reason;
@@ -110,9 +110,9 @@ TEST(SwayWallpaper, PathSurvivesSwaysParsingAndShellExpansion) {
   EXPECT_EQ(calls[0][5], "center");
 }
 
-TEST(SwayWallpaper, ReportsSwaysErrorAndRefusesABackslashPath) {
+TEST(SwayWallpaper, ReportsSwaysErrorAndRefusesALineBreakPath) {
   {
-    FakeDesktop desk(test::kAwkwardNameForSway);
+    FakeDesktop desk(test::kAwkwardName);
     desk.AddFake("swaymsg");
     desk.SetExit("swaymsg", 2);
     desk.SetStdout("swaymsg", R"([ { "success": false, "error": "Unknown/invalid command" } ])");
@@ -122,7 +122,7 @@ TEST(SwayWallpaper, ReportsSwaysErrorAndRefusesABackslashPath) {
     EXPECT_TRUE(desk.Copies().empty());
   }
   {
-    FakeDesktop desk(test::kAwkwardName);  // has a backslash
+    FakeDesktop desk("line\nbreak");
     desk.AddFake("swaymsg");
     const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
     EXPECT_FALSE(result.ok);
@@ -273,7 +273,7 @@ TEST(WallpaperFailures, NothingRunsForAMissingPictureOrAnUnknownDesktop) {
       {"kde", missing, false, missing},
       {"gnome", "", false, "does not exist"},
       {"x11", desk.root().string(), false, "does not exist"},  // a folder
-      {"none", desk.picture().string(), true, "no known desktop"},
+      {"none", desk.picture().string(), true, "MORVI_DESKTOP=none turns setting the wallpaper off"},
       {"amiga", desk.picture().string(), true, "MORVI_DESKTOP names no wallpaper backend: amiga"},
   };
   for (const Case& c : cases) {

@@ -55,11 +55,14 @@ TEST(WallpaperQuoting, FileUriIsPercentEncodedAndAbsolute) {
 TEST(WallpaperQuoting, SwayArgumentComesOutOfSwaysParsingAsThePath) {
   const std::vector<std::string> paths{
       "/home/user/.local/share/morvi/wallpaper/morvi-1.bmp",
-      std::string("/home/") + test::kAwkwardNameForSway + "/morvi-1.bmp",
+      std::string("/home/") + test::kAwkwardName + "/morvi-1.bmp",
       "/a  b/two blanks.bmp",
       "/$mod/$$/${HOME}/~user/a=b/%c/@d:e+f^g!h/morvi.bmp",
       "/'\"'/\"'\"/'/\"/x.bmp",
       "/(a)|b&c<d>e{f}/?*[x]/#h/morvi.bmp",
+      "/semi;colon/comma,/x.bmp",
+      "/back\\slash/end\\/x.bmp",
+      "/tab\t/x.bmp",
       "/壁紙/カレンダー.bmp",
   };
   for (const std::string& path : paths) {
@@ -67,24 +70,28 @@ TEST(WallpaperQuoting, SwayArgumentComesOutOfSwaysParsingAsThePath) {
     ASSERT_TRUE(argument) << path;
     EXPECT_EQ(test::SwayParsedPath(*argument), path) << *argument;
   }
-  // Plain characters pass unchanged inside the quotes; the rest is escaped.
-  EXPECT_EQ(SwayPathArgument("/a/b-c_d.bmp"), "\"/a/b-c_d.bmp\"");
-  EXPECT_EQ(SwayPathArgument("/a b/$x"), R"("/a\\ b/\$x")");
-  EXPECT_EQ(SwayPathArgument("/it's"), R"("/it\\\'s")");
+  // One backslash before every byte either parser could take as syntax; nothing else.
+  EXPECT_EQ(SwayPathArgument("/a/b-c_d.bmp"), "/a/b-c_d.bmp");
+  EXPECT_EQ(SwayPathArgument("/a b/$x"), R"(/a\ b/\$x)");
+  EXPECT_EQ(SwayPathArgument("/it's `id`"), R"(/it\'s\ \`id\`)");
 }
 
-TEST(WallpaperQuoting, NaiveSwayQuotingFailsThere) {
-  // What a path quoted once for one layer becomes in the others.
-  EXPECT_EQ(test::SwayParsedPath("\"/a b/x.bmp\""), "");    // split again by wordexp
-  EXPECT_EQ(test::SwayParsedPath("'/a/$HOME/x.bmp'"), "");  // a sway variable
-  EXPECT_EQ(test::SwayParsedPath("\"/a/\\$(id)\""), "");    // command substitution
-  EXPECT_EQ(test::SwayParsedPath("\"/it's.bmp\""), "");     // an open shell quote
+TEST(WallpaperQuoting, QuotingForTheConfigFileParserFailsThere) {
+  // What swaymsg's parser makes of paths quoted for another layer.
+  EXPECT_EQ(test::SwayParsedPath("\"/a b/x.bmp\""), "");     // split again by wordexp
+  EXPECT_EQ(test::SwayParsedPath(R"("/a\\ b/x.bmp")"), "");  // \\ stays two backslashes
+  EXPECT_EQ(test::SwayParsedPath("/a/$(id)"), "");           // command substitution
+  EXPECT_EQ(test::SwayParsedPath("/a;b/x.bmp"), "");         // a second command
+  EXPECT_EQ(test::SwayParsedPath("/a,b/x.bmp"), "");         // likewise
+  EXPECT_EQ(test::SwayParsedPath("\"/it's.bmp\""), "");      // an open shell quote
   EXPECT_EQ(test::SwayParsedPath("/a/x.bmp"), "/a/x.bmp");
 }
 
 TEST(WallpaperQuoting, SwayRefusesWhatCannotBeCarried) {
+  // wordexp drops an escaped line break, and sway then reports success for a file it never
+  // shows; the other control characters are refused with it.
   for (const std::string& path :
-       std::vector<std::string>{"/a\\b.bmp", "/a\nb.bmp", "/a\tb.bmp", "/a\x7f.bmp"})
+       std::vector<std::string>{"/a\nb.bmp", "/a\rb.bmp", "/a\x01.bmp", "/a\x7f.bmp"})
     EXPECT_FALSE(SwayPathArgument(path)) << path;
 }
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -109,7 +110,8 @@ std::string UnquoteGVariant(std::string literal) {
 }
 
 std::string SwayParsedPath(const std::string& argument) {
-  // Tokenising: blanks split unless inside quotes or escaped.
+  // Command list and words: ';' and ',' end a command, blanks a word, unless quoted or behind
+  // a backslash; the backslash stays in the word.
   bool inDouble = false, inSingle = false, escaped = false;
   for (char c : argument) {
     if (escaped) {
@@ -122,12 +124,13 @@ std::string SwayParsedPath(const std::string& argument) {
       inDouble = !inDouble;
     else if (c == '\'' && !inDouble)
       inSingle = !inSingle;
-    else if ((c == ' ' || c == '\t') && !inDouble && !inSingle)
+    else if (!inDouble && !inSingle &&
+             (c == ';' || c == ',' || std::isspace(static_cast<unsigned char>(c))))
       return {};
   }
   if (inDouble || inSingle) return {};
-  // Quote stripping, for a token that starts with a quote: unescaped quotes go, backslashes stay.
-  std::string stripped;
+  // A word that starts with a quote loses its unescaped quotes; backslashes stay.
+  std::string word;
   if (!argument.empty() && (argument.front() == '"' || argument.front() == '\'')) {
     inDouble = inSingle = escaped = false;
     for (char c : argument) {
@@ -140,31 +143,15 @@ std::string SwayParsedPath(const std::string& argument) {
         continue;
       }
       escaped = c == '\\' ? !escaped : false;
-      stripped += c;
+      word += c;
     }
   } else {
-    stripped = argument;
-  }
-  // Variables: a '$' is left alone only behind exactly one backslash.
-  for (std::size_t i = 0; i < stripped.size(); ++i) {
-    if (stripped[i] != '$') continue;
-    const bool one = i >= 1 && stripped[i - 1] == '\\' && !(i >= 2 && stripped[i - 2] == '\\');
-    if (!one) return {};
-  }
-  // Unescaping: \\, \" and \' lose their backslash; other escapes stay as they are.
-  std::string unescaped;
-  for (std::size_t i = 0; i < stripped.size(); ++i) {
-    if (stripped[i] == '\\' && i + 1 < stripped.size() &&
-        (stripped[i + 1] == '\\' || stripped[i + 1] == '"' || stripped[i + 1] == '\'')) {
-      unescaped += stripped[++i];
-    } else {
-      unescaped += stripped[i];
-    }
+    word = argument;
   }
   // Runs of blanks become "\ " before the shell expansion.
-  if (unescaped.find("  ") != std::string::npos) return {};
+  for (std::size_t at; (at = word.find("  ")) != std::string::npos;) word.insert(at + 1, "\\");
   wordexp_t words{};
-  if (wordexp(unescaped.c_str(), &words, WRDE_NOCMD) != 0) return {};
+  if (wordexp(word.c_str(), &words, WRDE_NOCMD) != 0) return {};
   std::string path;
   if (words.we_wordc == 1) path = words.we_wordv[0];
   wordfree(&words);

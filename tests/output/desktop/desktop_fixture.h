@@ -16,8 +16,6 @@ namespace morvi::test {
 // A folder name with what breaks naive quoting: blanks, both quotes, a leading '-', shell
 // expansions, sway's command separators, glob characters, a backslash and Japanese.
 inline constexpr const char* kAwkwardName = "-壁紙 it's \"q\" $HOME $(echo x) `id` ;a,b*[c] \\e";
-// The same without the backslash, which no sway path may hold.
-inline constexpr const char* kAwkwardNameForSway = "-壁紙 it's \"q\" $HOME $(echo x) `id` ;a,b*[c]";
 
 class FakeDesktop {
  public:
@@ -57,10 +55,11 @@ class FakeDesktop {
 // backslash escapes); empty when `literal` is not one.
 std::string UnquoteGVariant(std::string literal);
 
-// What sway makes of one argument of "output * bg ARG center" before it opens the file: its
-// tokenising, quote stripping and unescaping, then glibc's wordexp (with command substitution
-// refused instead of run). Empty when sway would reject the argument or split it, or when a
-// sway variable could be replaced in it.
+// What sway's command parser (the one swaymsg's commands go through) makes of one argument of
+// "output * bg ARG center" before it opens the file: its command and word splitting, quote
+// stripping, then glibc's wordexp (with command substitution refused instead of run). Empty
+// when sway would split the argument or wordexp refuse it. The real sway test checks the same
+// names against sway itself.
 std::string SwayParsedPath(const std::string& argument);
 
 // A D-Bus session bus of our own. Services it starts inherit `vars`: with the temporary HOME

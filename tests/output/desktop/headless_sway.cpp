@@ -1,0 +1,174 @@
+#include "tests/output/desktop/headless_sway.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "output/process_run.h"
+
+namespace morvi::test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kSystemPath = "/usr/bin:/bin";
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> NulSeparated(const std::string& bytes) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (begin < bytes.size()) {
+    std::size_t end = bytes.find('\0', begin);
+    if (end == std::string::npos) end = bytes.size();
+    parts.push_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::string& configLines) {
+  const auto sway = FindTool("sway", kSystemPath);
+  if (sway.empty() || FindTool("swaymsg", kSystemPath).empty() ||
+      FindTool("swaybg", kSystemPath).empty()) {
+    error_ = "sway, swaymsg or swaybg is not installed (Debian packages sway, swaybg)";
+    return;
+  }
+  dropped_ = ::geteuid() == 0;
+  const auto setpriv = FindTool("setpriv", kSystemPath);
+  if (dropped_ && setpriv.empty()) {
+    error_ = "running as root, and setpriv (util-linux) is missing to run sway as a user";
+    return;
+  }
+  runtime_ = folder / "sway-run";
+  const std::filesystem::path& runtime = runtime_;
+  cwd_ = folder / "sway-cwd";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::create_directories(cwd_);
+  const std::filesystem::path config = folder / "sway-config";
+  std::ofstream(config) << "output HEADLESS-1 resolution 640x480\n" << configLines;
+  Share(config);
+  Share(cwd_);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  if (dropped_ && (::chown(runtime.c_str(), kNobody, kNobody) != 0 ||
+                   ::chown(cwd_.c_str(), kNobody, kNobody) != 0)) {
+    error_ = "cannot hand the runtime folder to the user nobody";
+    return;
+  }
+
+  QProcessEnvironment environment;
+  environment.insert("PATH", kSystemPath);
+  environment.insert("HOME", QString::fromStdString(cwd_.string()));
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  environment.insert("WLR_BACKENDS", "headless");
+  environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+  environment.insert("WLR_RENDERER", "pixman");
+  environment.insert("LANG", "C.UTF-8");
+  sway_.setProcessEnvironment(environment);
+  sway_.setWorkingDirectory(QString::fromStdString(cwd_.string()));
+  sway_.setStandardInputFile(QProcess::nullDevice());
+  sway_.setStandardOutputFile(QString::fromStdString((folder / "sway.log").string()));
+  sway_.setStandardErrorFile(QString::fromStdString((folder / "sway.log").string()));
+  QStringList args;
+  if (dropped_) {
+    sway_.setProgram(QString::fromStdString(setpriv.string()));
+    args << "--reuid=65534"
+         << "--regid=65534"
+         << "--clear-groups"
+         << "--" << QString::fromStdString(sway.string());
+  } else {
+    sway_.setProgram(QString::fromStdString(sway.string()));
+  }
+  args << "-c" << QString::fromStdString(config.string());
+  sway_.setArguments(args);
+  sway_.start();
+  if (!sway_.waitForStarted(5000)) {
+    error_ = "sway could not be started";
+    return;
+  }
+  for (int i = 0; i < 100 && socket_.empty(); ++i) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ec))
+      if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket_ = entry.path();
+    if (socket_.empty()) {
+      if (sway_.waitForFinished(100)) break;
+    }
+  }
+  if (socket_.empty()) {
+    const std::string log = ReadWhole(folder / "sway.log");
+    error_ = "headless sway did not start: " + log.substr(log.size() > 400 ? log.size() - 400 : 0);
+  }
+}
+
+HeadlessSway::~HeadlessSway() {
+  if (sway_.state() == QProcess::NotRunning) return;
+  sway_.terminate();
+  if (!sway_.waitForFinished(5000)) {
+    sway_.kill();
+    sway_.waitForFinished(2000);
+  }
+  for (const Swaybg& swaybg : Swaybgs()) ::kill(static_cast<pid_t>(swaybg.pid), SIGTERM);
+}
+
+std::vector<HeadlessSway::Swaybg> HeadlessSway::Swaybgs() const {
+  // sway starts swaybg through a double fork; it is ours by the environment it inherits.
+  const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.string();
+  std::vector<Swaybg> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadWhole(entry.path() / "comm") != "swaybg\n") continue;
+    const std::vector<std::string> environment = NulSeparated(ReadWhole(entry.path() / "environ"));
+    if (std::find(environment.begin(), environment.end(), runtime) == environment.end()) continue;
+    Swaybg swaybg{std::stol(name), {}};
+    const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "-i") swaybg.pictures.push_back(args[i + 1]);
+    found.push_back(std::move(swaybg));
+  }
+  return found;
+}
+
+std::vector<std::string> HeadlessSway::Backgrounds(const std::string& expected, int waitMs) const {
+  std::vector<std::string> pictures;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  do {
+    pictures.clear();
+    for (const Swaybg& swaybg : Swaybgs())
+      pictures.insert(pictures.end(), swaybg.pictures.begin(), swaybg.pictures.end());
+    bool shown = !pictures.empty();
+    for (const std::string& picture : pictures)
+      if (!expected.empty() && picture != expected) shown = false;
+    if (shown) return pictures;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < until);
+  return pictures;
+}
+
+void HeadlessSway::Share(const std::filesystem::path& path) const {
+  if (!dropped_) return;
+  using std::filesystem::perms;
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(path, ec);
+  std::filesystem::permissions(
+      path, perms::others_read | perms::group_read | (folder ? perms::others_exec : perms::none),
+      std::filesystem::perm_options::add, ec);
+  for (auto p = path.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    std::filesystem::permissions(p, perms::others_exec, std::filesystem::perm_options::add, ec);
+}
+
+}  // namespace morvi::test
