@@ -102,144 +102,197 @@ bool SystemDesktop::OpenPreview(const std::string& fileName) {
   return morvi::OpenPreview(fileName);
 }
 
-DropOutcome RunDrop(const DropRequest& request, DropContext& context) {
-  DropOutcome outcome;
-  AppState& state = context.state;
-  auto show = [&](DropMessageId id, MessageIcon icon, std::string text) {
-    context.reporter.ShowMessage(DropMessage{id, icon, std::move(text)});
-  };
+namespace {
+
+// One run: the request, where it runs, and what it has found so far. Each step reports its
+// own failure and says whether the run goes on.
+class DropRun {
+ public:
+  DropRun(const DropRequest& request, DropContext& context, const CommandLinePolicy& policy)
+      : request_(request), context_(context), policy_(policy), state_(context.state) {}
+
+  DropOutcome Run() {
+    if (!SizeBoard() || !CheckFileName()) return outcome_;
+    BusyPointer busy(context_.reporter);
+    outcome_.status = DropStatus::Failed;
+    if (!LoadAndPlacePicture()) return outcome_;
+    DrawCalendarOnBoard();
+    SaveSwitches();
+    if (!WritePicture()) return outcome_;
+    outcome_.status = DropStatus::Done;
+    const ProfileWriteResult recorded = RecordLastPicture();
+    AnnounceSaved();
+    if (!recorded.ok)
+      Show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
+           Lines({messages::kLastPictureNotSaved, state_.SettingsPath, recorded.reason}));
+    SetWallpaperIfAsked();
+    OpenPreviewIfAsked();
+    return outcome_;  // the pointer returns with `busy`
+  }
+
+ private:
+  void Show(DropMessageId id, MessageIcon icon, std::string text) {
+    context_.reporter.ShowMessage(DropMessage{id, icon, std::move(text)});
+  }
 
   // The board takes the size boxes' values; a refused size keeps its old size.
-  const BoardSide width = ParseBoardSide(request.widthText);
-  const BoardSide height = ParseBoardSide(request.heightText);
-  if (width.error != BoardSizeError::None || height.error != BoardSizeError::None) {
-    show(DropMessageId::BadBoardSize, MessageIcon::Information,
-         Lines({messages::kBadBoardSize, request.widthText + " × " + request.heightText}));
-    return outcome;
-  }
-  if (!context.board.Resize(width.value, height.value)) {
-    show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
-    return outcome;
+  bool SizeBoard() {
+    const BoardSide width = ParseBoardSide(request_.widthText);
+    const BoardSide height = ParseBoardSide(request_.heightText);
+    if (width.error != BoardSizeError::None || height.error != BoardSizeError::None) {
+      Show(DropMessageId::BadBoardSize, MessageIcon::Information,
+           Lines({messages::kBadBoardSize, request_.widthText + " × " + request_.heightText}));
+      return false;
+    }
+    if (!context_.board.Resize(width.value, height.value)) {
+      Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+      return false;
+    }
+    return true;
   }
 
   // The first file name, judged by the text after its last "." (any letter case).
-  if (request.files.empty()) {
-    show(DropMessageId::NoFileDropped, MessageIcon::Information, messages::kNoFileDropped);
-    return outcome;
-  }
-  const std::string& file = request.files.front();
-  const std::string lower = LowerAscii(file);
-  const std::size_t dot = lower.rfind('.');
-  if (dot == std::string::npos) {
-    show(DropMessageId::NoFileExtension, MessageIcon::Information, messages::kNoFileExtension);
-    return outcome;
-  }
-  const std::string extension = lower.substr(dot + 1);
-  if (extension != "bmp" && extension != "jpg" && extension != "jpeg") {
-    show(DropMessageId::NotBmpOrJpeg, MessageIcon::Information, messages::kNotBmpOrJpeg);
-    return outcome;
-  }
-
-  // The hourglass from here on.
-  BusyPointer busy(context.reporter);
-  outcome.status = DropStatus::Failed;
-
-  // The name as dropped, not the lower-case copy. Knowing the placement lets a large JPEG
-  // be decoded no larger than the rectangle it will fill.
-  PictureLoadResult loaded =
-      LoadPicture(file, context.board.Width(), context.board.Height(), request.keepRatio);
-  if (loaded.error != PictureError::None) {
-    show(DropMessageId::PictureFailed, MessageIcon::Error,
-         Lines({PictureErrorText(loaded.error), file,
-                loaded.detail.empty() ? std::string() : "(" + loaded.detail + ")"}));
-    return outcome;
+  bool CheckFileName() {
+    if (request_.files.empty()) {
+      Show(DropMessageId::NoFileDropped, MessageIcon::Information, messages::kNoFileDropped);
+      return false;
+    }
+    const std::string lower = LowerAscii(request_.files.front());
+    const std::size_t dot = lower.rfind('.');
+    if (dot == std::string::npos) {
+      Show(DropMessageId::NoFileExtension, MessageIcon::Information, messages::kNoFileExtension);
+      return false;
+    }
+    const std::string extension = lower.substr(dot + 1);
+    if (extension != "bmp" && extension != "jpg" && extension != "jpeg") {
+      Show(DropMessageId::NotBmpOrJpeg, MessageIcon::Information, messages::kNotBmpOrJpeg);
+      return false;
+    }
+    return true;
   }
 
-  // Placement, and the board's size for the style's arithmetic.
-  PlacePicture(context.board, loaded.picture, request.keepRatio, request.drawPoint);
-  loaded = {};  // the decoded picture is not needed past the placement
-  state.style.BoardHeight = context.board.Height();
-  state.style.BoardWidth = context.board.Width();
-
-  // The calendar.
-  if (!DrawCalendar(context.board, StylePath(state, request.styleFile), state.style, state.holidays,
-                    context.today)) {
-    outcome.overflow = true;
-    show(DropMessageId::CalendarOverflows, MessageIcon::Information, messages::kCalendarOverflows);
+  // The name as dropped, not the lower-case copy. Knowing the placement lets a large JPEG be
+  // decoded no larger than the rectangle it will fill; the decoded picture is let go once
+  // placed. The style's arithmetic then takes the board's size.
+  bool LoadAndPlacePicture() {
+    const std::string& file = request_.files.front();
+    {
+      const PictureLoadResult loaded =
+          LoadPicture(file, context_.board.Width(), context_.board.Height(), request_.keepRatio);
+      if (loaded.error != PictureError::None) {
+        Show(DropMessageId::PictureFailed, MessageIcon::Error,
+             Lines({PictureErrorText(loaded.error), file,
+                    loaded.detail.empty() ? std::string() : "(" + loaded.detail + ")"}));
+        return false;
+      }
+      PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
+    }
+    state_.style.BoardHeight = context_.board.Height();
+    state_.style.BoardWidth = context_.board.Width();
+    return true;
   }
 
-  // The two switches are saved before the picture is written, whether or not the calendar fitted. A
-  // failed write is reported and the run goes on: the picture is still worth having.
-  state.settings.RateHold = request.keepRatio ? 1 : 0;
-  state.settings.SetWallPaper = request.wallpaper ? 1 : 0;
-  if (request.saveSettings) {
-    ProfileWriteResult saved{false, PrepareSettingsFolder(state.SettingsPath)};
-    if (saved.reason.empty()) saved = SaveSettings(state.SettingsPath, state.settings);
-    outcome.settingsSaved = saved.ok;
+  void DrawCalendarOnBoard() {
+    if (!DrawCalendar(context_.board, StylePath(state_, request_.styleFile), state_.style,
+                      state_.holidays, context_.today)) {
+      outcome_.overflow = true;
+      Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
+           messages::kCalendarOverflows);
+    }
+  }
+
+  // Before the picture is written, whether or not the calendar fitted. A failed write is
+  // reported and the run goes on: the picture is still worth having.
+  void SaveSwitches() {
+    state_.settings.RateHold = request_.keepRatio ? 1 : 0;
+    state_.settings.SetWallPaper = request_.wallpaper ? 1 : 0;
+    if (!policy_.saveSettings) return;
+    ProfileWriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
+    if (saved.reason.empty()) saved = SaveSettings(state_.SettingsPath, state_.settings);
+    outcome_.settingsSaved = saved.ok;
     if (!saved.ok)
-      show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-           Lines({messages::kSettingsNotSaved, state.SettingsPath, saved.reason}));
+      Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
+           Lines({messages::kSettingsNotSaved, state_.SettingsPath, saved.reason}));
   }
 
   // Only a picture that was written whole is announced.
-  std::string base;
-  if (request.outputBase) {
-    base = *request.outputBase;
-  } else {
-    const std::string documents = context.documentsFolder ? context.documentsFolder() : "";
-    if (documents.empty()) {
-      show(DropMessageId::NoDocumentsFolder, MessageIcon::Error, messages::kNoDocumentsFolder);
-      return outcome;
+  bool WritePicture() {
+    std::string base;
+    if (policy_.outputBase) {
+      base = *policy_.outputBase;
+    } else {
+      const std::string documents = context_.documentsFolder ? context_.documentsFolder() : "";
+      if (documents.empty()) {
+        Show(DropMessageId::NoDocumentsFolder, MessageIcon::Error, messages::kNoDocumentsFolder);
+        return false;
+      }
+      base = AddBackslash(documents) + "morvi";
     }
-    base = AddBackslash(documents) + "morvi";
+    const SaveResult written =
+        SaveBoardImage(context_.board, context_.board.Width(), context_.board.Height(),
+                       state_.settings.PictureType, base, state_.settings.Quality, 0);
+    outcome_.fileName = written.fileName;
+    if (!written.ok()) {
+      Show(DropMessageId::SaveFailed, MessageIcon::Error,
+           Lines({messages::kSaveFailed, written.fileName, written.reason}));
+      return false;
+    }
+    return true;
   }
-  const SaveResult written =
-      SaveBoardImage(context.board, context.board.Width(), context.board.Height(),
-                     state.settings.PictureType, base, state.settings.Quality, 0);
-  outcome.fileName = written.fileName;
-  if (!written.ok()) {
-    show(DropMessageId::SaveFailed, MessageIcon::Error,
-         Lines({messages::kSaveFailed, written.fileName, written.reason}));
-    return outcome;
-  }
-  outcome.status = DropStatus::Done;
+
   // What the picture was made from, for "morvi-cli refresh" next month. Its failure is told
   // after the saved message: the picture itself is there.
-  ProfileWriteResult recorded;
-  if (request.recordLastPicture) {
-    recorded = {false, PrepareSettingsFolder(state.SettingsPath)};
+  ProfileWriteResult RecordLastPicture() {
+    ProfileWriteResult recorded;
+    if (!policy_.recordLastPicture) return recorded;
+    recorded = {false, PrepareSettingsFolder(state_.SettingsPath)};
     if (recorded.reason.empty())
       recorded = SaveLastPicture(
-          state.SettingsPath,
-          MakeLastPicture(request, state, context.board, context.today, written.fileName));
-    outcome.lastPictureSaved = recorded.ok;
+          state_.SettingsPath,
+          MakeLastPicture(request_, state_, context_.board, context_.today, outcome_.fileName));
+    outcome_.lastPictureSaved = recorded.ok;
+    return recorded;
   }
-  show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
-       written.fileName + messages::kNewLine + messages::kSavedUnderNameAbove);
-  if (!recorded.ok)
-    show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
-         Lines({messages::kLastPictureNotSaved, state.SettingsPath, recorded.reason}));
 
-  // Wallpaper and preview.
-  if (state.settings.SetWallPaper == 1) {
-    outcome.wallpaperAsked = true;
-    if (WritesBmp(state.settings.PictureType)) {
-      const WallpaperResult wallpaper = context.desktop.SetWallpaper(written.fileName);
-      outcome.wallpaperSet = wallpaper.ok;
-      if (!wallpaper.ok)
-        show(DropMessageId::WallpaperFailed, MessageIcon::Error,
-             Lines({messages::kWallpaperFailed, wallpaper.reason}));
-    } else {
-      show(DropMessageId::WallpaperNeedsBmp, MessageIcon::Information,
+  void AnnounceSaved() {
+    Show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
+         outcome_.fileName + messages::kNewLine + messages::kSavedUnderNameAbove);
+  }
+
+  void SetWallpaperIfAsked() {
+    if (state_.settings.SetWallPaper != 1) return;
+    outcome_.wallpaperAsked = true;
+    if (!WritesBmp(state_.settings.PictureType)) {
+      Show(DropMessageId::WallpaperNeedsBmp, MessageIcon::Information,
            messages::kWallpaperNeedsBmp);
+      return;
     }
+    const WallpaperResult wallpaper = context_.desktop.SetWallpaper(outcome_.fileName);
+    outcome_.wallpaperSet = wallpaper.ok;
+    if (!wallpaper.ok)
+      Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
+           Lines({messages::kWallpaperFailed, wallpaper.reason}));
   }
-  if (request.preview && !context.desktop.OpenPreview(written.fileName)) {
-    outcome.previewFailed = true;
-    show(DropMessageId::PreviewFailed, MessageIcon::Error,
-         Lines({messages::kPreviewFailed, written.fileName}));
+
+  void OpenPreviewIfAsked() {
+    if (!request_.preview || context_.desktop.OpenPreview(outcome_.fileName)) return;
+    outcome_.previewFailed = true;
+    Show(DropMessageId::PreviewFailed, MessageIcon::Error,
+         Lines({messages::kPreviewFailed, outcome_.fileName}));
   }
-  return outcome;  // the pointer returns with `busy`
+
+  const DropRequest& request_;
+  DropContext& context_;
+  const CommandLinePolicy& policy_;
+  AppState& state_;
+  DropOutcome outcome_;
+};
+
+}  // namespace
+
+DropOutcome RunDrop(const DropRequest& request, DropContext& context,
+                    const CommandLinePolicy& policy) {
+  return DropRun(request, context, policy).Run();
 }
 
 }  // namespace morvi

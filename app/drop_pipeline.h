@@ -32,12 +32,16 @@ struct DropRequest {
   std::string styleFile;
   bool wallpaper = false;  // chkWallpaper
   bool preview = false;    // chkPreview
-  // morvi-cli only: the output path without extension instead of Documents + "morvi", and
-  // whether the two switches are written to the settings file (a drop always writes them).
+};
+
+// What morvi-cli changes about a run; a window drop keeps every default.
+struct CommandLinePolicy {
+  // The output path without extension instead of Documents + "morvi".
   std::optional<std::string> outputBase;
+  // Whether the two switches are written to the settings file.
   bool saveSettings = true;
-  // Whether a written picture is recorded in the settings file's "LastPicture" (a drop always
-  // records it; morvi-cli compose never does, refresh records it itself).
+  // Whether a written picture is recorded in the settings file's "LastPicture" (compose never
+  // does; refresh records it itself once the wallpaper is set).
   bool recordLastPicture = true;
 };
 
@@ -119,7 +123,11 @@ struct DropOutcome {
   bool previewFailed = false;
 };
 
-DropOutcome RunDrop(const DropRequest& request, DropContext& context);
+// Sizes the board, checks the name, loads and places the picture, draws the calendar, saves
+// the two switches, writes the picture, records and announces it, then sets the wallpaper and
+// opens the preview when asked. Every message goes through context.reporter, in that order.
+DropOutcome RunDrop(const DropRequest& request, DropContext& context,
+                    const CommandLinePolicy& policy = {});
 
 // The record of a run that wrote `writtenFile`: the request's picture and style as full paths,
 // the board's size, the panel, format and quality the run used, and today's month.

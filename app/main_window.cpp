@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/drop_request.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
 #include "dialogs/about_dialog.h"
@@ -221,15 +222,14 @@ void frmMain::InitMainWindow() {
     cmbDrawPoint_->addItem(QString::fromUtf8(anchor));
   cmbDrawPoint_->setCurrentIndex(0);
 
-  chkRate_->setChecked(state_.settings.RateHold == 1);
+  chkRate_->setChecked(StoredKeepRatio(state_.settings));
   chkWallpaper_->setChecked(state_.settings.SetWallPaper == 1);
   chkPreview_->setChecked(false);
 
-  // A stored value outside 0..100 stands at the nearer end of the scroll bar; the stored
-  // value itself is kept and written back unchanged.
+  // The stored value itself is kept and written back unchanged.
   {
     const QSignalBlocker block(vscTrans_);
-    vscTrans_->setValue(std::clamp<int>(state_.settings.Transparent, 0, 100));
+    vscTrans_->setValue(StoredTransparency(state_.settings));
   }
   OnTransChange(vscTrans_->value());
 
@@ -256,8 +256,8 @@ void frmMain::OnStyleSelected(int index) {
 }
 
 void frmMain::OnTransChange(int value) {
-  lblTrans_->setText(QString::number(100 - value) + QStringLiteral("%"));
-  state_.style.PanelPercent = static_cast<std::int16_t>(100 - value);
+  state_.style.PanelPercent = PanelPercentFor(value);
+  lblTrans_->setText(QString::number(state_.style.PanelPercent) + QStringLiteral("%"));
   if (isVisible()) cmdSaveOption_->setFocus();
 }
 
@@ -292,19 +292,21 @@ void frmMain::OnMobile() {
   cmdSaveOption_->setFocus();
 }
 
-DropRequest frmMain::MakeRequest(std::vector<std::string> files) const {
-  DropRequest request;
-  request.widthText = txtInput_[0]->text().toStdString();
-  request.heightText = txtInput_[1]->text().toStdString();
-  request.files = std::move(files);
-  request.keepRatio = chkRate_->isChecked();
-  request.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
+DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
+  DropChoices choices;
+  choices.widthText = txtInput_[0]->text().toStdString();
+  choices.heightText = txtInput_[1]->text().toStdString();
+  choices.files = std::move(files);
+  choices.keepRatio = chkRate_->isChecked();
+  choices.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
   const int style = cmbStyle_->currentIndex();
-  if (style >= 0 && style < static_cast<int>(flbStyle_.size()))
-    request.styleFile = flbStyle_[style].path;
-  request.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
-  request.preview = chkPreview_->isChecked();
-  return request;
+  choices.styleFile = style >= 0 && style < static_cast<int>(flbStyle_.size())
+                          ? flbStyle_[style].path
+                          : std::string();
+  choices.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
+  choices.preview = chkPreview_->isChecked();
+  choices.panelPercent = state_.style.PanelPercent;  // as the scroll bar set it
+  return MakeDropRequest(choices, state_, flbStyle_);
 }
 
 bool frmMain::HandleDrop(const QMimeData& mime) {

@@ -97,7 +97,7 @@ class frmMain : public QWidget {
  private:
   class WindowReporter;
   void BuildControls();
-  DropRequest MakeRequest(std::vector<std::string> files) const;
+  DropRequest MakeRequest(std::vector<std::string> files);
   bool StartRun(std::vector<std::string> files);
   void Run(const DropRequest& request);
 

@@ -2,6 +2,11 @@
 
 #include <iostream>
 
+#include "app/local_environment.h"
+#include "app/startup.h"
+#include "app/style_list.h"
+#include "output/image_output.h"
+
 namespace morvi::cli {
 
 std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen) {
@@ -38,6 +43,34 @@ void CliReporter::ShowMessage(const DropMessage& message) {
                        message.id == DropMessageId::SettingsNotSaved ||
                        message.id == DropMessageId::LastPictureNotSaved;
   std::cerr << name_ << (warning ? ": warning: " : ": ") << Plain(message.text) << '\n';
+}
+
+DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
+                       std::chrono::year_month_day today) {
+  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(drop.offscreen);
+  AppState state;
+  const StartupReport startup = InitApplication(state, layout, today);
+  if (startup.holidayMessage)
+    std::cerr << drop.name << ": warning: " << Plain(*startup.holidayMessage) << '\n';
+
+  DropChoices choices = drop.choices;
+  if (choices.widthText.empty() && choices.heightText.empty()) {
+    const QSize screen = PhysicalScreenSize();
+    choices.widthText = std::to_string(screen.width());
+    choices.heightText = std::to_string(screen.height());
+  }
+  const DropRequest request = MakeDropRequest(
+      choices, state,
+      choices.styleFile ? std::vector<StyleListEntry>() : ListStyles(layout.StyleFolders()));
+
+  Board board;
+  CliReporter reporter(drop.name);
+  SystemDesktop desktop;
+  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
+                      today, reporter, desktop};
+  const DropOutcome outcome = RunDrop(request, context, drop.policy);
+  if (outcome.status == DropStatus::Done) std::cout << outcome.fileName << '\n';
+  return outcome;
 }
 
 }  // namespace morvi::cli

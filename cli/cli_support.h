@@ -3,10 +3,13 @@
 // reporter that turns its messages into lines on stderr.
 
 #include <QGuiApplication>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "app/app_paths.h"
 #include "app/drop_pipeline.h"
+#include "app/drop_request.h"
 
 namespace morvi::cli {
 
@@ -29,5 +32,19 @@ class CliReporter : public DropReporter {
  private:
   std::string name_;
 };
+
+// One drop run by a verb.
+struct CliDrop {
+  const char* name;     // "morvi-cli compose", the prefix of every message
+  bool offscreen;       // as StartGuiApplication takes it
+  DropChoices choices;  // an empty size: the screen's
+  CommandLinePolicy policy;
+};
+
+// Starts Qt and the program's state from `layout` (a broken holiday file is a warning on
+// stderr), runs the drop with its messages on stderr and prints the written file's name alone
+// on stdout.
+DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
+                       std::chrono::year_month_day today);
 
 }  // namespace morvi::cli

@@ -4,8 +4,6 @@
 // never rewrites the settings file, neither the switches nor the "LastPicture" record that
 // refresh works from: a scripted run should not change what the user's drops set.
 
-#include <QGuiApplication>
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -17,11 +15,8 @@
 #include "app/app_paths.h"
 #include "app/drop_pipeline.h"
 #include "app/local_environment.h"
-#include "app/startup.h"
-#include "app/style_list.h"
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
-#include "output/image_output.h"
 #include "text/ascii_case.h"
 
 namespace morvi::cli {
@@ -177,30 +172,17 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   }
 
   // Without a display it runs offscreen; with one, --preview can open the picture.
-  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);
-
-  const std::chrono::year_month_day today = options.month.value_or(LocalToday());
-  AppState state;
-  const StartupReport startup = InitApplication(state, layout, today);
-  if (startup.holidayMessage)
-    std::cerr << kName << ": warning: " << Plain(*startup.holidayMessage) << '\n';
-
-  DropRequest request;
-  request.saveSettings = false;
-  request.recordLastPicture = false;
-  request.files = {options.picture};
+  CliDrop drop{kName, false, {}, {}};
+  DropChoices& choices = drop.choices;
+  choices.files = {options.picture};
   if (options.size) {
-    request.widthText = options.size->first;
-    request.heightText = options.size->second;
-  } else {
-    const QSize screen = PhysicalScreenSize();
-    request.widthText = std::to_string(screen.width());
-    request.heightText = std::to_string(screen.height());
+    choices.widthText = options.size->first;
+    choices.heightText = options.size->second;
   }
-  request.keepRatio = options.keepRatio.value_or(state.settings.RateHold == 1);
-  request.drawPoint = options.anchor;
-  request.wallpaper = options.wallpaper;
-  request.preview = options.preview;
+  choices.keepRatio = options.keepRatio;
+  choices.drawPoint = options.anchor;
+  choices.wallpaper = options.wallpaper;
+  choices.preview = options.preview;
   if (options.style) {
     std::error_code ec;
     std::filesystem::path style = *options.style;
@@ -210,28 +192,20 @@ int RunCompose(const Args& args, const AppLayout& layout) {
       std::cerr << kName << ": no such style file: " << *options.style << '\n';
       return 1;
     }
-    request.styleFile = std::filesystem::absolute(style, ec).string();
-  } else {
-    const std::vector<StyleListEntry> styles = ListStyles(layout.StyleFolders());
-    if (!styles.empty()) request.styleFile = styles.front().path;
+    choices.styleFile = std::filesystem::absolute(style, ec).string();
   }
+  choices.panelPercent = options.panel;
+  choices.pictureType = options.format;
+  if (options.quality) choices.quality = static_cast<std::int16_t>(*options.quality);
+  drop.policy.saveSettings = false;
+  drop.policy.recordLastPicture = false;
   if (options.out) {
     std::error_code ec;
-    request.outputBase = std::filesystem::absolute(*options.out, ec).string();
+    drop.policy.outputBase = std::filesystem::absolute(*options.out, ec).string();
   }
-  state.style.PanelPercent = static_cast<std::int16_t>(
-      options.panel.value_or(100 - std::clamp<int>(state.settings.Transparent, 0, 100)));
-  if (options.format) state.settings.PictureType = *options.format;
-  if (options.quality) state.settings.Quality = static_cast<std::int16_t>(*options.quality);
 
-  Board board;
-  CliReporter reporter(kName);
-  SystemDesktop desktop;
-  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
-                      today, reporter, desktop};
-  const DropOutcome outcome = RunDrop(request, context);
+  const DropOutcome outcome = RunCliDrop(drop, layout, options.month.value_or(LocalToday()));
   if (outcome.status != DropStatus::Done) return 1;
-  std::cout << outcome.fileName << '\n';
   const bool wallpaperMissed = outcome.wallpaperAsked && !outcome.wallpaperSet;
   return wallpaperMissed || outcome.previewFailed ? 1 : 0;
 }

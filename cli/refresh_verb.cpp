@@ -13,10 +13,8 @@
 #include "app/drop_pipeline.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
-#include "app/startup.h"
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
-#include "output/image_output.h"
 #include "profiles/last_picture.h"
 
 namespace morvi::cli {
@@ -118,36 +116,25 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     return Fail(std::string(messages::kRefreshStyleGone) + "\n" + record.StyleFile);
 
   // A timer's environment may name a display that is gone; nothing here needs one.
-  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(true);
-  AppState state;
-  const StartupReport startup = InitApplication(state, layout, today);
-  if (startup.holidayMessage)
-    std::cerr << kName << ": warning: " << Plain(*startup.holidayMessage) << '\n';
-
-  DropRequest request;
-  request.widthText = std::to_string(record.BoardWidth);
-  request.heightText = std::to_string(record.BoardHeight);
-  request.files = {record.Picture};
-  request.keepRatio = record.RateHold;
-  request.drawPoint = record.DrawPoint;
-  request.styleFile = record.StyleFile;
+  CliDrop drop{kName, true, {}, {}};
+  DropChoices& choices = drop.choices;
+  choices.widthText = std::to_string(record.BoardWidth);
+  choices.heightText = std::to_string(record.BoardHeight);
+  choices.files = {record.Picture};
+  choices.keepRatio = record.RateHold;
+  choices.drawPoint = record.DrawPoint;
+  choices.styleFile = record.StyleFile;
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
-  request.wallpaper = record.SetWallPaper && WritesBmp(record.PictureType);
-  request.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
-  request.saveSettings = false;
-  request.recordLastPicture = false;  // below, once the wallpaper is known to be set
-  state.style.PanelPercent = record.PanelPercent;
-  state.settings.PictureType = record.PictureType;
-  state.settings.Quality = record.Quality;
+  choices.wallpaper = record.SetWallPaper && WritesBmp(record.PictureType);
+  choices.panelPercent = record.PanelPercent;
+  choices.pictureType = record.PictureType;
+  choices.quality = record.Quality;
+  drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
+  drop.policy.saveSettings = false;
+  drop.policy.recordLastPicture = false;  // below, once the wallpaper is known to be set
 
-  Board board;
-  CliReporter reporter(kName);
-  SystemDesktop desktop;
-  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
-                      today, reporter, desktop};
-  const DropOutcome outcome = RunDrop(request, context);
+  const DropOutcome outcome = RunCliDrop(drop, layout, today);
   if (outcome.status != DropStatus::Done) return 1;
-  std::cout << outcome.fileName << '\n';
   // The month is recorded only once the desktop shows the new picture, so that a run before
   // the desktop was up (a timer catching up at start) is repeated by the next one.
   if (outcome.wallpaperAsked && !outcome.wallpaperSet) {

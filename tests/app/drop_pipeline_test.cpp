@@ -59,10 +59,10 @@ class DropPipelineTest : public ::testing::Test {
     return AddBackslash(docs.path().string()) + "morvi" + extension;
   }
 
-  DropOutcome Run(const DropRequest& request) {
+  DropOutcome Run(const DropRequest& request, const CommandLinePolicy& policy = {}) {
     DropContext context{state,  board,    [this] { return documentsFolder; },
                         kToday, reporter, desktop};
-    return RunDrop(request, context);
+    return RunDrop(request, context, policy);
   }
 
   TempDir app, docs, pictures;
@@ -421,11 +421,12 @@ TEST_F(DropPipelineTest, TheSelectedStyleFileIsReadAtEveryDrop) {
 TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {
   Start();
   DropRequest request = Request({Picture("red.bmp")});
-  request.saveSettings = false;
-  request.recordLastPicture = false;
-  request.outputBase = (pictures / "out").string();
+  CommandLinePolicy policy;
+  policy.saveSettings = false;
+  policy.recordLastPicture = false;
+  policy.outputBase = (pictures / "out").string();
   request.styleFile = (app / "a.style").string();  // absolute
-  const DropOutcome outcome = Run(request);
+  const DropOutcome outcome = Run(request, policy);
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_EQ(outcome.fileName, (pictures / "out.bmp").string());
   EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));

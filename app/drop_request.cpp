@@ -1,0 +1,41 @@
+#include "app/drop_request.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace morvi {
+
+bool StoredKeepRatio(const Settings& settings) { return settings.RateHold == 1; }
+
+int StoredTransparency(const Settings& settings) {
+  // A hand-edited value outside the bar stands at its nearer end; the stored value is kept.
+  return std::clamp<int>(settings.Transparent, 0, 100);
+}
+
+std::int16_t PanelPercentFor(int transparency) {
+  return static_cast<std::int16_t>(100 - transparency);
+}
+
+DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
+                            const std::vector<StyleListEntry>& styles) {
+  DropRequest request;
+  request.widthText = choices.widthText;
+  request.heightText = choices.heightText;
+  request.files = choices.files;
+  request.keepRatio = choices.keepRatio.value_or(StoredKeepRatio(state.settings));
+  request.drawPoint = choices.drawPoint;
+  if (choices.styleFile)
+    request.styleFile = *choices.styleFile;
+  else if (!styles.empty())
+    request.styleFile = styles.front().path;
+  request.wallpaper = choices.wallpaper;
+  request.preview = choices.preview;
+  state.style.PanelPercent = choices.panelPercent
+                                 ? static_cast<std::int16_t>(*choices.panelPercent)
+                                 : PanelPercentFor(StoredTransparency(state.settings));
+  if (choices.pictureType) state.settings.PictureType = *choices.pictureType;
+  if (choices.quality) state.settings.Quality = *choices.quality;
+  return request;
+}
+
+}  // namespace morvi

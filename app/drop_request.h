@@ -1,0 +1,44 @@
+#pragma once
+// The one place where a run's choices become a DropRequest. The window's controls, morvi-cli
+// compose's options and the record that morvi-cli refresh works from all pass through here,
+// so what an unset choice means (the stored settings, as the window shows them at start) is
+// written once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/drop_pipeline.h"
+#include "app/startup.h"
+#include "app/style_list.h"
+#include "profiles/settings.h"
+
+namespace morvi {
+
+struct DropChoices {
+  std::vector<std::string> files;  // as dropped or given; the first is used
+  std::string widthText;           // px, as typed
+  std::string heightText;
+  std::optional<bool> keepRatio;         // unset: StoredKeepRatio
+  std::int16_t drawPoint = 0;            // 0 top-left .. 3 bottom-right
+  std::optional<std::string> styleFile;  // unset: the first listed style; "": the built-in one
+  bool wallpaper = false;
+  bool preview = false;
+  std::optional<int> panelPercent;          // unset: PanelPercentFor(StoredTransparency)
+  std::optional<std::int16_t> pictureType;  // unset: the stored format
+  std::optional<std::int16_t> quality;      // unset: the stored quality
+};
+
+// What the window's controls show at start.
+bool StoredKeepRatio(const Settings& settings);    // the "縦横比を保持" box
+int StoredTransparency(const Settings& settings);  // the scroll bar: Transparent within 0..100
+// The panel's strength for a scroll bar position: the bar counts transparency.
+std::int16_t PanelPercentFor(int transparency);
+
+// The request for `choices`. The panel, format and quality go into `state`, where the run
+// reads them (the window's scroll bar and options dialog keep them there too).
+DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
+                            const std::vector<StyleListEntry>& styles);
+
+}  // namespace morvi
