@@ -40,8 +40,11 @@ class XfceBackend : public ToolBackend {
       else if (std::regex_search(line, match, kWorkspace))
         pictures.insert(match[1].str() + "/last-image");
     }
-    // A fresh configuration lists nothing yet; xfdesktop reads the first monitor's.
-    if (pictures.empty()) pictures.insert("/backdrop/screen0/monitor0/workspace0/last-image");
+    // Before xfdesktop's first start the channel holds nothing, or only the per-monitor
+    // defaults of Debian's desktop-base. xfdesktop names its properties after the monitor's
+    // output (monitoreDP-1), which is not known here; when it finds none for a monitor it takes
+    // the picture and style over from the older form of the first monitor, monitor0/image-path.
+    if (pictures.empty()) pictures.insert("/backdrop/screen0/monitor0/image-path");
 
     for (const std::string& picture : pictures) {
       const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";

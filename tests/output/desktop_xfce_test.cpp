@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
 #include "output/desktop.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
@@ -11,12 +18,37 @@ namespace {
 
 constexpr const char* kSystemPath = "/usr/bin:/bin";
 
+// What Debian's desktop-base puts into the channel for a first login: two monitors by number,
+// each with its colours and a picture in the older form, no workspace yet.
+constexpr const char* kDebianDefaults = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-desktop" version="1.0">
+  <property name="backdrop" type="empty">
+    <property name="screen0" type="empty">
+      <property name="monitor0" type="empty">
+        <property name="color-style" type="int" value="1"/>
+        <property name="image-path" type="string" value="/usr/share/images/desktop-base/default"/>
+        <property name="image-show" type="bool" value="true"/>
+        <property name="last-image" type="string" value="/usr/share/images/desktop-base/default"/>
+      </property>
+      <property name="monitor1" type="empty">
+        <property name="color-style" type="int" value="1"/>
+        <property name="image-path" type="string" value="/usr/share/images/desktop-base/default"/>
+        <property name="last-image" type="string" value="/usr/share/images/desktop-base/default"/>
+      </property>
+    </property>
+  </property>
+</channel>
+)";
+
 class XfceWallpaper : public ::testing::Test {
  protected:
   void SetUp() override {
     if (FindTool("xfconf-query", kSystemPath).empty())
       GTEST_SKIP() << "xfconf-query is not installed (Debian packages xfconf, libxfconf-0-3)";
     env_ = desk_.Env("xfce", kSystemPath);
+    // The system's defaults come from a folder of the test's own, not from /etc/xdg.
+    std::filesystem::create_directories(SystemChannelFile().parent_path());
+    env_.vars["XDG_CONFIG_DIRS"] = (desk_.root() / "xdg").string();
     bus_ = std::make_unique<test::PrivateSessionBus>(env_.vars);
     if (!bus_->running()) GTEST_SKIP() << bus_->error();
     env_.vars["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
@@ -27,6 +59,17 @@ class XfceWallpaper : public ::testing::Test {
     if (bus_) bus_->StopService("org.xfce.Xfconf");
     bus_.reset();
   }
+  void UseDebianDefaults() const {
+    test::WriteFile(SystemChannelFile(), kDebianDefaults);
+    RestartXfconfd();
+  }
+
+  // Where xfconfd reads the channel's system-wide defaults; written before xfconfd starts.
+  std::filesystem::path SystemChannelFile() const {
+    return desk_.root() / "xdg/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml";
+  }
+  // Restarts xfconfd, so that it reads the system defaults written since.
+  void RestartXfconfd() const { bus_->StopService("org.xfce.Xfconf"); }
 
   ProcessRun Query(std::vector<std::string> args) const {
     args.insert(args.begin(), {"-c", "xfce4-desktop"});
@@ -79,13 +122,29 @@ TEST_F(XfceWallpaper, EveryMonitorAndWorkspaceGetsThePictureCentred) {
   EXPECT_EQ(Get("/desktop-icons/style"), "2");
 }
 
-TEST_F(XfceWallpaper, AFreshChannelGetsTheFirstMonitorsWorkspace) {
+TEST_F(XfceWallpaper, AFreshChannelGetsTheFormXfdesktopTakesOverAtItsFirstStart) {
   const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
   ASSERT_TRUE(result.ok) << result.reason;
   const auto copies = desk_.Copies();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(Get("/backdrop/screen0/monitor0/workspace0/last-image"), copies[0].string());
-  EXPECT_EQ(Get("/backdrop/screen0/monitor0/workspace0/image-style"), "1");
+  EXPECT_EQ(Get("/backdrop/screen0/monitor0/image-path"), copies[0].string());
+  EXPECT_EQ(Get("/backdrop/screen0/monitor0/image-style"), "1");
+}
+
+TEST_F(XfceWallpaper, DebiansFirstLoginDefaultsAreReplacedOnEveryMonitor) {
+  UseDebianDefaults();
+  ASSERT_EQ(Get("/backdrop/screen0/monitor1/image-path"), "/usr/share/images/desktop-base/default");
+
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env_).ok);
+  const auto copies = desk_.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  for (const std::string monitor : {"monitor0", "monitor1"}) {
+    const std::string prefix = "/backdrop/screen0/" + monitor + "/";
+    EXPECT_EQ(Get(prefix + "image-path"), copies[0].string()) << monitor;
+    EXPECT_EQ(Get(prefix + "last-image"), copies[0].string()) << monitor;
+    EXPECT_EQ(Get(prefix + "image-style"), "1") << monitor;
+    EXPECT_EQ(Get(prefix + "color-style"), "1") << monitor;
+  }
 }
 
 TEST_F(XfceWallpaper, OlderImagePathPropertiesAreSetToo) {
@@ -97,6 +156,98 @@ TEST_F(XfceWallpaper, OlderImagePathPropertiesAreSetToo) {
   EXPECT_EQ(Get("/backdrop/screen0/monitor0/image-path"), copies[0].string());
   EXPECT_EQ(Get("/backdrop/screen0/monitor0/image-style"), "1");
 }
+
+// The real xfdesktop on an Xvfb server of the test's own: the picture it shows when Morvi set
+// it before xfdesktop's first start and while it runs, on a fresh channel and on Debian's.
+class XfdesktopOnXvfb : public XfceWallpaper, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    XfceWallpaper::SetUp();
+    if (IsSkipped()) return;
+    for (const char* tool : {"Xvfb", "xfdesktop"})
+      if (FindTool(tool, kSystemPath).empty())
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, xfdesktop4)";
+    xvfb_.setProcessEnvironment(Environment());
+    xvfb_.start(QString::fromStdString(FindTool("Xvfb", kSystemPath).string()),
+                {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+    if (!xvfb_.waitForStarted(5000)) GTEST_SKIP() << "Xvfb could not be started";
+    while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(10000)) {
+    }
+    const QByteArray display = xvfb_.readLine().trimmed();
+    if (display.isEmpty())
+      GTEST_SKIP() << "Xvfb did not start: " << xvfb_.readAllStandardError().toStdString();
+    env_.vars["DISPLAY"] = ":" + display.toStdString();
+    if (GetParam()) UseDebianDefaults();
+  }
+  void TearDown() override {
+    for (QProcess* p : {&xfdesktop_, &xvfb_}) {
+      if (p == &xvfb_) XfceWallpaper::TearDown();
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(5000)) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+  }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment environment;
+    for (const auto& [name, value] : env_.vars)
+      environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    return environment;
+  }
+  void StartXfdesktop() {
+    xfdesktop_.setProcessEnvironment(Environment());
+    xfdesktop_.setStandardOutputFile(QProcess::nullDevice());
+    xfdesktop_.setStandardErrorFile(QProcess::nullDevice());
+    xfdesktop_.start(QString::fromStdString(FindTool("xfdesktop", kSystemPath).string()),
+                     {"--disable-wm-check"});
+    ASSERT_TRUE(xfdesktop_.waitForStarted(5000));
+  }
+  // The picture of workspace 0 of the monitor that xfdesktop names after its output, once it
+  // has written it; "" after 15 s without.
+  std::string ShownPicture(const std::string& unlike = "") const {
+    static const std::regex kOwn(
+        R"(^(/backdrop/screen0/monitor[^/]*[^/0-9][^/]*/workspace0/)last-image$)");
+    for (int i = 0; i < 150; ++i) {
+      std::istringstream lines(Query({"-l"}).out);
+      for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, kOwn)) continue;
+        const std::string picture = Get(line);
+        if (picture == unlike) continue;
+        EXPECT_EQ(Get(match[1].str() + "image-style"), "1") << line;
+        return picture;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+
+  QProcess xvfb_;
+  QProcess xfdesktop_;
+};
+
+TEST_P(XfdesktopOnXvfb, ShowsThePictureSetBeforeItsFirstStartAndWhileItRuns) {
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env_).ok);
+  const auto first = desk_.Copies();
+  ASSERT_EQ(first.size(), 1u);
+  StartXfdesktop();
+  EXPECT_EQ(ShownPicture(), first[0].string());
+
+  test::WriteSmallBmp(desk_.picture(), 9);
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env_).ok);
+  std::string second;
+  for (const auto& copy : desk_.Copies())
+    if (copy != first[0]) second = copy.string();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(ShownPicture(first[0].string()), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, XfdesktopOnXvfb, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& channel) {
+                           return channel.param ? "DebianDefaults" : "Fresh";
+                         });
 
 }  // namespace
 }  // namespace morvi
