@@ -28,7 +28,7 @@ int ExifOrientation(const uchar* tiff, std::size_t size);
 QImage OrientPicture(QImage image, int orientation);
 
 // The smallest size libturbojpeg can decode a width x height picture at (scale 1/8 .. 1)
-// that is at least needWidth x needHeight, or the full size when the picture is smaller.
+// that is at least four times needWidth x needHeight, or the full size when no reduced one is.
 QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needWidth,
                      std::int32_t needHeight);
 

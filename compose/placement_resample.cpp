@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,66 +21,67 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::int64_t kParallelPixels = 512 * 1024;
 constexpr unsigned kMaxThreads = 8;
 
-// Destination d covers source [d * r, (d + 1) * r); each source pixel counts by the length
-// it shares with that span.
-void ShrinkAxis(std::int32_t n, std::int32_t m, ResampleAxis& axis) {
-  const double r = static_cast<double>(n) / m;
-  auto span = [&](std::int32_t d, double& a0, double& a1, std::int32_t& s0, std::int32_t& s1) {
-    a0 = d * r;
-    a1 = d + 1 == m ? n : (d + 1) * r;
-    s0 = std::clamp(static_cast<std::int32_t>(std::floor(a0)), 0, n - 1);
-    s1 = std::clamp(static_cast<std::int32_t>(std::ceil(a1)), s0 + 1, n);
-    // A share below one part in a million is rounding noise at an integer boundary.
-    if (s1 - s0 > 1 && (s0 + 1) - a0 < 1e-6 * r) ++s0;
-    if (s1 - s0 > 1 && a1 - (s1 - 1) < 1e-6 * r) --s1;
+// Lanczos3: sinc windowed by the central lobe of a sinc three times wider. Against the
+// area average it keeps fine detail that a 1.5x shrink would smear, and it stops patterns
+// finer than the destination's pixels from coming back as moire.
+double Lanczos3(double x) {
+  x = std::abs(x);
+  if (x >= 3.0) return 0.0;
+  if (x < 1e-9) return 1.0;
+  const double px = std::numbers::pi * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Catmull-Rom: the cubic through the samples with the steepest edges that do not overshoot
+// much; sharper than linear interpolation when enlarging, and without Lanczos' halos.
+double CatmullRom(double x) {
+  x = std::abs(x);
+  if (x < 1.0) return (1.5 * x - 2.5) * x * x + 1.0;
+  if (x < 2.0) return ((-0.5 * x + 2.5) * x - 4.0) * x + 2.0;
+  return 0.0;
+}
+
+// Destination pixel d is centred on source position (d + 0.5) * n / m; source pixel s on
+// s + 0.5. Shrinking stretches the kernel by the factor (its support grows with it), so
+// that it cuts at the destination's Nyquist frequency. Taps beyond the picture are dropped
+// and the rest renormalised, so a solid colour stays exact up to the edge.
+void KernelAxis(std::int32_t n, std::int32_t m, ResampleAxis& axis) {
+  const double scale = static_cast<double>(n) / m;
+  const bool shrink = n > m;
+  const double stretch = shrink ? scale : 1.0;
+  const double support = (shrink ? 3.0 : 2.0) * stretch;
+  auto window = [&](std::int32_t d, std::int32_t& s0, std::int32_t& s1) {
+    const double centre = (d + 0.5) * scale;
+    s0 = std::max(0, static_cast<std::int32_t>(std::floor(centre - support - 0.5)) + 1);
+    s1 = std::min(n, static_cast<std::int32_t>(std::ceil(centre + support - 0.5)));
+    if (s1 <= s0) s1 = std::min(n, s0 + 1);
+    if (s1 <= s0) s0 = s1 - 1;
   };
   std::int32_t taps = 1;
   for (std::int32_t d = 0; d < m; ++d) {
-    double a0, a1;
     std::int32_t s0, s1;
-    span(d, a0, a1, s0, s1);
+    window(d, s0, s1);
     taps = std::max(taps, s1 - s0);
   }
   axis.taps = taps;
   axis.weights.assign(static_cast<std::size_t>(m) * taps, 0.0f);
-  std::vector<double> share(static_cast<std::size_t>(taps));
+  std::vector<double> w(static_cast<std::size_t>(taps));
   for (std::int32_t d = 0; d < m; ++d) {
-    double a0, a1;
     std::int32_t s0, s1;
-    span(d, a0, a1, s0, s1);
-    axis.first[d] = s0;
-    axis.count[d] = s1 - s0;
+    window(d, s0, s1);
+    const double centre = (d + 0.5) * scale;
     double sum = 0;
     for (std::int32_t s = s0; s < s1; ++s) {
-      const double v = std::max(0.0, std::min(a1, s + 1.0) - std::max(a0, static_cast<double>(s)));
-      share[static_cast<std::size_t>(s - s0)] = v;
+      const double x = (s + 0.5 - centre) / stretch;
+      const double v = shrink ? Lanczos3(x) : CatmullRom(x);
+      w[static_cast<std::size_t>(s - s0)] = v;
       sum += v;
     }
+    axis.first[d] = s0;
+    axis.count[d] = s1 - s0;
     for (std::int32_t s = s0; s < s1; ++s)
       axis.weights[static_cast<std::size_t>(d) * taps + (s - s0)] = static_cast<float>(
-          sum > 0 ? share[static_cast<std::size_t>(s - s0)] / sum : 1.0 / (s1 - s0));
-  }
-}
-
-// Destination centres mapped into the source; the two nearest source pixels share by
-// distance, and the edges repeat the outermost pixel.
-void EnlargeAxis(std::int32_t n, std::int32_t m, ResampleAxis& axis) {
-  axis.taps = 2;
-  axis.weights.assign(static_cast<std::size_t>(m) * 2, 0.0f);
-  const double scale = static_cast<double>(n) / m;
-  for (std::int32_t d = 0; d < m; ++d) {
-    const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, n - 1.0);
-    const auto s0 = std::min(static_cast<std::int32_t>(std::floor(c)), n - 1);
-    const double f = c - s0;
-    axis.first[d] = s0;
-    if (s0 + 1 < n && f > 1e-9) {
-      axis.count[d] = 2;
-      axis.weights[static_cast<std::size_t>(d) * 2] = static_cast<float>(1.0 - f);
-      axis.weights[static_cast<std::size_t>(d) * 2 + 1] = static_cast<float>(f);
-    } else {
-      axis.count[d] = 1;
-      axis.weights[static_cast<std::size_t>(d) * 2] = 1.0f;
-    }
+          sum > 1e-9 ? w[static_cast<std::size_t>(s - s0)] / sum : 1.0 / (s1 - s0));
   }
 }
 
@@ -98,10 +100,14 @@ struct Job {
   bool fixedTaps = false;  // every horizontal entry has exactly `taps` weights (zeros padded)
 };
 
-// Rounds a pixel's four channel sums to bytes. Weights are positive and sum to 1, so every
-// channel lies in 0..255 up to rounding noise far below 0.5: adding 0.5 and truncating
+// Rounds a pixel's four channel sums to bytes. The kernels' negative lobes overshoot at
+// sharp edges, so each channel is clamped to 0..255 first; adding 0.5 and truncating then
 // rounds to the nearest byte.
 inline std::uint32_t ToPixel(Pixel4 sum) {
+  const Pixel4 zero = {0, 0, 0, 0};
+  const Pixel4 top = {255, 255, 255, 255};
+  sum = sum < zero ? zero : sum;
+  sum = sum > top ? top : sum;
   const Int4 bytes = __builtin_convertvector(sum + 0.5f, Int4);
   return kOpaque | static_cast<std::uint32_t>(bytes[2]) << 16 |
          static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[0]);
@@ -178,7 +184,7 @@ void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* colu
           sum = SumFixed<4>(p, hw);
           break;
         default:
-          for (std::int32_t k = 0; k < hx.count[d]; ++k, p += 4) {
+          for (std::int32_t k = 0, n = job.fixedTaps ? hx.taps : hx.count[d]; k < n; ++k, p += 4) {
             Pixel4 v;
             std::memcpy(&v, p, sizeof v);
             sum += hw[k] * v;
@@ -253,10 +259,8 @@ ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationS
   if (sourceSize < 1 || destinationSize < 1) return axis;
   axis.first.resize(static_cast<std::size_t>(destinationSize));
   axis.count.resize(static_cast<std::size_t>(destinationSize));
-  if (sourceSize > destinationSize) {
-    ShrinkAxis(sourceSize, destinationSize, axis);
-  } else if (sourceSize < destinationSize) {
-    EnlargeAxis(sourceSize, destinationSize, axis);
+  if (sourceSize != destinationSize) {
+    KernelAxis(sourceSize, destinationSize, axis);
   } else {
     axis.taps = 1;
     axis.weights.assign(static_cast<std::size_t>(destinationSize), 1.0f);
@@ -291,7 +295,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
   }
 
   ResampleAxis horizontal = MakeResampleAxis(src->width(), width);
-  const bool fixedTaps = horizontal.taps <= 4 && horizontal.taps <= src->width();
+  const bool fixedTaps = horizontal.taps <= src->width();
   if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
   const ResampleAxis vertical = MakeResampleAxis(src->height(), height);
   const bool acrossFirst =

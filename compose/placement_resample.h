@@ -8,8 +8,9 @@
 namespace morvi {
 
 // How one axis maps: destination pixel d takes source pixels first[d] .. first[d]+count[d]-1
-// with weights weights[d * taps + k] (summing to 1). Shrinking averages the source pixels
-// by the area each covers; enlarging interpolates linearly between the two nearest.
+// with weights weights[d * taps + k] (summing to 1, some negative). Shrinking filters with
+// Lanczos3 stretched by the factor (support 3 x n / m source pixels each side); enlarging
+// with the Catmull-Rom cubic over the four nearest.
 struct ResampleAxis {
   std::int32_t taps = 0;  // weights per destination pixel (the largest count)
   std::vector<std::int32_t> first;

@@ -231,20 +231,24 @@ TEST(DecodeJpeg, BrokenMarkerSegmentsDoNotStopTheDecode) {
   }
 }
 
-TEST(JpegDecodeSize, SmallestScaleThatStillFillsTheBoard) {
+TEST(JpegDecodeSize, SmallestScaleThatLeavesAtLeastAFourfoldShrink) {
   struct Case {
     std::int32_t w, h, needW, needH;
     QSize size;
   } cases[] = {
-      {6000, 4000, 1920, 1080, {3000, 2000}},  // 1/2: 3/8 is not one of the fast scales
+      {6000, 4000, 1920, 1080, {6000, 4000}},  // 1/2 would leave only 1.56x: full size
+      {6000, 4000, 750, 500, {3000, 2000}},    // exactly four times: 1/2
+      {6000, 4000, 751, 500, {6000, 4000}},
       {6000, 4000, 3840, 2160, {6000, 4000}},  // full size rather than 3/4
       {6000, 4000, 7680, 4320, {6000, 4000}},  // smaller than the board: full size
-      {6000, 4000, 240, 320, {750, 500}},      // 1/8 is the smallest there is
-      {2000, 1000, 200, 100, {250, 125}},
-      {2001, 1001, 251, 126, {251, 126}},  // 1/8, sides rounded up
-      {2001, 1001, 252, 126, {501, 251}},  // one more column needs 1/4
+      {6000, 4000, 240, 320, {3000, 2000}},    // 1/2: 1/4 would leave 3.1x
+      {6000, 4000, 90, 60, {750, 500}},        // 1/8 is the smallest there is
+      {2000, 1000, 62, 31, {250, 125}},
+      {2001, 1001, 62, 31, {251, 126}},  // 1/8, sides rounded up
+      {2001, 1001, 62, 32, {501, 251}},  // one more row needs 1/4
       {100, 100, 100, 100, {100, 100}},
-      {8000, 6000, 1920, 1080, {2000, 1500}},  // 1/4
+      {8000, 6000, 500, 375, {2000, 1500}},   // 1/4
+      {5640, 3172, 1280, 720, {5640, 3172}},  // 1/2 would leave 2.2x
   };
   for (const Case& c : cases)
     EXPECT_EQ(JpegDecodeSize(c.w, c.h, c.needW, c.needH), c.size)
@@ -261,9 +265,10 @@ std::string GreyJpeg(int w, int h) {
 
 TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   const std::string jpeg = GreyJpeg(2000, 1000);
+  // 1/2, which leaves a 5x shrink; 1/4 would leave 2.5x.
   PictureLoadResult r = Decode(jpeg, 200, 100);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
-  EXPECT_EQ(r.picture.image.size(), QSize(250, 125));
+  EXPECT_EQ(r.picture.image.size(), QSize(1000, 500));
   EXPECT_EQ(r.picture.Width, 2000);
   EXPECT_EQ(r.picture.Height, 1000);
 
@@ -271,7 +276,7 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   const std::string sideways = WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, false));
   r = Decode(sideways, 100, 200);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
-  EXPECT_EQ(r.picture.image.size(), QSize(125, 250));
+  EXPECT_EQ(r.picture.image.size(), QSize(500, 1000));
   EXPECT_EQ(r.picture.Width, 1000);
   EXPECT_EQ(r.picture.Height, 2000);
 
@@ -284,13 +289,14 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
 TEST(DecodeJpeg, KeptRatioNeedsOnlyThePlacementRectangle) {
   const std::string jpeg = GreyJpeg(2000, 1000);
   auto decode = [&](const std::string& bytes, bool keepRatio) {
-    return DecodeJpeg(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), 400, 400,
+    return DecodeJpeg(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), 100, 100,
                       keepRatio);
   };
-  // Stretched it must cover 400 x 400 (1/2); with its ratio kept only 400 x 200 (1/4).
+  // Stretched it must cover 100 x 100, and four times that needs 1/2; with its ratio kept
+  // only 100 x 50, and 1/4 leaves four times that.
   EXPECT_EQ(decode(jpeg, false).picture.image.size(), QSize(1000, 500));
   EXPECT_EQ(decode(jpeg, true).picture.image.size(), QSize(500, 250));
-  // Upright it is 1000 x 2000, placed as 200 x 400: stored, that is 400 x 200.
+  // Upright it is 1000 x 2000, placed as 50 x 100: stored, that is 100 x 50.
   const PictureLoadResult r = decode(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 8}}, true)), true);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
   EXPECT_EQ(r.picture.image.size(), QSize(250, 500));
@@ -302,11 +308,11 @@ TEST(DecodeJpeg, FortyEightAndOneHundredMegapixelsLoad) {
   // Qt's default 128 MB allocation limit refuses 48 megapixels at full size.
   PictureLoadResult r = Decode(GreyJpeg(8000, 6000), 1920, 1080);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
-  EXPECT_EQ(r.picture.image.size(), QSize(2000, 1500));
+  EXPECT_EQ(r.picture.image.size(), QSize(8000, 6000));
   EXPECT_EQ(r.picture.Width, 8000);
   r = Decode(GreyJpeg(10000, 10000), 640, 480);
   ASSERT_EQ(r.error, PictureError::None) << r.detail;
-  EXPECT_EQ(r.picture.image.size(), QSize(1250, 1250));
+  EXPECT_EQ(r.picture.image.size(), QSize(5000, 5000));
   EXPECT_EQ(r.picture.Height, 10000);
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 
 #include "compose/placement_resample.h"
 #include "tests/support/test_support.h"
@@ -172,23 +174,103 @@ std::vector<int> ResampleRow(const QImage& source, int width) {
   return levels;
 }
 
-TEST(Resample, ShrinkingAveragesByArea) {
-  // Each of 4 destination pixels covers 2.5 source pixels.
-  EXPECT_EQ(ResampleRow(GreyRow({0, 10, 20, 30, 40, 50, 60, 70, 80, 90}), 4),
-            (std::vector<int>{8, 32, 58, 82}));
-  // A one-pixel checkerboard shrunk by 3 gives 4/9 or 5/9 white, not black or white as
-  // point sampling would.
-  QImage checker(9, 9, QImage::Format_RGB32);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 9; ++x) checker.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFFu : kBlack);
-  QImage out(3, 3, QImage::Format_RGB32);
-  ASSERT_TRUE(ResampleInto(checker, out.bits(), out.bytesPerLine(), 3, 3));
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(qGreen(out.pixel(x, y)), (x + y) % 2 ? 142 : 113);
+// Pixel statistics of one channel (green) over a rectangle of an image.
+struct Levels {
+  double mean = 0;
+  double deviation = 0;  // standard deviation
+};
+Levels GreenLevels(const QImage& image, QRect area) {
+  double sum = 0, squares = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const double v = qGreen(image.pixel(x, y));
+      sum += v;
+      squares += v * v;
+    }
+  const double n = static_cast<double>(area.width()) * area.height();
+  const double mean = sum / n;
+  return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
 }
 
-TEST(Resample, EnlargingInterpolatesLinearly) {
-  EXPECT_EQ(ResampleRow(GreyRow({0, 100}), 4), (std::vector<int>{0, 25, 75, 100}));
+QImage Resampled(const QImage& source, int width, int height, unsigned threads = 0) {
+  QImage out(width, height, QImage::Format_RGB32);
+  EXPECT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), width, height, threads));
+  return out;
+}
+
+// A pattern finer than the destination's pixels must turn grey, not come back as moire; one
+// the destination can hold must keep its contrast. Area averaging left 1-px stripes
+// shrunk 1920 -> 1280 with a deviation of 42.5 and smeared a pattern of 4-px period by 1.5x.
+TEST(Resample, ShrinkingRemovesWhatTheDestinationCannotHoldAndKeepsTheRest) {
+  struct Case {
+    int period;  // source px per black-and-white cycle
+    int from, to;
+    double maxDeviation, minDeviation;
+  } cases[] = {
+      {2, 1920, 1280, 3.0, 0.0},   // 1-px stripes at 1.5x: above the destination's Nyquist
+      {2, 900, 300, 1.0, 0.0},     // and at 3x
+      {3, 1500, 750, 8.0, 0.0},    // period 1.5 destination px (a box leaves 60)
+      {8, 1500, 1000, 999, 80.0},  // period 5.3 destination px: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "period " << c.period << ", " << c.from << " -> " << c.to);
+    QImage stripes(c.from, 8, QImage::Format_RGB32);
+    for (int x = 0; x < c.from; ++x)
+      for (int y = 0; y < 8; ++y)
+        stripes.setPixel(x, y, x % c.period < c.period / 2.0 ? 0xFFFFFFFFu : kBlack);
+    const QImage out = Resampled(stripes, c.to, 8);
+    // Away from the ends, where the kernel's window is cut.
+    const Levels inner = GreenLevels(out, QRect(8, 0, c.to - 16, 8));
+    EXPECT_LE(inner.deviation, c.maxDeviation);
+    EXPECT_GE(inner.deviation, c.minDeviation);
+    EXPECT_NEAR(inner.mean, 255.0 * std::ceil(c.period / 2.0) / c.period, 4.0);
+  }
+}
+
+// The zone plate's rings grow finer outwards, up to the source's own Nyquist frequency at
+// the edge. Shrunk 4x, every ring beyond the destination's Nyquist must fade to flat grey:
+// what is left there is aliasing. On this plate a 4x4 box average leaves an RMS of 16.7
+// levels there, Lanczos3 7.0.
+TEST(Resample, ZonePlateShrunkFourfoldHasLittleAliasing) {
+  constexpr int kSource = 800, kDest = 200;
+  QImage plate(kSource, kSource, QImage::Format_RGB32);
+  const double k = std::numbers::pi / kSource;  // local frequency r / kSource cycles/px
+  for (int y = 0; y < kSource; ++y)
+    for (int x = 0; x < kSource; ++x) {
+      const double r2 = std::pow(x + 0.5 - kSource / 2.0, 2) + std::pow(y + 0.5 - kSource / 2.0, 2);
+      const int v = static_cast<int>(std::lround(127.5 + 127.5 * std::cos(k * r2)));
+      plate.setPixel(x, y, qRgb(v, v, v));
+    }
+  for (unsigned threads : {1u, 3u}) {
+    const QImage out = Resampled(plate, kDest, kDest, threads);
+    // Destination pixels whose source frequency lies 10 % or more above the destination's
+    // Nyquist (0.5 / 4 cycles per source px), away from the border.
+    double squares = 0;
+    int n = 0;
+    for (int y = 4; y < kDest - 4; ++y)
+      for (int x = 4; x < kDest - 4; ++x) {
+        const double r = std::hypot((x + 0.5) * 4 - kSource / 2.0, (y + 0.5) * 4 - kSource / 2.0);
+        if (r / kSource < 1.1 * 0.125 || r > kSource / 2.0) continue;
+        const double d = qGreen(out.pixel(x, y)) - 127.5;
+        squares += d * d;
+        ++n;
+      }
+    ASSERT_GT(n, 1000);
+    EXPECT_LT(std::sqrt(squares / n), 8.0) << threads << " threads";
+  }
+}
+
+TEST(Resample, EnlargingInterpolatesTheSamplesAndKeepsRampsStraight) {
+  // Enlarged 3x, every third destination pixel sits on a source pixel and takes its value.
+  const std::vector<int> levels = {0, 200, 30, 90, 255, 10, 140};
+  const std::vector<int> enlarged = ResampleRow(GreyRow(levels), 21);
+  for (std::size_t s = 0; s < levels.size(); ++s) EXPECT_EQ(enlarged[3 * s + 1], levels[s]);
+  // Inside a ramp (away from its ends), the cubic adds nothing to a straight line.
+  std::vector<int> ramp;
+  for (int i = 0; i < 20; ++i) ramp.push_back(10 * i);
+  const std::vector<int> out = ResampleRow(GreyRow(ramp), 80);
+  for (int d = 8; d < 72; ++d)
+    EXPECT_NEAR(out[static_cast<std::size_t>(d)], 10 * ((d + 0.5) / 4 - 0.5), 0.51) << d;
   EXPECT_EQ(ResampleRow(GreyRow({40}), 3), (std::vector<int>{40, 40, 40}));
 }
 
@@ -206,8 +288,10 @@ TEST(Resample, SolidColoursStayExactAtEveryRatio) {
   }
 }
 
-TEST(Resample, AxisWeightsCoverEverySourcePixelOnceInAll) {
-  for (auto [n, m] : {std::pair{10, 4}, {4, 10}, {1000, 7}, {7, 1000}, {5, 5}, {3, 1}, {1, 3}}) {
+TEST(Resample, AxisWeightsSumToOneAndReachAsFarAsTheKernel) {
+  for (auto [n, m] :
+       {std::pair{10, 4}, {4, 10}, {1000, 7}, {7, 1000}, {5, 5}, {3, 1}, {1, 3}, {1920, 1280}}) {
+    SCOPED_TRACE(testing::Message() << n << " -> " << m);
     const ResampleAxis axis = MakeResampleAxis(n, m);
     std::vector<double> used(static_cast<std::size_t>(n), 0.0);
     for (int d = 0; d < m; ++d) {
@@ -217,15 +301,24 @@ TEST(Resample, AxisWeightsCoverEverySourcePixelOnceInAll) {
       ASSERT_LE(axis.count[d], axis.taps);
       for (int k = 0; k < axis.count[d]; ++k) {
         const float w = axis.weights[static_cast<std::size_t>(d * axis.taps + k)];
-        EXPECT_GE(w, 0.0f);
         sum += w;
         used[static_cast<std::size_t>(axis.first[d] + k)] += w;
       }
-      EXPECT_NEAR(sum, 1.0, 1e-6) << n << " -> " << m << " at " << d;
+      EXPECT_NEAR(sum, 1.0, 1e-6) << "at " << d;
     }
-    // Shrinking: every source pixel weighs m / n in all.
-    if (n > m) {
-      for (double u : used) EXPECT_NEAR(u, static_cast<double>(m) / n, 1e-5);
+    // Lanczos3 reaches 3 destination px to each side, Catmull-Rom 2 source px.
+    const double reach = n > m ? 6.0 * n / m : 4.0;
+    EXPECT_LE(axis.taps, std::min<double>(n, std::ceil(reach) + 1));
+    if (n >= 3 * m) {
+      EXPECT_GE(axis.taps, std::min<double>(n, std::floor(reach) - 1));
+    }
+    // Shrinking: away from the ends every source pixel weighs about m / n in all, so that
+    // no column of the source comes out brighter than its neighbours.
+    if (n > m && m > 12) {
+      for (int s = n / 8; s < n - n / 8; ++s) {
+        EXPECT_NEAR(used[static_cast<std::size_t>(s)], static_cast<double>(m) / n, 0.01 * m / n)
+            << "source " << s;
+      }
     }
   }
 }
@@ -235,11 +328,13 @@ TEST(Resample, BandsInParallelGiveTheSameRowsAsOneThread) {
   for (int y = 0; y < source.height(); ++y)
     for (int x = 0; x < source.width(); ++x)
       source.setPixel(x, y, qRgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256));
-  QImage one(1000, 600, QImage::Format_RGB32);
-  QImage many(1000, 600, QImage::Format_RGB32);
-  ASSERT_TRUE(ResampleInto(source, one.bits(), one.bytesPerLine(), 1000, 600, 1));
-  ASSERT_TRUE(ResampleInto(source, many.bits(), many.bytesPerLine(), 1000, 600, 8));
-  EXPECT_EQ(one, many);
+  // Enlarged, shrunk, and shrunk across while enlarged down.
+  for (QSize size : {QSize(1000, 600), QSize(233, 97), QSize(300, 700)}) {
+    const QImage one = Resampled(source, size.width(), size.height(), 1);
+    for (unsigned threads : {2u, 5u, 8u})
+      EXPECT_EQ(Resampled(source, size.width(), size.height(), threads), one)
+          << size.width() << " x " << size.height() << ", " << threads << " threads";
+  }
 }
 
 // The separable filter in double precision at one destination pixel, for comparing either
@@ -257,8 +352,8 @@ QRgb ReferencePixel(const QImage& source, const ResampleAxis& hx, const Resample
       sum[2] += w * qBlue(p);
     }
   }
-  return qRgb(static_cast<int>(std::lround(sum[0])), static_cast<int>(std::lround(sum[1])),
-              static_cast<int>(std::lround(sum[2])));
+  auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return qRgb(level(sum[0]), level(sum[1]), level(sum[2]));
 }
 
 int Distance(QRgb a, QRgb b) {
