@@ -1,0 +1,216 @@
+#include "compose/monitor_layout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "compose/board.h"
+
+namespace morvi {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Digits at the front of `text`, taken off it; nullopt when there are none or too many.
+std::optional<std::int64_t> TakeNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return std::nullopt;
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + digits, value);
+  text.remove_prefix(digits);
+  return value;
+}
+
+// "+X", "-X" or "+-X" at the front of `text`, taken off it.
+std::optional<std::int64_t> TakeOffset(std::string_view& text) {
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return std::nullopt;
+  bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  if (!negative && !text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  const std::optional<std::int64_t> value = TakeNumber(text);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+// One "WxH+X+Y"; nullopt when it is not one or out of range.
+std::optional<Monitor> ParseEntry(std::string_view text) {
+  const std::optional<std::int64_t> width = TakeNumber(text);
+  if (!width || text.empty() || (text.front() != 'x' && text.front() != 'X')) return std::nullopt;
+  text.remove_prefix(1);
+  const std::optional<std::int64_t> height = TakeNumber(text);
+  const std::optional<std::int64_t> x = height ? TakeOffset(text) : std::nullopt;
+  const std::optional<std::int64_t> y = x ? TakeOffset(text) : std::nullopt;
+  if (!y || !text.empty()) return std::nullopt;
+  if (*width < 1 || *width > kMaxBoardSide || *height < 1 || *height > kMaxBoardSide ||
+      std::abs(*x) > kMaxMonitorOffset || std::abs(*y) > kMaxMonitorOffset)
+    return std::nullopt;
+  Monitor monitor;
+  monitor.width = static_cast<std::int32_t>(*width);
+  monitor.height = static_cast<std::int32_t>(*height);
+  monitor.x = static_cast<std::int32_t>(*x);
+  monitor.y = static_cast<std::int32_t>(*y);
+  return monitor;
+}
+
+std::string Offset(std::int32_t value) {
+  return (value < 0 ? "-" : "+") + std::to_string(value < 0 ? -std::int64_t{value} : value);
+}
+
+std::int32_t Scaled(int value, double ratio) {
+  const double scaled = std::nearbyint(value * ratio);
+  const double limit = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(scaled, -limit, limit));
+}
+
+bool SameRect(const Monitor& a, const Monitor& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+MonitorListParse ParseMonitorList(std::string_view text) {
+  MonitorListParse result;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', begin);
+    const std::string_view entry =
+        Trim(text.substr(begin, comma == std::string_view::npos ? text.npos : comma - begin));
+    const std::optional<Monitor> monitor = ParseEntry(entry);
+    if (!monitor) {
+      result.monitors.clear();
+      result.error = "each monitor is WIDTHxHEIGHT+X+Y with sides from 1 to " +
+                     std::to_string(kMaxBoardSide) +
+                     ", for example 1920x1080+0+0: " + std::string(entry);
+      return result;
+    }
+    result.monitors.push_back(*monitor);
+    if (result.monitors.size() > kMaxMonitors) {
+      result.monitors.clear();
+      result.error = "at most " + std::to_string(kMaxMonitors) + " monitors";
+      return result;
+    }
+    if (comma == std::string_view::npos) break;
+    begin = comma + 1;
+  }
+  return result;
+}
+
+std::string MonitorListText(const MonitorLayout& monitors) {
+  std::string text;
+  for (const Monitor& m : monitors) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(m.width) + "x" + std::to_string(m.height) + Offset(m.x) + Offset(m.y);
+  }
+  return text;
+}
+
+Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, double ratio) {
+  if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
+  Monitor monitor;
+  monitor.name = std::move(name);
+  monitor.x = Scaled(x, ratio);
+  monitor.y = Scaled(y, ratio);
+  monitor.width = Scaled(width, ratio);
+  monitor.height = Scaled(height, ratio);
+  return monitor;
+}
+
+PixelRect BoundingBox(const MonitorLayout& monitors) {
+  if (monitors.empty()) return {};
+  PixelRect box{monitors.front().x, monitors.front().y, monitors.front().x + monitors.front().width,
+                monitors.front().y + monitors.front().height};
+  for (const Monitor& m : monitors) {
+    box.left = std::min(box.left, m.x);
+    box.top = std::min(box.top, m.y);
+    box.right = std::max(box.right, m.x + m.width);
+    box.bottom = std::max(box.bottom, m.y + m.height);
+  }
+  return box;
+}
+
+std::vector<PixelRect> SpannedAreas(const MonitorLayout& monitors) {
+  const PixelRect box = BoundingBox(monitors);
+  std::vector<PixelRect> areas;
+  areas.reserve(monitors.size());
+  for (const Monitor& m : monitors)
+    areas.push_back(
+        {m.x - box.left, m.y - box.top, m.x - box.left + m.width, m.y - box.top + m.height});
+  return areas;
+}
+
+bool SameGeometry(const MonitorLayout& a, const MonitorLayout& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRect);
+}
+
+MonitorLayout WithoutMirrors(MonitorLayout monitors) {
+  MonitorLayout kept;
+  for (Monitor& m : monitors)
+    if (std::none_of(kept.begin(), kept.end(), [&](const Monitor& k) { return SameRect(k, m); }))
+      kept.push_back(std::move(m));
+  return kept;
+}
+
+std::optional<std::size_t> FindMonitor(const MonitorLayout& layout, const Monitor& wanted) {
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    if (SameRect(layout[i], wanted)) return i;
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    if (layout[i].x == wanted.x && layout[i].y == wanted.y) return i;
+  return std::nullopt;
+}
+
+MonitorLayout ParseXrandrMonitors(std::string_view text) {
+  MonitorLayout monitors;
+  std::optional<Monitor> primary;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(begin, end - begin));
+    begin = end + 1;
+    // "0: +*DP-1 1920/530x1080/300+0+0  DP-1"
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string_view::npos || colon == 0 ||
+        line.find_first_not_of("0123456789") != colon)
+      continue;
+    line = Trim(line.substr(colon + 2));
+    bool isPrimary = false;
+    if (!line.empty() && line.front() == '+') line.remove_prefix(1);  // automatic monitor
+    if (!line.empty() && line.front() == '*') {
+      isPrimary = true;
+      line.remove_prefix(1);
+    }
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    std::string name(line.substr(0, blank));
+    std::string_view geometry = Trim(line.substr(blank + 1));
+    geometry = geometry.substr(0, geometry.find(' '));
+    // Millimetres follow each side after '/'; they are not needed.
+    std::string plain;
+    bool skipping = false;
+    for (char c : geometry) {
+      if (c == '/') skipping = true;
+      if (c == 'x' || c == '+' || c == '-') skipping = false;
+      if (!skipping) plain += c;
+    }
+    std::optional<Monitor> monitor = ParseEntry(plain);
+    if (!monitor) continue;
+    monitor->name = std::move(name);
+    if (isPrimary && !primary)
+      primary = std::move(*monitor);
+    else
+      monitors.push_back(std::move(*monitor));
+  }
+  if (primary) monitors.insert(monitors.begin(), std::move(*primary));
+  return monitors;
+}
+
+}  // namespace morvi

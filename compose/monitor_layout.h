@@ -1,0 +1,70 @@
+#pragma once
+// The monitors of a desktop in physical pixels, and the pictures they need: one board per
+// monitor, or one spanned picture of the whole desktop. Pure: no Qt, no I/O.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compose/placement.h"
+
+namespace morvi {
+
+struct Monitor {
+  std::string name;    // the desktop's name for it ("DP-1", "HEADLESS-1"); may be empty
+  std::int32_t x = 0;  // top-left corner in the desktop, physical px (may be negative)
+  std::int32_t y = 0;
+  std::int32_t width = 0;  // physical px
+  std::int32_t height = 0;
+  bool operator==(const Monitor&) const = default;
+};
+
+// The primary monitor first, the others in the desktop's order.
+using MonitorLayout = std::vector<Monitor>;
+
+inline constexpr std::size_t kMaxMonitors = 16;
+inline constexpr std::int32_t kMaxMonitorOffset = 1 << 20;  // px, |x| and |y|
+
+struct MonitorListParse {
+  MonitorLayout monitors;  // empty on error
+  std::string error;       // what is wrong, in English (for morvi-cli)
+};
+
+// "WxH+X+Y[,WxH+X+Y...]", the first one the primary. X and Y may be negative ("+-1080" or
+// "-1080"); W and H are whole numbers from 1 to kMaxBoardSide. Blanks around each entry are
+// allowed; at most kMaxMonitors entries.
+MonitorListParse ParseMonitorList(std::string_view text);
+
+// The layout written the way ParseMonitorList reads it (names are not kept).
+std::string MonitorListText(const MonitorLayout& monitors);
+
+// The monitor of logical geometry (x, y, width, height) at `ratio` device pixels per logical
+// pixel, as Qt reports a screen: every coordinate scaled and rounded to the nearest pixel.
+Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, double ratio);
+
+// The smallest rectangle holding every monitor, in desktop px; empty layout: all zero.
+PixelRect BoundingBox(const MonitorLayout& monitors);
+
+// Each monitor's rectangle inside the spanned picture (the bounding box moved to 0, 0).
+std::vector<PixelRect> SpannedAreas(const MonitorLayout& monitors);
+
+// Whether both name the same rectangles in the same order; names are not compared (one
+// source may know them and another not).
+bool SameGeometry(const MonitorLayout& a, const MonitorLayout& b);
+
+// The layout with mirrored monitors (the same rectangle as an earlier one) left out: they
+// show the same picture.
+MonitorLayout WithoutMirrors(MonitorLayout monitors);
+
+// The monitor of `layout` whose rectangle is `wanted`'s, else the one with its top-left
+// corner, else nullopt: how a desktop's own list is matched against a given layout.
+std::optional<std::size_t> FindMonitor(const MonitorLayout& layout, const Monitor& wanted);
+
+// Parsers of what the desktops report, each giving the primary first.
+// `xrandr --listmonitors`: " 0: +*DP-1 1920/530x1080/300+0+0  DP-1" lines; '*' marks the
+// primary.
+MonitorLayout ParseXrandrMonitors(std::string_view text);
+
+}  // namespace morvi
