@@ -10,6 +10,7 @@
 #include "output/image_output.h"
 #include "profiles/settings.h"
 #include "text/ascii_case.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {
@@ -112,7 +113,7 @@ class DropRun {
       : request_(request), context_(context), policy_(policy), state_(context.state) {}
 
   DropOutcome Run() {
-    if (!SizeBoard() || !CheckFileName()) return outcome_;
+    if (!CheckBoardSize() || !CheckFileName()) return outcome_;
     BusyPointer busy(context_.reporter);
     outcome_.status = DropStatus::Failed;
     if (!LoadAndPlacePicture()) return outcome_;
@@ -122,7 +123,8 @@ class DropRun {
     outcome_.status = DropStatus::Done;
     const ProfileWriteResult recorded = RecordLastPicture();
     AnnounceSaved();
-    if (!recorded.ok)
+    // The record lives in the settings file: its failure was told with the settings'.
+    if (!recorded.ok && !(policy_.saveSettings && !outcome_.settingsSaved))
       Show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
            Lines({messages::kLastPictureNotSaved, state_.SettingsPath, recorded.reason}));
     SetWallpaperIfAsked();
@@ -135,8 +137,9 @@ class DropRun {
     context_.reporter.ShowMessage(DropMessage{id, icon, std::move(text)});
   }
 
-  // The board takes the size boxes' values; a refused size keeps its old size.
-  bool SizeBoard() {
+  // The size boxes' values. The board itself is sized once the picture is loaded, so that a
+  // refused drop costs nothing even for a 16384 x 16384 board and leaves the board as it was.
+  bool CheckBoardSize() {
     const BoardSide width = ParseBoardSide(request_.widthText);
     const BoardSide height = ParseBoardSide(request_.heightText);
     if (width.error != BoardSizeError::None || height.error != BoardSizeError::None) {
@@ -144,10 +147,8 @@ class DropRun {
            Lines({messages::kBadBoardSize, request_.widthText + " × " + request_.heightText}));
       return false;
     }
-    if (!context_.board.Resize(width.value, height.value)) {
-      Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
-      return false;
-    }
+    width_ = width.value;
+    height_ = height.value;
     return true;
   }
 
@@ -177,12 +178,18 @@ class DropRun {
   bool LoadAndPlacePicture() {
     const std::string& file = request_.files.front();
     {
-      const PictureLoadResult loaded =
-          LoadPicture(file, context_.board.Width(), context_.board.Height(), request_.keepRatio);
+      const PictureLoadResult loaded = LoadPicture(file, width_, height_, request_.keepRatio);
       if (loaded.error != PictureError::None) {
+        // The detail only when it adds to the name.
+        const bool detailed = !loaded.detail.empty() && loaded.detail != file;
         Show(DropMessageId::PictureFailed, MessageIcon::Error,
-             Lines({PictureErrorText(loaded.error), file,
-                    loaded.detail.empty() ? std::string() : "(" + loaded.detail + ")"}));
+             Lines({PictureErrorText(loaded.error), ReadableFileName(file),
+                    detailed ? "(" + loaded.detail + ")" : std::string()}));
+        return false;
+      }
+      // The placement paints every pixel: the board need not be cleared first.
+      if (!context_.board.ResizeUnfilled(width_, height_)) {
+        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
         return false;
       }
       PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
@@ -210,9 +217,12 @@ class DropRun {
     ProfileWriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
     if (saved.reason.empty()) saved = SaveSettings(state_.SettingsPath, state_.settings);
     outcome_.settingsSaved = saved.ok;
-    if (!saved.ok)
-      Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-           Lines({messages::kSettingsNotSaved, state_.SettingsPath, saved.reason}));
+    // Once a session: a read-only program folder stays read-only drop after drop.
+    if (saved.ok || (context_.settingsWarned && *context_.settingsWarned)) return;
+    Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
+         Lines({messages::kSettingsNotSaved, state_.SettingsPath, saved.reason,
+                state_.layout.installed ? std::string() : messages::kSettingsElsewhere}));
+    if (context_.settingsWarned) *context_.settingsWarned = true;
   }
 
   // Only a picture that was written whole is announced.
@@ -256,7 +266,7 @@ class DropRun {
 
   void AnnounceSaved() {
     Show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
-         outcome_.fileName + messages::kNewLine + messages::kSavedUnderNameAbove);
+         ReadableFileName(outcome_.fileName) + messages::kNewLine + messages::kSavedUnderNameAbove);
   }
 
   void SetWallpaperIfAsked() {
@@ -286,6 +296,8 @@ class DropRun {
   const CommandLinePolicy& policy_;
   AppState& state_;
   DropOutcome outcome_;
+  std::int32_t width_ = 0;  // px, from the size boxes
+  std::int32_t height_ = 0;
 };
 
 }  // namespace

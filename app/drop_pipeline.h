@@ -104,6 +104,9 @@ struct DropContext {
   std::chrono::year_month_day today;             // base month of the calendar
   DropReporter& reporter;
   DesktopService& desktop;
+  // Set once the settings file's failure has been told; a window keeps it between drops so
+  // that the warning comes once. Null: told at every run.
+  bool* settingsWarned = nullptr;
 };
 
 enum class DropStatus {

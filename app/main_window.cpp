@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "dialogs/save_option_dialog.h"
 #include "dialogs/ui_metrics.h"
 #include "output/image_output.h"
+#include "profiles/text_encoding.h"
 
 namespace morvi {
 namespace {
@@ -64,6 +66,29 @@ QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
   palette.setColor(QPalette::Window, kGrey);
   line->setPalette(palette);
   return line;
+}
+
+// A file URL's path as the bytes it names. toLocalFile() would decode them as UTF-8 and turn
+// a Shift_JIS name into U+FFFD; the percent-encoded form keeps every byte.
+std::string LocalFileBytes(const QUrl& url) {
+  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  const QString host = url.host();
+  if (!host.isEmpty() && host != QLatin1String("localhost"))
+    return QFile::encodeName(url.toLocalFile()).toStdString();  // //host/share
+  return path.toStdString();
+}
+
+// A size box's text with full-width digits ("１０２４" from a Japanese input method) and other
+// compatibility forms as their plain ASCII counterparts.
+std::string SizeBoxText(const QLineEdit& edit) {
+  return edit.text().normalized(QString::NormalizationForm_KC).toStdString();
+}
+
+// The style's name, or its file's name when the name is blank: an entry is never empty.
+QString StyleEntryText(const StyleListEntry& entry) {
+  const QString name = QString::fromStdString(entry.info.Name);
+  if (!name.trimmed().isEmpty()) return name;
+  return QString::fromStdString(ReadableFileName(entry.fileName));
 }
 
 void SetTextColor(QWidget* widget, QColor color) {
@@ -211,8 +236,7 @@ void frmMain::InitMainWindow() {
   {
     const QSignalBlocker block(cmbStyle_);
     cmbStyle_->clear();
-    for (const StyleListEntry& entry : flbStyle_)
-      cmbStyle_->addItem(QString::fromStdString(entry.info.Name));
+    for (const StyleListEntry& entry : flbStyle_) cmbStyle_->addItem(StyleEntryText(entry));
     cmbStyle_->setCurrentIndex(flbStyle_.empty() ? -1 : 0);
   }
   OnStyleSelected(cmbStyle_->currentIndex());
@@ -294,8 +318,8 @@ void frmMain::OnMobile() {
 
 DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   DropChoices choices;
-  choices.widthText = txtInput_[0]->text().toStdString();
-  choices.heightText = txtInput_[1]->text().toStdString();
+  choices.widthText = SizeBoxText(*txtInput_[0]);
+  choices.heightText = SizeBoxText(*txtInput_[1]);
   choices.files = std::move(files);
   choices.keepRatio = chkRate_->isChecked();
   choices.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
@@ -312,7 +336,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
 bool frmMain::HandleDrop(const QMimeData& mime) {
   std::vector<std::string> files;
   for (const QUrl& url : mime.urls())
-    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (url.isLocalFile()) files.push_back(LocalFileBytes(url));
   return StartRun(std::move(files));
 }
 
@@ -336,12 +360,30 @@ void frmMain::Run(const DropRequest& request) {
                       services_.documentsFolder,
                       services_.today(),
                       *services_.reporter,
-                      *services_.desktop};
+                      *services_.desktop,
+                      &settingsWarned_};
   RunDrop(request, context);
   running_ = false;
 }
 
+void frmMain::WhenShown(std::function<void()> task) {
+  QWindow* window = windowHandle();
+  if (window && window->isExposed()) {
+    QTimer::singleShot(0, this, std::move(task));
+    return;
+  }
+  if (window && whenShown_.empty()) window->installEventFilter(this);
+  whenShown_.push_back(std::move(task));
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !whenShown_.empty() &&
+      windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    for (std::function<void()>& task : std::exchange(whenShown_, {}))
+      QTimer::singleShot(0, this, std::move(task));
+    return false;
+  }
   if (watched != lblDrop_ && watched != lblInfo_) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:

@@ -67,6 +67,10 @@ class frmMain : public QWidget {
   // empty list. True when accepted.
   bool OpenArguments(const std::vector<std::string>& files);
   bool Running() const { return running_; }
+  // Runs `task` once the window is on the screen where the window manager placed it (its
+  // first exposure), so that a message box it shows stands over the window, not at the
+  // screen's corner. At once (after the current event) when it is already exposed.
+  void WhenShown(std::function<void()> task);
 
   QLineEdit* txtInput(int index) const { return txtInput_.at(index); }
   QLabel* lblDsp(int index) const { return lblDsp_.at(index); }
@@ -108,6 +112,8 @@ class frmMain : public QWidget {
   Board picBoard_;
   std::vector<StyleListEntry> flbStyle_;
   bool running_ = false;
+  bool settingsWarned_ = false;  // the settings file's failure has been told
+  std::vector<std::function<void()>> whenShown_;
   QPointer<frmAbout> about_;
 
   QLabel* lblDrop_ = nullptr;

@@ -39,6 +39,10 @@ inline constexpr const char* kPictureCorrupt = "画像ファイルが壊れて�
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため読み込めません。(2億画素まで)";
 inline constexpr const char* kPictureOutOfMemory = "メモリーが足りないため、画像を読み込めません。";
 inline constexpr const char* kSettingsNotSaved = "設定ファイルを保存できませんでした。";
+inline constexpr const char* kSettingsElsewhere =
+    "プログラムのフォルダーに書き込めない場合は、書き込めるフォルダーにプログラムを置くか、インスト"
+    "ー"
+    "ルしてください。インストールすると、設定は ~/.config/morvi/Morvi.ini に保存されます。";
 inline constexpr const char* kLastPictureNotSaved =
     "作成した画像の記録を設定ファイルに保存できませんでした。月が変わっても自動では更新されません"
     "。";

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <string_view>
+
 #include "app/messages.h"
 #include "output/desktop.h"
 
@@ -36,8 +38,14 @@ AppLayout ProcessAppLayout() {
 
 std::vector<std::string> FileArguments(int argc, const char* const* argv) {
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i)
+  bool optionsEnded = false;  // "--" before a picture whose name starts with '-'
+  for (int i = 1; i < argc; ++i) {
+    if (!optionsEnded && argv[i] && std::string_view(argv[i]) == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (argv[i] && *argv[i]) files.emplace_back(argv[i]);
+  }
   return files;
 }
 

@@ -41,6 +41,14 @@ BoardSide ParseBoardSide(std::string_view text) {
 }
 
 bool Board::Resize(std::int32_t width, std::int32_t height) {
+  const bool fresh = image_.width() != width || image_.height() != height ||
+                     image_.format() != QImage::Format_RGB32;
+  if (!ResizeUnfilled(width, height)) return false;
+  if (fresh) image_.fill(0xFFFFFFFFu);
+  return true;
+}
+
+bool Board::ResizeUnfilled(std::int32_t width, std::int32_t height) {
   if (width < 1 || width > kMaxBoardSide || height < 1 || height > kMaxBoardSide) return false;
   if (image_.width() == width && image_.height() == height &&
       image_.format() == QImage::Format_RGB32)
@@ -48,7 +56,6 @@ bool Board::Resize(std::int32_t width, std::int32_t height) {
   // QImage reports a failed allocation as a null image (it does not throw).
   QImage fresh = NewRgb32Image(width, height);
   if (fresh.isNull()) return false;
-  fresh.fill(0xFFFFFFFFu);
   image_ = std::move(fresh);
   return true;
 }

@@ -24,6 +24,8 @@ class Board {
  public:
   // False (and the board unchanged) when the size is out of range or memory is short.
   bool Resize(std::int32_t width, std::int32_t height);
+  // The same for a board about to be painted whole (PlacePicture): its pixels are left unset.
+  bool ResizeUnfilled(std::int32_t width, std::int32_t height);
   std::int32_t Width() const { return image_.width(); }
   std::int32_t Height() const { return image_.height(); }
   QImage& Image() { return image_; }

@@ -1,7 +1,12 @@
 #include "compose/picture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -34,16 +39,22 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
     if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-      return Fail(PictureError::NotFound, file.string());
+      return Fail(PictureError::NotFound, {});  // the caller shows the name
     return Fail(PictureError::Unreadable, ec.message());
   }
   if (fs::is_directory(status)) return Fail(PictureError::Unreadable, "a folder, not a file");
   // Opening a pipe or a device could block or never end.
   if (!fs::is_regular_file(status)) return Fail(PictureError::Unreadable, "not a regular file");
 
-  QFile input(QFile::decodeName(QByteArray(file.c_str())));
-  if (!input.open(QIODevice::ReadOnly))
+  // Opened by its bytes: a name that is not UTF-8 (Shift_JIS from a Windows zip) would not
+  // survive a round trip through QString.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(PictureError::Unreadable, std::strerror(errno));
+  QFile input;
+  if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     return Fail(PictureError::Unreadable, input.errorString().toStdString());
+  }
   const qint64 size = input.size();
   if (size == 0) return Fail(PictureError::Empty, {});
 

@@ -1,6 +1,7 @@
 #include "dialogs/about_dialog.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -87,6 +88,15 @@ frmAbout::frmAbout(WebOpener openWebPage)
   lblDsp_[1] = MakeLabel(fraArea_, std::string("作者ホームページ\r\n") + kHomePageUrl,
                          TwipsRect(840, 2280, 4335, 375));
   SetTextColor(lblDsp_[1], QColor(0x00, 0x80, 0x00));
+  // Two lines of the window font need a pixel more than the 25 px the layout gives, and the
+  // address would lose the tails of its p and j. The label is transparent and nothing lies
+  // below it, so it grows downwards to what its text needs; its place stays as laid out.
+  for (QLabel* link : lblDsp_) {
+    const QRect needed = QFontMetrics(link->font())
+                             .boundingRect(QRect(0, 0, link->width(), 1 << 16),
+                                           static_cast<int>(link->alignment()), link->text());
+    if (needed.height() > link->height()) link->resize(link->width(), needed.height());
+  }
   for (QLabel* link : lblDsp_) {
     link->setCursor(Qt::PointingHandCursor);
     link->installEventFilter(this);

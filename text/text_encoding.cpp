@@ -148,4 +148,33 @@ std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encodi
   return std::string(utf8);
 }
 
+std::string ReadableFileName(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  bool lossless = true;
+  std::string cp932 = Cp932ToUtf8(bytes, &lossless);
+  if (lossless) return cp932;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // The longest valid UTF-8 sequence at i, else one stray byte.
+    std::size_t length = 0;
+    for (std::size_t n = 1; n <= 4 && i + n <= bytes.size(); ++n)
+      if (IsValidUtf8(bytes.substr(i, n))) {
+        length = n;
+        break;
+      }
+    if (length > 0) {
+      shown.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      const auto c = static_cast<unsigned char>(bytes[i++]);
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0x0F];
+    }
+  }
+  return shown;
+}
+
 }  // namespace morvi

@@ -28,6 +28,10 @@ bool IsValidUtf8(std::string_view bytes);
 std::string Cp932ToUtf8(std::string_view cp932, bool* lossless = nullptr);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+// A file name's bytes as a person can read them: UTF-8 as it is, else Shift_JIS (what a
+// Windows zip leaves) when every byte decodes, else UTF-8 with each stray byte as "\xNN".
+std::string ReadableFileName(std::string_view bytes);
+
 // Text as the bytes of `encoding` (a BOM is not added here: it belongs to the file's start).
 std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encoding);
 

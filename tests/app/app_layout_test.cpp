@@ -251,8 +251,7 @@ TEST_F(InstalledDropTest, WithNowhereToKeepTheSettingsThePictureIsStillWritten) 
   EXPECT_FALSE(outcome.settingsSaved);
   EXPECT_FALSE(outcome.lastPictureSaved);
   EXPECT_EQ(log.events, (std::vector<std::string>{"busy on", "message SettingsNotSaved",
-                                                  "message SavedUnderNameAbove",
-                                                  "message LastPictureNotSaved", "busy off"}));
+                                                  "message SavedUnderNameAbove", "busy off"}));
   EXPECT_EQ(FolderContents(docs.path()), std::vector<std::string>{"morvi.bmp"});
   EXPECT_FALSE(fs::exists(tree.home() / ".config"));
 }

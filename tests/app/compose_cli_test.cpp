@@ -218,3 +218,19 @@ TEST_F(ComposeCliTest, DefaultsComeFromTheProgramFolderWhichStaysUnchanged) {
 
 }  // namespace
 }  // namespace morvi::test
+
+namespace morvi::test {
+namespace {
+
+// The window program prints its usage like any command, without needing a display.
+TEST(MorviProgram, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramRun run =
+        RunProgram(BinDir() / "morvi", {option}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.exitCode, 0) << option << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: morvi [PICTURE]\n", 0), 0u) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace morvi::test

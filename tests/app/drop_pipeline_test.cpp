@@ -59,9 +59,11 @@ class DropPipelineTest : public ::testing::Test {
     return AddBackslash(docs.path().string()) + "morvi" + extension;
   }
 
-  DropOutcome Run(const DropRequest& request, const CommandLinePolicy& policy = {}) {
-    DropContext context{state,  board,    [this] { return documentsFolder; },
-                        kToday, reporter, desktop};
+  DropOutcome Run(const DropRequest& request, const CommandLinePolicy& policy = {},
+                  bool* settingsWarned = nullptr) {
+    DropContext context{state,         board,    [this] { return documentsFolder; },
+                        kToday,        reporter, desktop,
+                        settingsWarned};
     return RunDrop(request, context, policy);
   }
 
@@ -280,14 +282,20 @@ TEST_F(DropPipelineTest, BadSizeTextsAreRefusedAndKeepTheBoard) {
   EXPECT_EQ(ReadFile(Settings()), settingsBefore);
 }
 
-TEST_F(DropPipelineTest, TheBoardTakesItsSizeBeforeTheNameIsJudged) {
+// The name is judged before the board is sized: a refused drop of a 16384 x 16384 board
+// costs no gigabyte of memory, and the board keeps what the last drop made.
+TEST_F(DropPipelineTest, ARefusedDropLeavesTheBoardAsItWas) {
   Start();
-  DropRequest request = Request({Picture("x.gif")});
-  request.widthText = "64";
-  request.heightText = "48";
-  Run(request);
-  EXPECT_EQ(board.Width(), 64);
-  EXPECT_EQ(board.Height(), 48);
+  ASSERT_EQ(Run(Request({Picture("red.bmp")})).status, DropStatus::Done);
+  const QImage before = board.Image().copy();
+  for (const char* name : {"x.gif", "noextension", "missing.bmp"}) {
+    DropRequest request = Request({Picture(name)});
+    request.widthText = "16384";
+    request.heightText = "16384";
+    Run(request);
+    EXPECT_EQ(board.Width(), before.width()) << name;
+    EXPECT_EQ(board.Image(), before) << name;
+  }
 }
 
 TEST_F(DropPipelineTest, ADropWithoutFileNamesIsRefused) {
@@ -352,15 +360,22 @@ TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.settingsSaved);
   EXPECT_FALSE(outcome.lastPictureSaved);
-  // The record lives in the same file: it cannot be written either, and says so after the saved
-  // message.
-  EXPECT_EQ(log.events,
-            (Events{"busy on", "message SettingsNotSaved", "message SavedUnderNameAbove",
-                    "message LastPictureNotSaved", "busy off"}));
+  // The record lives in the same file: one warning tells of both, and says where the
+  // settings could be kept.
+  EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved",
+                                "message SavedUnderNameAbove", "busy off"}));
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Warning);
   EXPECT_EQ(reporter.messages[0].text.rfind(messages::kSettingsNotSaved, 0), 0u);
-  EXPECT_EQ(reporter.messages[2].icon, MessageIcon::Warning);
-  EXPECT_EQ(reporter.messages[2].text.rfind(messages::kLastPictureNotSaved, 0), 0u);
+  EXPECT_NE(reporter.messages[0].text.find(messages::kSettingsElsewhere), std::string::npos);
+
+  // A window keeps the warning told: the next drop only says it saved the picture.
+  bool warned = false;
+  log.events.clear();
+  Run(Request({Picture("red.bmp")}), {}, &warned);
+  Run(Request({Picture("red.bmp")}), {}, &warned);
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SettingsNotSaved", "message SavedUnderNameAbove",
+                    "busy off", "busy on", "message SavedUnderNameAbove", "busy off"}));
 }
 
 TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {

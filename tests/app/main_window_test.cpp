@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -451,6 +452,85 @@ TEST_F(MainWindowTest, APictureGivenAtStartRunsAsADropOnceTheWindowIsUp) {
   EXPECT_FALSE(w.OpenArguments(FileArguments(1, none)));
   WaitForTheRun();
   EXPECT_TRUE(log.events.empty());
+}
+
+// A Windows zip leaves Shift_JIS names: a file manager sends them percent-encoded, and the
+// command line hands over their bytes. Both open the picture; a missing one is named readably.
+TEST_F(MainWindowTest, FileNamesThatAreNotUtf8ArriveAsTheirBytes) {
+  frmMain& w = Open();
+  const std::string sjis = "\x82\xA0\x8E\xCA\x90\x5E.bmp";  // あ写真.bmp in Shift_JIS
+  std::filesystem::copy_file(pictures / "red.bmp", pictures / sjis);
+  QMimeData mime;
+  mime.setUrls({QUrl(
+      QStringLiteral("file://") +
+      QString::fromLatin1(QByteArray((pictures / sjis).string().c_str()).toPercentEncoding("/")))});
+  ASSERT_TRUE(Drop(w.lblDrop(), mime));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
+  EXPECT_EQ(LoadLastPicture(app / "Morvi.ini").record.Picture, (pictures / sjis).string());
+
+  log.events.clear();
+  reporter.messages.clear();
+  const std::string missing = (pictures / ("\x82\xA0"
+                                           "missing.jpg"))
+                                  .string();
+  const char* argv[] = {"morvi", missing.c_str()};
+  ASSERT_TRUE(w.OpenArguments(FileArguments(2, argv)));
+  WaitForTheRun();
+  ASSERT_EQ(reporter.messages.size(), 1u);
+  // The reason, then the name once, its Shift_JIS shown as the character it is.
+  EXPECT_EQ(reporter.messages[0].text, std::string(messages::kPictureNotFound) + "\r\n" +
+                                           (pictures / "あmissing.jpg").string());
+}
+
+TEST_F(MainWindowTest, FullWidthDigitsInTheSizeBoxesAreNumbers) {
+  frmMain& w = Open();
+  w.txtInput(0)->setText(QStringLiteral("1"));  // the boxes start at the screen's 200 x 180
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  log.events.clear();
+  w.txtInput(0)->setText(QStringLiteral("２００"));
+  w.txtInput(1)->setText(QStringLiteral(" １８０ "));
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
+  EXPECT_EQ(w.picBoard().Width(), 200);
+  EXPECT_EQ(w.picBoard().Height(), 180);
+}
+
+TEST_F(MainWindowTest, AStyleWithoutANameIsListedByItsFileName) {
+  WriteStyle(app / "b.style", "", "作者B", "説明B", kSmallLayout);
+  WriteStyle(app / "c.style", "  ", "作者C", "説明C", kSmallLayout);
+  frmMain& w = Open();
+  ASSERT_EQ(w.cmbStyle()->count(), 3);
+  EXPECT_EQ(w.cmbStyle()->itemText(0), "Alpha");
+  EXPECT_EQ(w.cmbStyle()->itemText(1), "b.style");
+  EXPECT_EQ(w.cmbStyle()->itemText(2), "c.style");
+}
+
+// A read-only program folder: the settings cannot be kept, which is told once a session.
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsToldOnce) {
+  frmMain& w = Open();
+  std::filesystem::create_directory(app / "Morvi.ini");  // fails as a read-only folder does
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SettingsNotSaved", "message SavedUnderNameAbove",
+                    "busy off", "busy on", "message SavedUnderNameAbove", "busy off"}));
+}
+
+// The start-up message waits until the window manager has placed the window.
+TEST_F(MainWindowTest, StartUpMessagesWaitForTheWindowToBeShown) {
+  frmMain& w = Open();
+  bool exposed = false;
+  int ran = 0;
+  w.WhenShown([&] {
+    ++ran;
+    exposed = w.windowHandle() && w.windowHandle()->isExposed();
+  });
+  EXPECT_EQ(ran, 0);  // never inside the call
+  for (int i = 0; i < 200 && ran == 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(exposed);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
 }
 
 TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {

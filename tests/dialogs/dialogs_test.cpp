@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -188,6 +189,17 @@ TEST(AboutDialog, TextsAndLayout) {
   EXPECT_EQ(about->cmdOK()->text(), "閉じる");
   EXPECT_EQ(about->cmdOK()->geometry(), QRect(296, 200, 73, 25));
   EXPECT_FALSE(about->picIcon()->pixmap().isNull());
+  // Both link lines keep their place and show their text whole: the two lines of the
+  // address label, descenders of "p" and "j" included, fit inside it.
+  for (int i = 0; i < 2; ++i) {
+    QLabel* link = about->lblDsp(i);
+    EXPECT_EQ(link->pos(), i == 0 ? QPoint(56, 136) : QPoint(56, 152));
+    const QRect needed = QFontMetrics(link->font())
+                             .boundingRect(QRect(0, 0, link->width(), 1000),
+                                           static_cast<int>(link->alignment()), link->text());
+    EXPECT_GE(link->contentsRect().height(), needed.height()) << i;
+    EXPECT_GE(link->height(), 25) << i;
+  }
   delete about;
 }
 
