@@ -29,7 +29,7 @@
 #include "dialogs/save_option_dialog.h"
 #include "dialogs/ui_metrics.h"
 #include "output/image_output.h"
-#include "profiles/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {
