@@ -59,6 +59,26 @@ const char* PictureErrorText(PictureError error) {
   return messages::kPictureUnreadable;
 }
 
+// Why a write failed, when the reason is one the user can act on; empty otherwise.
+std::string FileWriteErrorText(FileWriteError error) {
+  switch (error) {
+    case FileWriteError::NotRegularFile:
+      return messages::kWriteNotRegularFile;
+    case FileWriteError::ReadOnly:
+      return messages::kWriteReadOnly;
+    case FileWriteError::LinkRefused:
+      return messages::kWriteLinkRefused;
+    case FileWriteError::TooLarge:
+      return messages::kWriteTooLarge;
+    case FileWriteError::NoSpace:
+      return messages::kWriteNoSpace;
+    case FileWriteError::None:
+    case FileWriteError::Failed:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path StylePath(const AppState& state, const std::string& styleFile) {
@@ -220,7 +240,8 @@ class DropRun {
     // Once a session: a read-only program folder stays read-only drop after drop.
     if (saved.ok || (context_.settingsWarned && *context_.settingsWarned)) return;
     Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-         Lines({messages::kSettingsNotSaved, state_.SettingsPath, saved.reason,
+         Lines({messages::kSettingsNotSaved, state_.SettingsPath,
+                FileWriteErrorText(saved.fileError), saved.reason,
                 state_.layout.installed ? std::string() : messages::kSettingsElsewhere}));
     if (context_.settingsWarned) *context_.settingsWarned = true;
   }
@@ -244,7 +265,8 @@ class DropRun {
     outcome_.fileName = written.fileName;
     if (!written.ok()) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, written.fileName, written.reason}));
+           Lines({messages::kSaveFailed, written.fileName, FileWriteErrorText(written.fileError),
+                  written.reason}));
       return false;
     }
     return true;

@@ -49,6 +49,16 @@ inline constexpr const char* kLastPictureNotSaved =
 inline constexpr const char* kNoDocumentsFolder =
     "ドキュメントフォルダーが見つからないため、画像を保存できません。";
 inline constexpr const char* kSaveFailed = "画像ファイルを保存できませんでした。";
+// Why a file was not written; the old file, if any, is kept in every case.
+inline constexpr const char* kWriteNotRegularFile =
+    "保存先が通常のファイルではない (デバイス、FIFO、フォルダーなど) ため、置き換えません。";
+inline constexpr const char* kWriteReadOnly = "保存先のファイルは読み取り専用です。";
+inline constexpr const char* kWriteLinkRefused =
+    "保存先のシンボリックリンクが別のユーザーのファイルを指しているため、書き込みません。";
+inline constexpr const char* kWriteTooLarge =
+    "ファイルの大きさの上限を超えるため、書き込めません。元のファイルはそのままです。";
+inline constexpr const char* kWriteNoSpace =
+    "ディスクの空きが足りないため、書き込めません。元のファイルはそのままです。";
 inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";
 inline constexpr const char* kPreviewFailed = "画像を開けませんでした。";
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "files/atomic_file.h"
 #include "output/process_run.h"
-#include "profiles/atomic_file.h"
 
 namespace morvi {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,7 +12,10 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
+#include "files/atomic_file.h"
+#include "output/atomic_file_device.h"
 #include "output/wallpaper_backend.h"
 #include "text/ascii_case.h"
 
@@ -33,8 +37,7 @@ struct Copy {
   std::string reason;
 };
 
-// Writes the picture under a name no earlier copy had, whole or not at all: a ".part" file
-// first, renamed when complete.
+// Writes the picture under a name no earlier copy had, whole or not at all.
 Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::path& folder,
                    const std::string& extension) {
   std::error_code ec;
@@ -54,32 +57,33 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
     if (attempt > 0) name += "-" + std::to_string(attempt);
     name += "." + extension;
     const std::filesystem::path file = folder / name;
-    const std::filesystem::path part = folder / (name + ".part");
-    if (std::filesystem::exists(file, ec) || std::filesystem::exists(part, ec)) continue;
-    bool written;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+    AtomicFileWriter writer(file);
+    if (const AtomicWriteResult opened = writer.Open(); !opened.ok) return {{}, opened.reason};
     if (convert) {
-      written = image.save(QString::fromStdString(part.string()), extension.c_str());
+      AtomicFileDevice device(writer);
+      if (!image.save(&device, extension.c_str()) && writer.result().ok)
+        return {{}, "cannot convert " + picture.string() + " to " + extension};
     } else {
-      written = std::filesystem::copy_file(picture, part, std::filesystem::copy_options::none, ec);
+      QFile source(QString::fromStdString(picture.string()));
+      if (!source.open(QIODevice::ReadOnly))
+        return {{}, "cannot read " + picture.string() + ": " + source.errorString().toStdString()};
+      std::vector<char> chunk(1 << 20);
+      for (;;) {
+        const qint64 n = source.read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (n < 0)
+          return {{},
+                  "cannot read " + picture.string() + ": " + source.errorString().toStdString()};
+        if (n == 0 || !writer.Write(chunk.data(), static_cast<std::size_t>(n))) break;
+      }
     }
-    if (!written) {
-      const std::string reason =
-          "cannot write " + part.string() + (ec ? ": " + ec.message() : std::string());
-      std::filesystem::remove(part, ec);
-      return {{}, reason};
-    }
-    std::filesystem::rename(part, file, ec);
-    if (ec) {
-      const std::string reason = "cannot rename " + part.string() + ": " + ec.message();
-      std::filesystem::remove(part, ec);
-      return {{}, reason};
-    }
+    if (const AtomicWriteResult written = writer.Commit(); !written.ok) return {{}, written.reason};
     return {file, {}};
   }
   return {{}, "no free file name in " + folder.string()};
 }
 
-// Every earlier copy (and any .part left by a crash), now that `keep` is the wallpaper.
+// Every earlier copy, now that `keep` is the wallpaper.
 void RemoveOtherCopies(const std::filesystem::path& folder, const std::filesystem::path& keep) {
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(folder, ec);

@@ -1,14 +1,14 @@
 #include "output/image_output.h"
 
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <string_view>
 #include <utility>
 
+#include "files/atomic_file.h"
+#include "output/atomic_file_device.h"
 #include "output/jpeg_encode.h"
 #include "text/ascii_case.h"
 
@@ -67,48 +67,8 @@ void Fail(SaveResult& result, SaveError error, std::string reason) {
   result.reason = std::move(reason);
 }
 
-// Passes the encoders' output on to the save file and keeps the system's reason for the
-// first write that fails: QSaveFile reports a write cut short part way (disk full, file
-// size limit) as "Unknown error", while errno right after the call still says why.
-// After a failure the rest is swallowed, so the encoder runs to its end rather than down its
-// error path (Qt's PNG writer leaks its row table when libpng aborts); the file is then
-// not committed.
-class SaveSink final : public QIODevice {
- public:
-  explicit SaveSink(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly); }
-  bool failed() const { return failed_; }
-  QString failure() const { return failure_; }
-
-  // Pushes out what the save file still holds.
-  bool Flush() {
-    errno = 0;
-    if (!failed_ && !file_.flush()) Record();
-    return !failed_;
-  }
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 size) override {
-    if (failed_) return size;
-    errno = 0;
-    if (file_.write(data, size) != size) Record();  // a short write fails the whole file
-    return size;
-  }
-
- private:
-  void Record() {
-    const int error = errno;
-    failed_ = true;
-    failure_ = error != 0 ? qt_error_string(error) : file_.errorString();
-  }
-
-  QSaveFile& file_;
-  bool failed_ = false;
-  QString failure_;
-};
-
 // Encodes `area` into the sink. False with the error and reason set in `result`.
-bool Encode(SaveSink& sink, const QImage& area, std::int16_t format, std::uint8_t quality,
+bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std::uint8_t quality,
             SaveResult& result) {
   QString encodeFailure;
   if (format == 1) {
@@ -123,7 +83,7 @@ bool Encode(SaveSink& sink, const QImage& area, std::int16_t format, std::uint8_
     if (!writer.write(area) && !sink.failed()) encodeFailure = writer.errorString();
   }
   if (sink.failed()) {
-    Fail(result, SaveError::WriteFailed, Reason("cannot write", result.fileName, sink.failure()));
+    Fail(result, SaveError::WriteFailed, sink.failure().toStdString());
     return false;
   }
   if (!encodeFailure.isEmpty()) {
@@ -173,26 +133,28 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
 
   // The new picture goes to a temporary file beside the target and replaces it only when
   // complete; on any failure the temporary file is dropped and the old picture stays.
-  QSaveFile file(QString::fromStdString(result.fileName));
-  if (!file.open(QIODevice::WriteOnly)) {
-    Fail(result, SaveError::CannotCreate,
-         Reason("cannot create", result.fileName, file.errorString()));
+  AtomicFileWriter file{std::filesystem::path(result.fileName)};
+  if (const AtomicWriteResult opened = file.Open(); !opened.ok) {
+    Fail(result,
+         opened.error == FileWriteError::NotRegularFile ? SaveError::NotRegularFile
+         : opened.error == FileWriteError::ReadOnly     ? SaveError::ReadOnly
+                                                        : SaveError::CannotCreate,
+         opened.reason);
+    result.fileError = opened.error;
     return result;
   }
-  SaveSink sink(file);
+  AtomicFileDevice sink(file);
   if (!Encode(sink, area, format, QualityByte(quality), result)) {
-    file.cancelWriting();
+    result.fileError = file.result().error;
     return result;
   }
-  // commit() closes the file first, which would drop the reason of a failed last flush.
-  if (!sink.Flush()) {
-    Fail(result, SaveError::WriteFailed, Reason("cannot write", result.fileName, sink.failure()));
-    file.cancelWriting();
-    return result;
+  if (const AtomicWriteResult committed = file.Commit(); !committed.ok) {
+    Fail(result,
+         committed.error == FileWriteError::NotRegularFile ? SaveError::NotRegularFile
+                                                           : SaveError::WriteFailed,
+         committed.reason);
+    result.fileError = committed.error;
   }
-  if (!file.commit())
-    Fail(result, SaveError::WriteFailed,
-         Reason("cannot write", result.fileName, file.errorString()));
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compose/board.h"
+#include "files/atomic_file.h"
 
 namespace morvi {
 
@@ -14,12 +15,23 @@ constexpr std::int32_t kCsidlPersonal = 5;  // the Documents folder
 // Empty when it cannot be found or created, and for every other folder number.
 std::string GetSpecialFolderPath(std::int32_t csidl);
 
-enum class SaveError { None, CannotCreate, WriteFailed, EncodeFailed, BadSize };
+// NotRegularFile: the name is a device, FIFO, socket or folder (or a link to one), which is
+// never replaced. ReadOnly: the file exists without write permission.
+enum class SaveError {
+  None,
+  CannotCreate,
+  NotRegularFile,
+  ReadOnly,
+  WriteFailed,
+  EncodeFailed,
+  BadSize
+};
 
 struct SaveResult {
   std::string fileName;  // full name, extension completed; set even on failure
   SaveError error = SaveError::None;
-  std::string reason;  // technical detail when error != None
+  std::string reason;                               // technical detail when error != None
+  FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
   bool ok() const { return error == SaveError::None; }
 };
 
@@ -36,7 +48,7 @@ std::string CompleteImageFileName(const std::string& path, std::int16_t format);
 //
 // Writes the top-left width x height px of the board, clipped to the board; width or
 // height < 1 (or an empty board) is BadSize. An existing file is replaced only once the
-// new one is complete.
+// new one is complete, and only when it is a regular file (files/atomic_file.h).
 // - BMP: uncompressed 24-bit, bottom-up, BITMAPINFOHEADER. Quality is not used.
 // - JPEG: baseline, 4:4:4 chroma (no smearing of thin coloured digits), quality byte
 //   clamped to 1..100 (0 writes as 1).

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "profiles/atomic_file.h"
+#include "files/atomic_file.h"
 #include "text/ascii_case.h"
 #include "text/number_text.h"
 
@@ -389,7 +389,7 @@ class ProfileEditor {
     if (DetectEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
       return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
     AtomicWriteResult written = WriteFileAtomically(file, doc.bytes_);
-    return {written.ok, std::move(written.reason)};
+    return {written.ok, std::move(written.reason), written.error};
   }
 
   // Empty text when the key was set; otherwise why not.

@@ -17,13 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "text/text_encoding.h"
 
 namespace morvi {
 
 struct ProfileWriteResult {
   bool ok = true;
-  std::string reason;  // technical detail (system error text) when !ok
+  std::string reason;                               // technical detail (system error text) when !ok
+  FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
 };
 
 // Value of `key` in `section` of `file`, or `defaultValue` where the file, section or key is

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -693,6 +694,58 @@ const std::vector<Row>& Table() {
           [](World& w, const RunSpec&) {
             // On the full disk: the previous picture alone, unchanged, no temporary file.
             EXPECT_EQ(ReadFile(w.root / "full-report"), "morvi.bmp\nsame\n");
+          }},
+
+      // What stands under the picture's name: only a regular file is ever replaced.
+      Row{"OutputLinkToDevNull",
+          [](World& w) {
+            fs::remove(w.documents / "morvi.bmp");
+            fs::create_symlink("/dev/null", w.documents / "morvi.bmp");
+            return RunSpec{w.Args()};
+          },
+          {1, messages::kWriteNotRegularFile},
+          [](World&, const RunSpec&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      Row{"OutputIsAFifo",
+          [](World& w) {
+            fs::remove(w.documents / "morvi.bmp");
+            EXPECT_EQ(mkfifo((w.documents / "morvi.bmp").c_str(), 0666), 0);
+            return RunSpec{w.Args()};
+          },
+          {1, messages::kWriteNotRegularFile},
+          {}},
+      Row{"OutputReadOnly",
+          [](World& w) {
+            fs::permissions(w.documents / "morvi.bmp", fs::perms(0444));
+            return RunSpec{w.Args()};
+          },
+          {1, messages::kWriteReadOnly},
+          {}},
+      Row{"OutputOfAnotherUserKeepsItsOwnerAndMode",
+          [](World& w) {
+            if (RunningAsRoot()) {
+              EXPECT_EQ(chown((w.documents / "morvi.bmp").c_str(), kNobody, kNobody), 0);
+            }
+            fs::permissions(w.documents / "morvi.bmp", fs::perms(0600));
+            return RunSpec{w.Args()};
+          },
+          {0, nullptr, true},
+          [](World& w, const RunSpec&) {
+            struct stat st {};
+            ASSERT_EQ(stat((w.documents / "morvi.bmp").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_uid, RunningAsRoot() ? kNobody : geteuid());
+          }},
+      Row{"StaleTemporaryFilesOfAKilledRunAreRemoved",
+          [](World& w) {
+            const fs::path stale = w.documents / ".morvi.bmp.morvi-tmp-0123456789abcdef";
+            WriteFile(stale, std::string(100000, 'p'));
+            RunSpec r{w.Args()};
+            r.mayWrite = {stale};
+            return r;
+          },
+          {0, nullptr, true},
+          [](World& w, const RunSpec&) {
+            EXPECT_EQ(FolderEntries(w.documents), std::vector<std::string>{"morvi.bmp"});
           }},
 
       // Odd names in every place a path goes. The program folder has one in every row.

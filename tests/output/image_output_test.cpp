@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ namespace morvi {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderEntries;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -55,13 +58,6 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 std::uint16_t Le16(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  return names;
 }
 
 // --- Each format, read back ---------------------------------------------------------------
@@ -367,6 +363,61 @@ TEST(SaveBoardImageFailure, AReadOnlyFolderKeepsTheOldPicture) {
   EXPECT_EQ(result.fileName, base + ".bmp");
   EXPECT_FALSE(result.reason.empty());
   EXPECT_EQ(ReadFile(base + ".bmp"), "old picture");
+}
+
+// Whatever stands under the picture's name that is not a regular file stays as it was, in
+// every format; a read-only picture is refused. Only a regular file is ever replaced.
+TEST(SaveBoardImageFailure, SpecialAndReadOnlyTargetsAreRefusedAndKept) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& target)> make;
+    SaveError expected;
+    std::function<bool(const fs::path& target)> unchanged;
+  };
+  const Case cases[] = {
+      {"link to /dev/null", [](const fs::path& t) { fs::create_symlink("/dev/null", t); },
+       SaveError::NotRegularFile,
+       [](const fs::path& t) { return fs::is_symlink(t) && fs::is_character_file("/dev/null"); }},
+      {"FIFO", [](const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0666), 0); },
+       SaveError::NotRegularFile, [](const fs::path& t) { return fs::is_fifo(t); }},
+      {"read-only picture",
+       [](const fs::path& t) {
+         WriteFile(t, "old picture");
+         fs::permissions(t, fs::perms(0444));
+       },
+       SaveError::ReadOnly, [](const fs::path& t) { return ReadFile(t) == "old picture"; }},
+  };
+  for (const Case& c : cases) {
+    for (std::int16_t format : kFormats) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(format));
+      TempDir dir;
+      const fs::path target = Base(dir) + ImageExtension(format);
+      c.make(target);
+      const SaveResult result = SaveBoardImage(PatternBoard(8, 8), 8, 8, format, Base(dir), 50, 0);
+      EXPECT_EQ(result.error, c.expected) << result.reason;
+      EXPECT_TRUE(c.unchanged(target));
+      EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{target.filename()});
+    }
+  }
+}
+
+TEST(SaveBoardImageReplace, ARewriteKeepsTheOwnerAndMode) {
+  TempDir dir;
+  const std::string name = Base(dir) + ".bmp";
+  WriteFile(name, "old picture");
+  ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(SaveBoardImage(PatternBoard(8, 8), 8, 8, 0, Base(dir), 50, 0).ok());
+  struct stat st {};
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(8, 8));
 }
 
 // Makes every write beyond `bytes` into a regular file fail (EFBIG) while alive.

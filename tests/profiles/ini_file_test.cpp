@@ -18,20 +18,13 @@ namespace morvi {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderEntries;
 using test::Sjis;
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct ReadCase {

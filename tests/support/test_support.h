@@ -23,6 +23,8 @@ class TempDir {
 };
 
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
+// The names in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 std::string ReadFile(const std::filesystem::path& file);
 
 // The source tree's data/ folder and a fixture folder under tests/.

@@ -1,0 +1,407 @@
+#include "files/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTempMark = ".morvi-tmp-";
+constexpr std::size_t kTempRandomDigits = 16;
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+std::string Describe(const std::string& what, const fs::path& path, int error) {
+  return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+FileWriteError KindOf(int error) {
+  switch (error) {
+    case EFBIG:
+      return FileWriteError::TooLarge;
+    case ENOSPC:
+    case EDQUOT:
+      return FileWriteError::NoSpace;
+    case EROFS:
+      return FileWriteError::ReadOnly;
+    default:
+      return FileWriteError::Failed;
+  }
+}
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// With SIGXFSZ at its default a write beyond the file-size limit ends the process without a
+// word; ignored, the write fails with EFBIG and is reported like any other.
+// A handler the program installed itself is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  }
+}
+
+std::string RandomDigits() {
+  unsigned char bytes[kTempRandomDigits / 2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {
+    // No entropy source: still a name nobody can guess before it exists, and O_EXCL retries.
+    unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                             reinterpret_cast<std::uintptr_t>(&got) ^
+                             static_cast<unsigned long long>(::clock());
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  for (unsigned char b : bytes) {
+    digits += kHex[b >> 4];
+    digits += kHex[b & 15];
+  }
+  return digits;
+}
+
+std::string TempNameFor(const std::string& base) {
+  // NAME_MAX is 255 bytes: a long name gives up its tail, the mark and digits stay.
+  const std::size_t room = 255 - 1 - kTempMark.size() - kTempRandomDigits;
+  return "." + base.substr(0, room) + std::string(kTempMark) + RandomDigits();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary file whose writer still lives holds its lock; one whose writer died does not.
+// The name is checked to still be the file that was locked, so that a file just renamed
+// into place (or made anew under the name) is never touched.
+bool RemoveIfUnlocked(int dir, const char* name) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+    removed = ::unlinkat(dir, name, 0) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// ".NAME.tmp-PID-N", written by earlier versions without a lock: gone when its PID is.
+bool IsOldTempOfEndedProcess(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return false;
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  std::string_view rest = name.substr(mark + 5);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return false;
+  for (char c : rest)
+    if (c != '-' && (c < '0' || c > '9')) return false;
+  if (rest.find('-', dash + 1) != std::string_view::npos) return false;
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
+  if (ec != std::errc() || end != rest.data() + dash || pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool IsAtomicTempName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTempMark.size() + kTempRandomDigits || name.front() != '.')
+    return false;
+  const std::string_view digits = name.substr(name.size() - kTempRandomDigits);
+  for (char c : digits)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return name.substr(name.size() - kTempRandomDigits - kTempMark.size(), kTempMark.size()) ==
+         kTempMark;
+}
+
+int RemoveStaleTempFiles(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const int walk = ::dup(dir);
+  DIR* entries = walk >= 0 ? ::fdopendir(walk) : nullptr;
+  if (!entries) {
+    if (walk >= 0) ::close(walk);
+    ::close(dir);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (IsAtomicTempName(name)) {
+      if (RemoveIfUnlocked(dir, entry->d_name)) ++removed;
+    } else if (IsOldTempOfEndedProcess(name)) {
+      struct stat st {};
+      if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          ::unlinkat(dir, entry->d_name, 0) == 0)
+        ++removed;
+    }
+  }
+  ::closedir(entries);
+  ::close(dir);
+  return removed;
+}
+
+fs::path ResolveFileLinks(const fs::path& file, std::string* error) {
+  fs::path current = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path target = fs::read_symlink(current, ec);
+    if (ec) {
+      if (error) *error = Describe("cannot read the link", current, ec.value());
+      return {};
+    }
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  if (error) *error = Describe("cannot follow the links of", file, ELOOP);
+  return {};
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path file) : file_(std::move(file)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Cancel(); }
+
+void AtomicFileWriter::Cancel() {
+  if (fd_ >= 0) {
+    // Unlinked before the lock goes with the descriptor, so no cleaner sees it unlocked.
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  } else if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+  }
+  temp_.clear();
+}
+
+bool AtomicFileWriter::Fail(FileWriteError error, std::string reason) {
+  if (result_.ok) result_ = {false, std::move(reason), error};
+  Cancel();
+  return false;
+}
+
+bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
+  return Fail(KindOf(error), Describe(what, path, error));
+}
+
+std::string AtomicFileWriter::Named() const {
+  if (target_.empty() || target_ == file_) return file_.string();
+  return target_.string() + " (named by the link " + file_.string() + ")";
+}
+
+AtomicWriteResult AtomicFileWriter::Open() {
+  IgnoreFileSizeSignal();
+  result_ = {};
+
+  // Follow the links of the last component, noting who owns each.
+  std::vector<uid_t> linkOwners;
+  fs::path current = file_;
+  for (int hops = 0;; ++hops) {
+    if (hops == 40) {
+      FailErrno("cannot follow the links of", file_, ELOOP);
+      return result_;
+    }
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    linkOwners.push_back(link.st_uid);
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) {
+      FailErrno("cannot read the link", current, ec.value());
+      return result_;
+    }
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  target_ = current;
+  folder_ = target_.parent_path();
+  if (folder_.empty()) folder_ = ".";
+
+  struct stat old {};
+  existed_ = ::stat(target_.c_str(), &old) == 0;
+  if (!existed_ && errno != ENOENT) {
+    FailErrno("cannot look at", target_, errno);
+    return result_;
+  }
+  if (existed_ && !S_ISREG(old.st_mode)) {
+    Fail(FileWriteError::NotRegularFile,
+         "will not replace " + Named() + ": " + KindOfFile(old.st_mode));
+    return result_;
+  }
+
+  // A link may lead only where its owner could write anyway: one planted by another user
+  // must not make this process (root, say) replace a third user's file.
+  if (!linkOwners.empty()) {
+    uid_t ownerThere = 0;
+    struct stat place {};
+    if (existed_)
+      ownerThere = old.st_uid;
+    else if (::stat(folder_.c_str(), &place) == 0)
+      ownerThere = place.st_uid;
+    for (uid_t owner : linkOwners) {
+      if (owner == ::geteuid() || owner == 0 || owner == ownerThere) continue;
+      Fail(FileWriteError::LinkRefused, "will not follow the link " + file_.string() + " to " +
+                                            target_.string() +
+                                            ": the link belongs to another user than the file");
+      return result_;
+    }
+  }
+
+  // Root may write anything: a file without any write permission still counts as read-only.
+  if (existed_ && (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 ||
+                   (old.st_mode & 0222) == 0)) {
+    Fail(FileWriteError::ReadOnly, "will not replace " + Named() + ": it is read-only");
+    return result_;
+  }
+
+  RemoveStaleTempFiles(folder_);
+
+  const std::string base = target_.filename().string();
+  int lastError = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    const fs::path candidate = folder_ / TempNameFor(base);
+    // Private while it is written; the final bits are set below.
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          existed_ ? 0600 : 0666);
+    if (fd < 0) {
+      lastError = errno;
+      if (errno == EEXIST || errno == EINTR) continue;
+      break;
+    }
+    // The lock tells cleaners that this file is alive. A cleaner that got to the file before
+    // the lock may already have removed its name: then a fresh name is taken.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool lockable = locked || (errno != EWOULDBLOCK && errno != EINTR);
+    struct stat mine {};
+    struct stat named {};
+    if (lockable && ::fstat(fd, &mine) == 0 && ::lstat(candidate.c_str(), &named) == 0 &&
+        SameFile(mine, named)) {
+      fd_ = fd;
+      temp_ = candidate;
+      break;
+    }
+    ::close(fd);
+    lastError = EEXIST;
+  }
+  if (fd_ < 0) {
+    FailErrno("cannot create a temporary file for", target_, lastError);
+    return result_;
+  }
+  if (existed_) {
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      // Not ours to give away: the file then belongs to us, as any new file would.
+    }
+    if (::fchmod(fd_, old.st_mode & 0777) != 0) {
+      FailErrno("cannot set the permissions of", temp_, errno);
+      return result_;
+    }
+  }
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return result_;
+}
+
+bool AtomicFileWriter::WriteOut(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailErrno("cannot write", target_, errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Flush() {
+  if (!WriteOut(buffer_.data(), buffer_.size())) return false;
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (!result_.ok) return false;
+  if (fd_ < 0) return Fail(FileWriteError::Failed, "cannot write " + file_.string() + ": not open");
+  const char* bytes = static_cast<const char*>(data);
+  if (buffer_.size() + size > kBufferSize && !Flush()) return false;
+  if (size >= kBufferSize) return WriteOut(bytes, size);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return true;
+}
+
+AtomicWriteResult AtomicFileWriter::Commit() {
+  if (!result_.ok) return result_;
+  if (fd_ < 0) {
+    Fail(FileWriteError::Failed, "cannot write " + file_.string() + ": not open");
+    return result_;
+  }
+  if (!Flush()) return result_;
+  if (::fsync(fd_) != 0) {
+    FailErrno("cannot flush", target_, errno);
+    return result_;
+  }
+  // Whatever took the target's name meanwhile must still be a regular file (or nothing).
+  struct stat now {};
+  if (::lstat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+    Fail(FileWriteError::NotRegularFile,
+         "will not replace " + Named() + ": " + KindOfFile(now.st_mode));
+    return result_;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    FailErrno("cannot replace", target_, errno);
+    return result_;
+  }
+  temp_.clear();
+  ::close(fd_);  // the data are on disk already; a late close error loses nothing
+  fd_ = -1;
+
+  // The rename itself reaches the disk with the folder; a failure here loses nothing.
+  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return result_;
+}
+
+AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+  AtomicFileWriter writer(file);
+  if (const AtomicWriteResult opened = writer.Open(); !opened.ok) return opened;
+  writer.Write(bytes.data(), bytes.size());
+  return writer.Commit();
+}
+
+}  // namespace morvi

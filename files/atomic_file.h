@@ -1,0 +1,92 @@
+#pragma once
+// The one way Morvi writes a file: whole or not at all, and only over a regular file.
+//
+// The bytes go to a temporary file beside the target (an unpredictable name, locked while it
+// is written), are flushed to disk, and the temporary file is renamed over the target; the
+// folder is flushed too, so the rename survives a power cut. Symbolic links are followed to
+// the file they name, and the link stays. Anything but a regular file (a device, a FIFO, a
+// socket, a folder) is refused, as is a target without write permission. An existing file
+// keeps its owner (where the writer may give it, e.g. as root) and its permission bits; a new
+// one gets 0666 less the umask. Temporary files of earlier runs that died before their rename
+// are removed on the next write into the same folder. The file-size limit (SIGXFSZ) makes a
+// write fail with EFBIG instead of ending the process.
+//
+// Plain functions without locks of their own: callers that must serialise a read-change-write
+// hold their own lock around them.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvi {
+
+enum class FileWriteError {
+  None,
+  NotRegularFile,  // the target is a device, FIFO, socket or folder (or a link to one)
+  ReadOnly,        // the target exists without write permission for this process
+  LinkRefused,     // a link owned by someone else, naming a file of yet another user
+  TooLarge,        // beyond the file-size limit (EFBIG)
+  NoSpace,         // disk full or quota exceeded
+  Failed,          // any other system error
+};
+
+struct AtomicWriteResult {
+  bool ok = true;
+  std::string reason;  // system error text when !ok; the old file is then untouched
+  FileWriteError error = FileWriteError::None;
+};
+
+// A file written in pieces. Open() checks the target and creates the temporary file; Write()
+// appends; Commit() puts the file in place. Destroyed without a successful Commit() (or after
+// any failure), the temporary file is removed and the old file stays as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path file);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  AtomicWriteResult Open();
+  // False once any write failed; result() then says why. Later writes are ignored.
+  bool Write(const void* data, std::size_t size);
+  AtomicWriteResult Commit();
+  void Cancel();
+
+  const AtomicWriteResult& result() const { return result_; }
+  // The file that is (or would be) replaced: `file` with its links followed.
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  bool Flush();
+  bool WriteOut(const char* data, std::size_t size);
+  std::string Named() const;  // the target for a message, with the link that led there
+  bool Fail(FileWriteError error, std::string reason);
+  bool FailErrno(const char* what, const std::filesystem::path& path, int error);
+
+  std::filesystem::path file_;
+  std::filesystem::path target_;
+  std::filesystem::path folder_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool existed_ = false;
+  std::vector<char> buffer_;
+  AtomicWriteResult result_;
+};
+
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// `file` with every symbolic link of its last component followed (at most 40 links).
+// Gives `file` itself when it is not a link; a dangling link gives the path it names.
+std::filesystem::path ResolveFileLinks(const std::filesystem::path& file, std::string* error);
+
+// Whether `name` has the form of this writer's temporary files.
+bool IsAtomicTempName(std::string_view name);
+
+// Removes the temporary files in `folder` whose writer has gone (no one holds their lock),
+// and those an older settings writer left (".NAME.tmp-PID-N" of a process that has ended).
+// Gives how many were removed. Open() calls it; exposed for tests.
+int RemoveStaleTempFiles(const std::filesystem::path& folder);
+
+}  // namespace morvi
