@@ -1,65 +1,127 @@
 // morvi-cli holidays / styles: what the bundled data says, from the program's data folder
-// (and, for styles, the user's style folder when installed).
+// (and, for styles, the user's style folder when installed); holidays --check sets the
+// holiday file against a published list.
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/app_paths.h"
 #include "app/messages.h"
 #include "app/style_list.h"
 #include "cli/verbs.h"
+#include "holidays/holiday_list.h"
 #include "holidays/holiday_rules.h"
 #include "holidays/holiday_table.h"
 #include "text/number_text.h"
 
 namespace morvi::cli {
 
-int RunHolidays(const Args& args, const AppLayout& layout) {
-  if (args.size() != 1) {
-    std::cerr << "morvi-cli holidays: give one year, for example: morvi-cli holidays 2027\n";
-    return 2;
-  }
-  std::optional<double> number = ParseNumber(args[0]);
-  // Range first: converting a double outside int's range is undefined.
-  if (!number || *number < 1 || *number > 9999 || *number != std::floor(*number)) {
-    std::cerr << "morvi-cli holidays: not a year from 1 to 9999: " << args[0] << "\n";
-    return 2;
-  }
-  const int year = static_cast<int>(*number);
-  HolidayLoadResult loaded = LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
-  using namespace std::chrono;
-  for (sys_days d = sys_days{std::chrono::year{year} / January / 1};
-       d <= sys_days{std::chrono::year{year} / December / 31}; d += days{1}) {
-    std::string name;
-    const year_month_day ymd{d};
-    if (IsHoliday(loaded.table, ymd, name)) {
-      char date[16];
-      std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-      std::cout << date << '\t' << name << '\n';
-    }
-  }
-  if (loaded.error != HolidayLoadError::None) {
-    std::cerr << messages::kHolidayFileBroken << loaded.path.string() << '\n';
-    return 1;
-  }
-  return 0;
-}
-
 namespace {
 
-// One field of a tab-separated line: a tab or line break inside a style's texts (or a file
-// name) would otherwise shift the columns or split the line.
+// One field of a tab-separated line: a tab or line break inside a name (or a file name)
+// would otherwise shift the columns or split the line.
 std::string Field(std::string text) {
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return text;
 }
 
+std::string IsoDate(std::chrono::year_month_day date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+std::optional<int> ParseYear(const std::string& text) {
+  std::optional<double> number = ParseNumber(text);
+  // Range first: converting a double outside int's range is undefined.
+  if (!number || *number < 1 || *number > 9999 || *number != std::floor(*number))
+    return std::nullopt;
+  return static_cast<int>(*number);
+}
+
+HolidayLoadResult LoadDataHolidays(const AppLayout& layout) {
+  return LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
+}
+
+// The holiday file's message, after the output it still gave.
+int HolidayFileStatus(const HolidayLoadResult& loaded) {
+  if (loaded.error == HolidayLoadError::None) return 0;
+  std::cerr << messages::kHolidayFileBroken << loaded.path.string() << '\n';
+  return 1;
+}
+
+int CheckAgainstList(const std::string& file, const AppLayout& layout) {
+  const HolidayListResult list = LoadHolidayList(file);
+  switch (list.error) {
+    case HolidayListError::None:
+      break;
+    case HolidayListError::Open:
+      std::cerr << "morvi-cli holidays: cannot read " << file << "\n";
+      return 1;
+    case HolidayListError::BadLine:
+      std::cerr << "morvi-cli holidays: " << file << ", line " << list.badLine
+                << ": not YYYY/M/D,name: " << list.badText << "\n";
+      return 1;
+    case HolidayListError::Empty:
+      std::cerr << "morvi-cli holidays: " << file << " lists no dates\n";
+      return 1;
+  }
+  const HolidayLoadResult loaded = LoadDataHolidays(layout);
+  const HolidayComparison comparison = CompareWithList(loaded.table, list.days);
+  for (const HolidayDifference& difference : comparison.differences) {
+    std::cout << IsoDate(difference.date) << '\t';
+    switch (difference.kind) {
+      case HolidayDifferenceKind::Missing:
+        std::cout << "missing\t" << Field(difference.listName);
+        break;
+      case HolidayDifferenceKind::Extra:
+        std::cout << "extra\t" << Field(difference.tableName);
+        break;
+      case HolidayDifferenceKind::WrongName:
+        std::cout << "wrong name\t" << Field(difference.tableName)
+                  << " (list: " << Field(difference.listName) << ")";
+        break;
+    }
+    std::cout << '\n';
+  }
+  const std::size_t count = comparison.differences.size();
+  std::cout << comparison.firstYear << '-' << comparison.lastYear << ": ";
+  if (count == 0)
+    std::cout << "no differences\n";
+  else
+    std::cout << count << (count == 1 ? " difference\n" : " differences\n");
+  const int status = HolidayFileStatus(loaded);
+  return count == 0 ? status : 1;
+}
+
 }  // namespace
+
+int RunHolidays(const Args& args, const AppLayout& layout) {
+  if (args.size() == 2 && args[0] == "--check") return CheckAgainstList(args[1], layout);
+  const std::optional<int> first = args.empty() ? std::nullopt : ParseYear(args[0]);
+  const std::optional<int> last = args.size() == 2 ? ParseYear(args[1]) : first;
+  if (args.empty() || args.size() > 2 || !first || !last || *last < *first) {
+    std::cerr << "morvi-cli holidays: give a year, a first and a last year (1 to 9999), or "
+                 "--check FILE; for example: morvi-cli holidays 2027\n";
+    return 2;
+  }
+  const HolidayLoadResult loaded = LoadDataHolidays(layout);
+  using namespace std::chrono;
+  for (sys_days d = sys_days{year{*first} / January / 1};
+       d <= sys_days{year{*last} / December / 31}; d += days{1}) {
+    std::string name;
+    const year_month_day ymd{d};
+    if (IsHoliday(loaded.table, ymd, name))
+      std::cout << IsoDate(ymd) << '\t' << Field(name) << '\n';
+  }
+  return HolidayFileStatus(loaded);
+}
 
 int RunStyles(const Args& args, const AppLayout& layout) {
   if (!args.empty()) {

@@ -76,7 +76,8 @@ std::int32_t EquinoxDay(std::int32_t y, double perYear, double offset) {
   return static_cast<std::int32_t>(perYear * y - (y / 4) + offset);
 }
 
-// True when `date` is the own day of a FIX, HAPPY, HAPPY3, SHUNBUN or SHUBUN entry.
+// True when `date` is the own day of a FIX, HAPPY, HAPPY3, SHUNBUN or SHUBUN entry that
+// holds in its year.
 bool IsLawHoliday(const HolidayTable& table, sys_days date) {
   const year_month_day ymd{date};
   if (!ymd.ok()) return false;
@@ -84,11 +85,24 @@ bool IsLawHoliday(const HolidayTable& table, sys_days date) {
   const auto m = static_cast<std::int32_t>(static_cast<unsigned>(ymd.month()));
   const auto d = static_cast<std::int32_t>(static_cast<unsigned>(ymd.day()));
   for (const HolidayEntry& entry : table.Holidays) {
-    if (entry.Month != m) continue;
+    if (entry.Month != m || !entry.HoldsIn(y)) continue;
     const Kind kind = KindOf(entry.Kind);
     if (IsLawKind(kind) && HolidayDay(kind, entry, y, m) == d) return true;
   }
   return false;
+}
+
+// Whether FIX, SHUNBUN and SHUBUN entries give their Monday substitute in `year`: always in a
+// table without FURIKAE entries; otherwise only in the years of its FURIKAE entries, which
+// say when the substitute holiday was law (from 1973 in Japan).
+bool SubstitutesIn(const HolidayTable& table, std::int32_t year) {
+  bool anyFurikae = false;
+  for (const HolidayEntry& entry : table.Holidays) {
+    if (KindOf(entry.Kind) != Kind::Furikae) continue;
+    if (entry.HoldsIn(year)) return true;
+    anyFurikae = true;
+  }
+  return !anyFurikae;
 }
 
 // What FURIKAE and KOKUMIN ask about the days around one date, each found at most once per
@@ -149,7 +163,9 @@ bool IsHoliday(const HolidayTable& table, year_month_day date, std::string& name
   const bool monday = weekday{day} == Monday;
   LawNeighbourhood around(table, day);
 
+  std::optional<bool> substitutes;
   for (const HolidayEntry& entry : table.Holidays) {
+    if (!entry.HoldsIn(y)) continue;
     const Kind kind = KindOf(entry.Kind);
     if (kind == Kind::Furikae || kind == Kind::Kokumin) {
       if (kind == Kind::Furikae ? around.Substitute() : around.Citizens()) {
@@ -164,11 +180,14 @@ bool IsHoliday(const HolidayTable& table, year_month_day date, std::string& name
       name = entry.Name;
       return true;
     }
-    // The holiday lies on the Sunday before, in the same month: never for a day of 0 or less
-    // (no equinox that year, or a FIX entry whose day is not in any month).
+    // The holiday lies on the Sunday before, in the same month and year: never for a day of
+    // 0 or less (no equinox that year, or a FIX entry whose day is not in any month).
     if (CanGiveSubstitute(kind) && monday && b >= 1 && d - 1 == b) {
-      name = kSubstituteHolidayName;
-      return true;
+      if (!substitutes) substitutes = SubstitutesIn(table, y);
+      if (*substitutes) {
+        name = kSubstituteHolidayName;
+        return true;
+      }
     }
   }
   return false;

@@ -115,12 +115,19 @@ bool ReadNumber(std::optional<std::string_view> field, std::int32_t& to) {
   return true;
 }
 
+// A year field never fails the line: whatever does not read as a year leaves the end open.
+void ReadYear(std::optional<std::string_view> field, std::int32_t& to) { ReadNumber(field, to); }
+
 // Fills `entry` field by field; false at the first field that is missing or bad, with the
 // fields before it already filled.
 bool FillEntry(std::string_view line, HolidayEntry& entry) {
   FieldCursor fields(line);
-  return ReadText(fields.Next(), entry.Kind) && ReadNumber(fields.Next(), entry.Month) &&
-         ReadNumber(fields.Next(), entry.Day) && ReadText(fields.Next(), entry.Name);
+  if (!(ReadText(fields.Next(), entry.Kind) && ReadNumber(fields.Next(), entry.Month) &&
+        ReadNumber(fields.Next(), entry.Day) && ReadText(fields.Next(), entry.Name)))
+    return false;
+  ReadYear(fields.Next(), entry.FirstYear);
+  ReadYear(fields.Next(), entry.LastYear);
+  return true;
 }
 
 }  // namespace

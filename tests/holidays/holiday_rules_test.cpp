@@ -400,5 +400,116 @@ TEST(HolidayRules, ManyExtraEntriesStayCheap) {
   EXPECT_LT(steady_clock::now() - start, seconds(10));
 }
 
+HolidayEntry Years(HolidayEntry entry, std::int32_t first, std::int32_t last) {
+  entry.FirstYear = first;
+  entry.LastYear = last;
+  return entry;
+}
+
+constexpr std::int32_t kOpen = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kOpenEnd = std::numeric_limits<std::int32_t>::max();
+
+// 1 January 2023 and 2017 are Sundays; 5 May 2024 too.
+const DateCase kYearRangeCases[] = {
+    {"inside the range", {Years(kNewYear, 1949, 2030)}, Date(2026, 1, 1), "元日"},
+    {"on the first year", {Years(kNewYear, 2026, 2030)}, Date(2026, 1, 1), "元日"},
+    {"on the last year", {Years(kNewYear, 1949, 2026)}, Date(2026, 1, 1), "元日"},
+    {"before the first year", {Years(kNewYear, 2027, kOpenEnd)}, Date(2026, 1, 1), nullptr},
+    {"after the last year", {Years(kNewYear, kOpen, 2025)}, Date(2026, 1, 1), nullptr},
+    {"first after last holds never", {Years(kNewYear, 2027, 2025)}, Date(2026, 1, 1), nullptr},
+    {"one-off day", {Years({"FIX", 5, 1, "即位"}, 2019, 2019)}, Date(2019, 5, 1), "即位"},
+    {"one-off day, a year later",
+     {Years({"FIX", 5, 1, "即位"}, 2019, 2019)},
+     Date(2020, 5, 1),
+     nullptr},
+    {"the substitute holds with its holiday",
+     {Years(kNewYear, 2023, 2023)},
+     Date(2023, 1, 2),
+     "振替休日"},
+    {"and not outside it", {Years(kNewYear, 2024, kOpenEnd)}, Date(2023, 1, 2), nullptr},
+    {"the next line decides outside the range",
+     {Years({"FIX", 4, 29, "天皇誕生日"}, 1949, 1988), {"FIX", 4, 29, "昭和の日"}},
+     Date(2026, 4, 29),
+     "昭和の日"},
+    {"HAPPY", {Years({"HAPPY", 10, 0, "体育の日"}, 2000, 2019)}, Date(2019, 10, 14), "体育の日"},
+    {"HAPPY after its range",
+     {Years({"HAPPY", 10, 0, "体育の日"}, 2000, 2019)},
+     Date(2020, 10, 12),
+     nullptr},
+    {"SHUBUN", {Years(kAutumnal, 1948, kOpenEnd)}, Date(1948, 9, 23), "秋分の日"},
+    {"KOKUMIN5", {Years(kCitizensMay, 1988, 1991)}, Date(1992, 5, 4), nullptr},
+    {"KOKUMIN9 only in its years",
+     {kAged, kAutumnal, Years(kCitizensSep, 2003, 2006)},
+     Date(2009, 9, 22),
+     nullptr},
+    {"FURIKAE in its years",
+     {kChildren, Years(kFurikae, 2007, kOpenEnd)},
+     Date(2024, 5, 6),
+     "振替休日"},
+    {"KOKUMIN in its years",
+     {kConstitution, kChildren, Years(kKokumin, 2007, kOpenEnd)},
+     Date(2027, 5, 4),
+     "kokumin"},
+    {"KOKUMIN before its years",
+     {kConstitution, kChildren, Years(kKokumin, 2007, kOpenEnd)},
+     Date(2006, 5, 4),
+     nullptr},
+    // 5 May 2024 is a Sunday; FURIKAE, first here, would find the day after the run.
+    {"FURIKAE counts only the holidays that hold",
+     {Years(kFurikae, 2007, kOpenEnd), Years(kChildren, 2025, kOpenEnd)},
+     Date(2024, 5, 6),
+     nullptr},
+    {"KOKUMIN counts only the holidays that hold",
+     {Years(kKokumin, 2007, kOpenEnd), kConstitution, Years(kChildren, 2028, kOpenEnd)},
+     Date(2027, 5, 4),
+     nullptr},
+};
+
+TEST(HolidayRules, YearRanges) {
+  for (const DateCase& c : kYearRangeCases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
+    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
+  }
+}
+
+// The Monday substitute of FIX, SHUNBUN and SHUBUN entries came into the law in 1973: a
+// table with FURIKAE entries gives it only in their years. 1 January 1967 and 1978 are
+// Sundays, and so are 21 March 1982 (SHUNBUN) and 23 September 1984 (SHUBUN).
+TEST(HolidayRules, MondaySubstitutesOnlyInTheYearsOfFurikae) {
+  struct SubstituteCase {
+    const char* what;
+    Entries entries;
+    year_month_day date;
+    const char* name;
+  };
+  const HolidayEntry furikaeFrom1974 = Years({"FURIKAE", 0, 0, "振替休日"}, 1974, kOpenEnd);
+  const SubstituteCase cases[] = {
+      {"no FURIKAE entry: every year", {kNewYear}, Date(1967, 1, 2), "振替休日"},
+      {"an open FURIKAE entry: every year", {kNewYear, kFurikae}, Date(1967, 1, 2), "振替休日"},
+      {"before FURIKAE's years", {kNewYear, furikaeFrom1974}, Date(1967, 1, 2), nullptr},
+      {"in FURIKAE's years", {kNewYear, furikaeFrom1974}, Date(1978, 1, 2), "振替休日"},
+      {"the entry's own name wins in FURIKAE's years",
+       {kNewYear, Years({"FURIKAE", 0, 0, "furikae"}, 1974, kOpenEnd)},
+       Date(1978, 1, 2),
+       "振替休日"},
+      {"SHUNBUN", {kVernal, Years(kFurikae, 1984, 1990)}, Date(1982, 3, 22), nullptr},
+      {"SHUBUN", {kAutumnal, Years(kFurikae, 1984, 1990)}, Date(1984, 9, 24), "振替休日"},
+      {"any one FURIKAE entry's years",
+       {kNewYear, Years(kFurikae, 1950, 1960), Years(kFurikae, 1975, 1980)},
+       Date(1978, 1, 2),
+       "振替休日"},
+      {"between FURIKAE entries' years",
+       {kNewYear, Years(kFurikae, 1950, 1960), Years(kFurikae, 1975, 1977)},
+       Date(1978, 1, 2),
+       nullptr},
+  };
+  for (const SubstituteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
+    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace morvi

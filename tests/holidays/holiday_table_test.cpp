@@ -16,11 +16,13 @@
 namespace morvi {
 
 bool operator==(const HolidayEntry& a, const HolidayEntry& b) {
-  return a.Kind == b.Kind && a.Month == b.Month && a.Day == b.Day && a.Name == b.Name;
+  return a.Kind == b.Kind && a.Month == b.Month && a.Day == b.Day && a.Name == b.Name &&
+         a.FirstYear == b.FirstYear && a.LastYear == b.LastYear;
 }
 
 void PrintTo(const HolidayEntry& e, std::ostream* os) {
-  *os << "{\"" << e.Kind << "\", " << e.Month << ", " << e.Day << ", \"" << e.Name << "\"}";
+  *os << "{\"" << e.Kind << "\", " << e.Month << ", " << e.Day << ", \"" << e.Name << "\", "
+      << e.FirstYear << ", " << e.LastYear << "}";
 }
 
 namespace {
@@ -45,6 +47,15 @@ struct LoadCase {
   Entries entries;
   std::size_t badLine;  // 0: loads without a failure
 };
+
+constexpr std::int32_t kOpen = kEveryYearBefore;
+constexpr std::int32_t kOpenEnd = kEveryYearAfter;
+
+HolidayEntry Years(HolidayEntry entry, std::int32_t first, std::int32_t last) {
+  entry.FirstYear = first;
+  entry.LastYear = last;
+  return entry;
+}
 
 const HolidayEntry kNewYear{"FIX", 1, 1, "元日"};
 const HolidayEntry kCulture{"FIX", 11, 3, "文化の日"};
@@ -74,6 +85,30 @@ const LoadCase kLoadCases[] = {
      {kNewYear, {}},
      2},
     {"fifth and later fields ignored", "FIX,1,1,元日,extra,more", {kNewYear}, 0},
+    {"first and last year", "FIX,1,1,元日,1949,2030", {Years(kNewYear, 1949, 2030)}, 0},
+    {"first year only", "FIX,1,1,元日,1949", {Years(kNewYear, 1949, kOpenEnd)}, 0},
+    {"last year only", "FIX,1,1,元日,,1999", {Years(kNewYear, kOpen, 1999)}, 0},
+    {"both empty", "FIX,1,1,元日,,", {kNewYear}, 0},
+    {"blanks around the years", "FIX,1,1,元日, 2019 ,\t2019 ", {Years(kNewYear, 2019, 2019)}, 0},
+    {"a year halves to even", "FIX,1,1,元日,2018.5,2019.5", {Years(kNewYear, 2018, 2020)}, 0},
+    {"negative years", "FIX,1,1,元日,-5,-1", {Years(kNewYear, -5, -1)}, 0},
+    {"a word in a year field leaves it open", "FIX,1,1,元日,from 1949,x", {kNewYear}, 0},
+    {"a year past 32 bits leaves it open",
+     "FIX,1,1,元日,1e10,2000",
+     {Years(kNewYear, kOpen, 2000)},
+     0},
+    {"NUL in a year field leaves it open",
+     Bytes("FIX,1,1,元日,19\0"
+           "49,2000"),
+     {Years(kNewYear, kOpen, 2000)},
+     0},
+    {"seventh field ignored", "FIX,1,1,元日,1949,2030,2040", {Years(kNewYear, 1949, 2030)}, 0},
+    {"years on every kind",
+     "FURIKAE,0,0,振替休日,1974\r\nKOKUMIN,0,0,国民の休日,2007\r\nKOKUMIN9,9,0,x,2003,2006",
+     {Years({"FURIKAE", 0, 0, "振替休日"}, 1974, kOpenEnd),
+      Years({"KOKUMIN", 0, 0, "国民の休日"}, 2007, kOpenEnd),
+      Years({"KOKUMIN9", 9, 0, "x"}, 2003, 2006)},
+     0},
     {"blanks kept in texts", "FIX, 1, 3, 文化の日 ", {{"FIX", 1, 3, " 文化の日 "}}, 0},
     {"blank after the kind word stays", "FIX ,11,3,x", {{"FIX ", 11, 3, "x"}}, 0},
     {"empty name", "FIX,1,1,", {{"FIX", 1, 1, ""}}, 0},

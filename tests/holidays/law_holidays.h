@@ -1,7 +1,8 @@
 #pragma once
-// Japan's public holidays worked out from the law itself (the Act on National Holidays as in
-// force since 2020), written apart from the holiday rules so that the shipped holiday file
-// can be checked against it. Equinox days follow the formula the file's kinds use.
+// Japan's public holidays worked out from the law itself (the Act on National Holidays of
+// 1948 with its amendments, and the special laws for single days), written apart from the
+// holiday rules so that the shipped holiday file can be checked against it. Equinox days
+// follow the formula the file's kinds use.
 
 #include <map>
 #include <string>

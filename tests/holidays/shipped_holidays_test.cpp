@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "holidays/holiday_list.h"
 #include "holidays/holiday_rules.h"
 #include "holidays/holiday_table.h"
 #include "tests/holidays/law_holidays.h"
@@ -38,9 +40,11 @@ std::map<CivilDate, std::string> TableHolidays(const HolidayTable& table, int fi
   return found;
 }
 
-TEST(ShippedHolidays, EveryPublicHolidayFrom2022To2050AndNothingElse) {
-  const std::map<CivilDate, std::string> law = test::LawHolidays(2022, 2050);
-  const std::map<CivilDate, std::string> file = TableHolidays(ShippedTable(), 2022, 2050);
+// From the law's start in 1948: the years 1955 to 2050 are also checked against two
+// published lists below; the years before them only against the law.
+TEST(ShippedHolidays, EveryPublicHolidayFrom1948To2050AndNothingElse) {
+  const std::map<CivilDate, std::string> law = test::LawHolidays(1948, 2050);
+  const std::map<CivilDate, std::string> file = TableHolidays(ShippedTable(), 1948, 2050);
   for (const auto& [date, name] : law) {
     auto it = file.find(date);
     if (it == file.end())
@@ -50,6 +54,68 @@ TEST(ShippedHolidays, EveryPublicHolidayFrom2022To2050AndNothingElse) {
   }
   for (const auto& [date, name] : file)
     EXPECT_TRUE(law.count(date)) << test::IsoDate(date) << " " << name << " is no holiday";
+}
+
+std::string IsoDate(year_month_day date) {
+  return test::IsoDate({static_cast<int>(date.year()), static_cast<int>(unsigned(date.month())),
+                        static_cast<int>(unsigned(date.day()))});
+}
+
+std::vector<ListedHoliday> PublishedList(const char* file) {
+  const HolidayListResult list =
+      LoadHolidayList(test::FixturePath(std::string("holidays/data/") + file));
+  EXPECT_EQ(list.error, HolidayListError::None) << file << " line " << list.badLine;
+  return list.days;
+}
+
+std::vector<std::string> Differences(const HolidayComparison& comparison) {
+  std::vector<std::string> lines;
+  for (const HolidayDifference& d : comparison.differences)
+    lines.push_back(IsoDate(d.date) + " " + std::to_string(static_cast<int>(d.kind)) + " " +
+                    d.tableName + " / " + d.listName);
+  return lines;
+}
+
+// scripts/holiday-lists.sh makes both lists from npm packages: holiday_jp.csv from one kept
+// from the Cabinet Office's list (1970-2050, its names), japanese_holidays.csv from one that
+// computes the days from the law (1955-2050).
+TEST(ShippedHolidays, AgreesWithThePublishedLists) {
+  const HolidayTable table = ShippedTable();
+  const HolidayComparison cabinet = CompareWithList(table, PublishedList("holiday_jp.csv"));
+  EXPECT_EQ(cabinet.firstYear, 1970);
+  EXPECT_EQ(cabinet.lastYear, 2050);
+  EXPECT_EQ(Differences(cabinet), std::vector<std::string>{});
+
+  // It names four single days by their laws' longer titles, where the file keeps the
+  // Cabinet Office's names.
+  const HolidayComparison computed = CompareWithList(table, PublishedList("japanese_holidays.csv"));
+  EXPECT_EQ(computed.firstYear, 1955);
+  EXPECT_EQ(computed.lastYear, 2050);
+  const std::vector<std::string> longerNames = {
+      "1959-04-10 2 結婚の儀 / 皇太子明仁親王の結婚の儀",
+      "1989-02-24 2 大喪の礼 / 昭和天皇の大喪の礼",
+      "1993-06-09 2 結婚の儀 / 皇太子徳仁親王の結婚の儀",
+      "2019-05-01 2 天皇の即位の日 / 即位の日",
+  };
+  EXPECT_EQ(Differences(computed), longerNames);
+}
+
+// The law as tests/holidays/law_holidays.cpp reads it, against the same lists: the three
+// sources were written apart from each other.
+TEST(ShippedHolidays, LawAgreesWithThePublishedLists) {
+  for (const char* file : {"holiday_jp.csv", "japanese_holidays.csv"}) {
+    SCOPED_TRACE(file);
+    std::map<CivilDate, std::string> listed;
+    for (const ListedHoliday& day : PublishedList(file))
+      listed[{static_cast<int>(day.date.year()), static_cast<int>(unsigned(day.date.month())),
+              static_cast<int>(unsigned(day.date.day()))}] = day.name;
+    const int first = listed.begin()->first.year;
+    const std::map<CivilDate, std::string> law = test::LawHolidays(first, 2050);
+    std::vector<CivilDate> dates, lawDates;
+    for (const auto& [date, name] : listed) dates.push_back(date);
+    for (const auto& [date, name] : law) lawDates.push_back(date);
+    EXPECT_EQ(lawDates, dates);
+  }
 }
 
 struct KnownYear {
@@ -184,16 +250,43 @@ TEST(ShippedHolidays, FileIsShiftJisWithCrLfLines) {
     return k;
   }();
   EXPECT_EQ(lines, kinds.size());
-  // The order that keeps a Monday substitute from renaming a real holiday, and the two
-  // kinds of today's law last.
+  // The lines of the four-field file keep their kinds and places, so that the order that
+  // keeps a Monday substitute from renaming a real holiday holds; the lines of earlier law
+  // come before the two kinds of today's law, which stay last.
+  ASSERT_GE(kinds.size(), 19u);
   const std::vector<std::string> expected = {
-      "FIX", "HAPPY",  "FIX",    "FIX",      "SHUNBUN", "FIX", "FIX", "FIX",     "FIX",    "HAPPY3",
-      "FIX", "HAPPY3", "SHUBUN", "KOKUMIN9", "HAPPY",   "FIX", "FIX", "FURIKAE", "KOKUMIN"};
-  EXPECT_EQ(kinds, expected);
+      "FIX",    "HAPPY", "FIX",    "FIX",    "SHUNBUN",  "FIX",   "FIX", "FIX", "FIX",
+      "HAPPY3", "FIX",   "HAPPY3", "SHUBUN", "KOKUMIN9", "HAPPY", "FIX", "FIX"};
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 17), expected);
+  EXPECT_EQ(std::vector<std::string>(kinds.end() - 2, kinds.end()),
+            (std::vector<std::string>{"FURIKAE", "KOKUMIN"}));
+  for (std::size_t i = 17; i + 2 < kinds.size(); ++i)
+    EXPECT_TRUE(kinds[i] == "FIX" || kinds[i] == "HAPPY" || kinds[i] == "HAPPY3" ||
+                kinds[i] == "KOKUMIN5")
+        << i + 1 << " " << kinds[i];
   const HolidayTable table = ShippedTable();
   EXPECT_EQ(table.Holidays[6].Day, 5);
   EXPECT_EQ(table.Holidays[7].Day, 4);
   EXPECT_EQ(table.Holidays[8].Day, 3);
+}
+
+// The holiday file as shipped before year ranges, read by today's rules: every holiday of
+// the years listed is the same, name for name, as the four-field rules gave them
+// (four_field_holidays.txt was written by the program before the ranges came in).
+TEST(ShippedHolidays, FourFieldFileGivesWhatItAlwaysGave) {
+  const HolidayLoadResult loaded =
+      LoadHolidays(test::FixturePath("holidays/data/four_field_morvi.dat"));
+  ASSERT_EQ(loaded.error, HolidayLoadError::None);
+  ASSERT_EQ(loaded.table.Holidays.size(), 19u);
+  std::string expected = test::ReadFile(test::FixturePath("holidays/data/four_field_holidays.txt"));
+  std::string got;
+  std::vector<int> years = {1899, 1900, 1901, 2098, 2099, 2100, 2101};
+  for (int y = 1955; y <= 2050; ++y) years.push_back(y);
+  std::sort(years.begin(), years.end());
+  for (int y : years)
+    for (const auto& [date, name] : TableHolidays(loaded.table, y, y))
+      got += test::IsoDate(date) + "\t" + name + "\n";
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
