@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "holidays/holiday_rules.h"
-#include "profiles/number_text.h"
-#include "profiles/text_encoding.h"
+#include "text/number_text.h"
+#include "text/text_encoding.h"
 
 namespace morvi {
 namespace {
