@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  install-timer   run refresh every day (systemd user timer, or at login)\n"
     "  uninstall-timer stop doing so\n"
     "  --help          show this text\n"
+    "  --version       show the program's version\n"
     "\n"
     "Data files lie beside the program, or, installed, in <prefix>/share/morvi; the user's\n"
     "own styles then in $XDG_DATA_HOME/morvi and Morvi.ini in $XDG_CONFIG_HOME/morvi.\n";
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (verb == "--help" || verb == "-h" || verb == "help") {
     std::cout << kUsage;
+    return 0;
+  }
+  if (verb == "--version") {
+    if (!args.empty()) {
+      std::cerr << "morvi-cli --version: takes no arguments\n";
+      return 2;
+    }
+    std::cout << "morvi-cli " MORVI_VERSION "\n";
     return 0;
   }
   if (verb == "install-timer") return morvi::cli::RunInstallTimer(args);

@@ -17,7 +17,37 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/morvi-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME morvi.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/jp.example.morvi.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/morvi-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME morvi)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Manual pages and the changelog go in compressed, as Debian wants them: gzip -9n (no name, no
+# time stamp), made when CMake configures and again when one of them changes.
+set(MORVI_GZIPPED_DOCS
+    packaging/man/morvi.1 ${CMAKE_INSTALL_MANDIR}/man1
+    packaging/man/morvi-cli.1 ${CMAKE_INSTALL_MANDIR}/man1
+    packaging/man/ja/morvi.1 ${CMAKE_INSTALL_MANDIR}/ja/man1
+    packaging/man/ja/morvi-cli.1 ${CMAKE_INSTALL_MANDIR}/ja/man1
+    packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+while(MORVI_GZIPPED_DOCS)
+  list(POP_FRONT MORVI_GZIPPED_DOCS source destination)
+  string(REPLACE "/" "_" flat ${source})
+  set(gzipped ${CMAKE_BINARY_DIR}/gzipped/${flat}.gz)
+  get_filename_component(name ${source} NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/gzipped)
+  execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/${source} OUTPUT_FILE ${gzipped}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${source}")
+  endif()
+  install(FILES ${gzipped} DESTINATION ${destination} RENAME ${name}.gz)
+endwhile()
 
 # cpack -G DEB (the default generator here).
 set(CPACK_GENERATOR DEB)
@@ -25,11 +55,12 @@ set(CPACK_PACKAGE_NAME morvi)
 set(CPACK_PACKAGE_VENDOR "Morvi developers")
 set(CPACK_PACKAGE_CONTACT "Morvi developers <morvi@example.jp>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Calendar pictures and wallpapers with Japanese holidays")
+# Debian wants the lines of the long description within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Morvi draws a block of month calendars, with Japanese public and substitute holidays,\n"
-    "over a picture and writes it as BMP, JPEG or PNG, or makes it the desktop wallpaper.\n"
-    "morvi-cli does the same from the command line and can redraw the picture when the\n"
-    "month changes, from a daily systemd user timer.")
+    "Morvi draws a block of month calendars, with Japanese public and substitute\n"
+    "holidays, over a picture and writes it as BMP, JPEG or PNG, or makes it the\n"
+    "desktop wallpaper. morvi-cli does the same from the command line and can\n"
+    "redraw the picture when the month changes, from a daily systemd user timer.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

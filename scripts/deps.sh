@@ -16,6 +16,7 @@ test_pkgs=(
   xfconf libxfconf-0-3 xfdesktop4 dbus-daemon dbus-bin feh sway swaybg
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils systemd  # file: CPack's DEB generator needs it
+  appstream bash-completion                 # tests/packaging
   fonts-dejavu-core fonts-dejavu-extra      # faces with a real bold and italic
   clang-format-14                           # scripts/check-format.sh
 )

@@ -36,7 +36,11 @@ contents="$(dpkg-deb -c "$deb")"
 for want in ./usr/bin/morvi ./usr/bin/morvi-cli ./usr/share/morvi/morvi.dat \
   ./usr/share/morvi/basic.style ./usr/share/applications/morvi.desktop \
   ./usr/share/icons/hicolor/scalable/apps/morvi.svg \
-  ./usr/share/icons/hicolor/48x48/apps/morvi.png; do
+  ./usr/share/icons/hicolor/48x48/apps/morvi.png ./usr/share/metainfo/jp.example.morvi.metainfo.xml \
+  ./usr/share/man/man1/morvi.1.gz ./usr/share/man/man1/morvi-cli.1.gz \
+  ./usr/share/man/ja/man1/morvi.1.gz ./usr/share/man/ja/man1/morvi-cli.1.gz \
+  ./usr/share/bash-completion/completions/morvi-cli ./usr/share/doc/morvi/copyright \
+  ./usr/share/doc/morvi/changelog.gz; do
   grep -q " $want\$" <<<"$contents" || fail "the package lacks $want"
 done
 
@@ -87,6 +91,11 @@ run() {
     MORVI_DESKTOP=none XDG_RUNTIME_DIR="$work" "$cli" "$@"
 }
 chmod 700 "$work"
+
+version="$(dpkg-deb -f "$deb" Version)"
+[ "$(run --version)" = "morvi-cli $version" ] || fail "--version is not $version: $(run --version)"
+[ "$(zcat "$prefix/share/doc/morvi/changelog.gz" | sed -n '1s/^morvi (\([^)]*\)).*/\1/p')" = "$version" ] ||
+  fail "the changelog's newest entry is not $version"
 
 out="$(run compose "$work/picture.bmp" --size 1024x768 --month 2027-04)"
 [ "$out" = "$home/Documents/morvi.bmp" ] || fail "compose printed '$out'"

@@ -71,6 +71,17 @@ TEST(InstalledCli, ComposeWritesOnlyWhereItIsTold) {
   EXPECT_FALSE(fs::exists(tree.settings().parent_path()));
 }
 
+TEST(InstalledCli, VersionIsTheProjectsAndTakesNoArguments) {
+  InstalledCli tree;
+  const CliResult r = tree.Run({"--version"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "morvi-cli " MORVI_TEST_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+  const CliResult extra = tree.Run({"--version", "x"});
+  EXPECT_EQ(extra.code, 2);
+  EXPECT_EQ(extra.out, "");
+}
+
 class TimerCliTest : public ::testing::Test {
  protected:
   void SetUp() override { tree.AddFake("systemctl", "app/fixtures/fake_systemctl.sh"); }
