@@ -1,5 +1,6 @@
 #include "output/process_run.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -42,6 +43,8 @@ ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::
   process.setArguments(arguments);
   process.setProcessEnvironment(environment);
   process.setStandardInputFile(QProcess::nullDevice());
+  // Its own process group, so that a tool that hangs is ended together with what it started.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.start(QIODevice::ReadOnly);
   if (!process.waitForStarted(static_cast<int>(timeout.count()))) {
     run.err = process.errorString().toStdString();
@@ -50,6 +53,7 @@ ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::
   run.started = true;
   if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
     run.timedOut = true;
+    if (const qint64 pid = process.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
     process.kill();
     process.waitForFinished(2000);
   }

@@ -24,7 +24,8 @@ struct ProcessRun {
 std::filesystem::path FindTool(const std::string& name, const std::string& pathVar);
 
 // Runs `program` with `args`, standard input closed and exactly `vars` as its environment.
-// A run still going after `timeout` is killed with SIGKILL: some tools ignore SIGTERM.
+// A run still going after `timeout` is killed with SIGKILL (some tools ignore SIGTERM),
+// together with every process it started: each tool runs in a process group of its own.
 ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& vars,
                    std::chrono::milliseconds timeout);

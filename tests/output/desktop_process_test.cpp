@@ -1,11 +1,16 @@
 // Running tools: an argument list with no shell, exactly the given environment, a time limit.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace morvi {
 namespace {
@@ -81,6 +86,42 @@ TEST(RunTool, AToolIgnoringSigtermIsKilledAtTheTimeLimit) {
   EXPECT_TRUE(run.timedOut);
   EXPECT_FALSE(run.Succeeded());
   EXPECT_EQ(DescribeFailure("tool", run), "tool did not finish in time and was stopped");
+}
+
+// A process that has ended (or is only a zombie left for init to reap).
+bool Gone(pid_t pid) {
+  const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return true;
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TEST(RunTool, AHungToolIsKilledWithEverythingItStarted) {
+  test::TempDir dir;
+  const std::filesystem::path tool = dir / "tool";
+  const std::filesystem::path pids = dir / "pids";
+  // A child and a grandchild that would outlive the tool, and SIGTERM ignored throughout.
+  test::WriteFile(tool,
+                  "#!/bin/sh\n"
+                  "trap '' TERM\n"
+                  "sleep 300 & echo $! >>\"$1\"\n"
+                  "sh -c 'sleep 300 & echo $! >>\"$1\"; wait' sh \"$1\" &\n"
+                  "sleep 300\n");
+  std::filesystem::permissions(tool, std::filesystem::perms(0755));
+  const ProcessRun run =
+      RunTool(tool, {pids.string()}, {{"PATH", "/usr/bin:/bin"}}, std::chrono::milliseconds(500));
+  EXPECT_TRUE(run.timedOut);
+  std::vector<pid_t> started;
+  std::istringstream lines(test::ReadFile(pids));
+  for (long pid = 0; lines >> pid;) started.push_back(static_cast<pid_t>(pid));
+  ASSERT_EQ(started.size(), 2u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (pid_t pid : started) {
+    while (!Gone(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Gone(pid)) << "process " << pid << " outlived the tool";
+    if (!Gone(pid)) ::kill(pid, SIGKILL);
+  }
 }
 
 }  // namespace
