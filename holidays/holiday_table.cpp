@@ -49,6 +49,9 @@ std::optional<RawHolidayFile> ReadHolidayFile(const std::filesystem::path& file)
   std::error_code ec;
   // Only a regular file: a folder cannot be read, and a FIFO or device could block forever.
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  // Like the profile files: a larger one is not read at all.
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxHolidayFileBytes) return std::nullopt;
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
   if (!in) return std::nullopt;
 
@@ -59,6 +62,7 @@ std::optional<RawHolidayFile> ReadHolidayFile(const std::filesystem::path& file)
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, kChunk, in.get());
     const std::size_t base = raw.bytes.size();
+    if (base + got > kMaxHolidayFileBytes) return std::nullopt;  // it grew while being read
     raw.bytes.append(buffer, got);
     const std::size_t stop =
         counter.Feed(std::string_view(buffer, got), base, kMaxHolidayEntries + 1);

@@ -31,6 +31,8 @@ struct HolidayTable {
 };
 
 constexpr std::size_t kMaxHolidayEntries = 32767;
+// A larger holiday file is not read (an Open failure), as a larger profile file is not.
+constexpr std::uintmax_t kMaxHolidayFileBytes = std::uintmax_t{64} << 20;
 
 enum class HolidayLoadError {
   None,

@@ -222,6 +222,34 @@ TEST(LoadHolidays, ErrorWhileReadingIsAReadFailure) {
   EXPECT_TRUE(r.table.Holidays.empty());
 }
 
+// Over 64 MiB the file is not read at all, like a profile file: a 2 GiB sparse file costs
+// neither its size in memory nor the time to read it.
+TEST(LoadHolidays, FilesOver64MiBAreNotRead) {
+  struct SizeCase {
+    std::uintmax_t size;
+    HolidayLoadError error;
+    std::size_t entries;
+  };
+  const SizeCase cases[] = {
+      // Read: the NUL bytes make a bad line 2, which keeps its partial entry.
+      {kMaxHolidayFileBytes, HolidayLoadError::Read, 2},
+      {kMaxHolidayFileBytes + 1, HolidayLoadError::Open, 0},
+      {std::uintmax_t{2} << 30, HolidayLoadError::Open, 0},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    test::TempDir dir;
+    const auto file = dir / "morvi.dat";
+    test::WriteFile(file, "FIX,1,1,x\r\n");
+    std::filesystem::resize_file(file, c.size);  // sparse: zeros after the first line
+    const auto start = std::chrono::steady_clock::now();
+    const HolidayLoadResult r = LoadHolidays(file);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.table.Holidays.size(), c.entries);
+  }
+}
+
 std::string ManyLines(std::size_t count, const char* end = "\r\n") {
   std::string bytes;
   for (std::size_t i = 1; i <= count; ++i)
