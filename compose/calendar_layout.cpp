@@ -25,7 +25,7 @@ int64_t Nearest(double v) {
   return static_cast<int64_t>(std::nearbyint(std::clamp(v, -limit, limit)));
 }
 
-double D(int64_t v) { return static_cast<double>(v); }
+double AsDouble(int64_t v) { return static_cast<double>(v); }
 
 std::int32_t Clamp32(int64_t v) {
   return static_cast<std::int32_t>(std::clamp<int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -42,8 +42,8 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
-// One month of the block: its first day F, the grid start G (the Sunday on or before F) and
-// its neighbours' first days, as day numbers (days since 1970-01-01).
+// One month of the block: its first day, the grid's start (the Sunday on or before the first
+// day) and its neighbours' first days, as day numbers (days since 1970-01-01).
 struct MonthGrid {
   int year = 0;
   unsigned month = 0;
@@ -116,175 +116,267 @@ LogFont MakeLogFont(const FontSpec& fontSpec) {
   return font;
 }
 
-// Integer products of two style numbers (6 x SpaceDayWidth, (rows - 1) x SpaceDayHeight) are
-// formed in int64, where they cannot overflow; the rest is evaluated in double, left to right
-// as the formulas are written, and rounded once with Nearest.
+namespace {
+
+// The arithmetic of the day cells, shared by the passes. Integer products of two style numbers
+// (6 x SpaceDayWidth, (rows - 1) x SpaceDayHeight) are formed in int64, where they cannot
+// overflow; the rest is evaluated in double, left to right as the formulas are written, and
+// rounded once with Nearest.
+struct CellGrid {
+  double daySize = 0;     // the day font's size: the side of a day cell, px
+  double titleSize = 0;   // the title font's size, px
+  int64_t gapAcross = 0;  // SpaceDayWidth: between two cells of a row
+  int64_t gapDown = 0;    // SpaceDayHeight: between two rows
+
+  // The right edge of a week's seven cells that start at `left`.
+  double WeekRight(double left) const {
+    return left + 6 * (daySize + AsDouble(gapAcross)) + daySize;
+  }
+  // Below `rows` rows of cells that start at `top`.
+  double RowsBottom(double top, int rows) const {
+    return top + daySize * rows + AsDouble((rows - 1) * gapDown);
+  }
+  int64_t CellLeft(int64_t monthLeft, int column, int shift) const {
+    return Nearest(AsDouble(monthLeft) + column * (daySize + AsDouble(gapAcross)) + shift);
+  }
+  int64_t CellTop(int64_t rowsTop, int row, int shift) const {
+    return Nearest(AsDouble(rowsTop) + row * (daySize + AsDouble(gapDown)) + shift);
+  }
+  // DrawText's rectangle of a cell: two pixels wider and one shorter than the font.
+  int64_t CellRight(int64_t cellLeft) const { return Nearest(AsDouble(cellLeft) + daySize + 2); }
+  int64_t CellBottom(int64_t cellTop) const { return Nearest(AsDouble(cellTop) + daySize - 1); }
+};
+
+// The months of the block, as offsets from the base month, and the rows each one shows
+// (0 for a month whose year is out of range: it takes no room and gets no draws).
+struct MonthRun {
+  int64_t first = 0;               // SpanFrom
+  std::vector<std::uint8_t> rows;  // one per month, at most kMaxSpanMonths (64 KiB)
+};
+
+MonthRun ListMonths(const Style& style) {
+  const int64_t from = style.SpanFrom;
+  const int64_t to = style.SpanTo;
+  const int64_t count = to < from ? 0 : std::min(to - from + 1, kMaxSpanMonths);
+  MonthRun months{from, std::vector<std::uint8_t>(static_cast<std::size_t>(count))};
+  for (int64_t i = 0; i < count; ++i)
+    if (const auto grid = GridOf(style, from + i))
+      months.rows[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(grid->rows);
+  return months;
+}
+
+struct BlockSize {
+  int64_t width = 0, height = 0;
+};
+
+// Sizing pass: the months side by side (or stacked), each followed by the month gap, the last
+// one included. Across the other way the block is as large as its largest month.
+BlockSize SizeMonths(const Style& style, const CellGrid& grid, const MonthRun& months) {
+  BlockSize size;
+  const double titleBand = grid.titleSize + style.SpaceTitleHeight;
+  int maxRows = 0;
+  for (const std::uint8_t rows : months.rows) {
+    if (rows == 0) continue;
+    if (!style.Direction)
+      size.width = Nearest(grid.WeekRight(AsDouble(size.width)) + style.SpaceMonthWidth);
+    else
+      size.height = Nearest(grid.RowsBottom(AsDouble(size.height), rows) + titleBand +
+                            style.SpaceMonthHeight);
+    maxRows = std::max<int>(maxRows, rows);
+  }
+  if (!style.Direction)
+    size.height = Nearest(grid.RowsBottom(0, maxRows) + grid.titleSize + style.SpaceTitleHeight);
+  else
+    size.width = Nearest(7 * grid.daySize + AsDouble(6 * grid.gapAcross));
+  return size;
+}
+
+// Margins: a shadow takes one pixel right and below, an outline one on every side; then the
+// style's own margins. Gives how far the outline pushes the months in.
+int64_t AddMargins(const Style& style, BlockSize& size) {
+  int64_t outlineInset = 0;
+  if (style.Decoration == 1) {
+    size.width += 1;
+    size.height += 1;
+  } else if (style.Decoration == 2) {
+    size.width += 2;
+    size.height += 2;
+    outlineInset = 1;
+  }
+  size.width += 2 * int64_t{style.SpaceWidth};
+  size.height += 2 * int64_t{style.SpaceHeight};
+  return outlineInset;
+}
+
+struct BlockOrigin {
+  int64_t left = 0, top = 0;
+};
+
+// Placement: negative starts put the block against the far edge, -999 centres it (division
+// truncating toward zero).
+BlockOrigin PlaceBlock(const Style& style, const BlockSize& size) {
+  const int64_t boardWidth = style.BoardWidth;
+  const int64_t boardHeight = style.BoardHeight;
+  BlockOrigin origin;
+  origin.top = style.StartTop >= 0 ? style.StartTop : boardHeight - size.height - 1;
+  origin.left = style.StartLeft >= 0 ? style.StartLeft : boardWidth - size.width - 1;
+  if (style.StartLeft == -999) origin.left = (boardWidth - size.width) / 2;
+  if (style.StartTop == -999) origin.top = (boardHeight - size.height) / 2;
+  return origin;
+}
+
+// Where each day number is drawn in the background colour before the number itself: one pixel
+// down-right for a shadow, the eight neighbours and the cell itself for an outline.
+struct Offset {
+  int x = 0, y = 0;
+};
+std::vector<Offset> DecorationOffsets(std::int16_t decoration) {
+  if (decoration == 1) return {{1, 1}};
+  std::vector<Offset> offsets;
+  if (decoration == 2)
+    for (int x = -1; x <= 1; ++x)
+      for (int y = -1; y <= 1; ++y) offsets.push_back({x, y});
+  return offsets;
+}
+
+// Drawing pass: walks the months from the block's first cell on, adding the draws of the months
+// that can be seen and putting every month through the edge test.
+class MonthDrawer {
+ public:
+  MonthDrawer(const Style& style, const HolidayTable& holidays, const CellGrid& grid,
+              CalendarLayout& out)
+      : style_(style),
+        holidays_(holidays),
+        grid_(grid),
+        out_(out),
+        offsets_(DecorationOffsets(style.Decoration)) {}
+
+  void Draw(const MonthRun& months, int64_t left, int64_t top) {
+    monthLeft_ = left;
+    monthTop_ = top;
+    for (std::size_t i = 0; i < months.rows.size(); ++i) {
+      const int rows = months.rows[i];
+      if (rows == 0) continue;
+      DrawMonth(months.first + static_cast<int64_t>(i), rows);
+      NextMonth(rows);
+    }
+  }
+
+ private:
+  void DrawMonth(int64_t offset, int rows) {
+    const int64_t titleRight = Nearest(grid_.WeekRight(AsDouble(monthLeft_)));
+    const int64_t rowsTop =
+        Nearest(AsDouble(monthTop_) + grid_.titleSize + style_.SpaceTitleHeight);
+    const bool seen = drawnMonths_ < kMaxDrawnMonths && OnBoard(rows, titleRight, rowsTop);
+    if (!seen) {
+      if (out_.cellsInside) TestCornerCells(rows, rowsTop);
+      return;
+    }
+    ++drawnMonths_;
+    const MonthGrid month = *GridOf(style_, offset);
+    out_.draws.push_back({std::to_string(month.year) + "/" + std::to_string(month.month),
+                          Rect32(monthLeft_, monthTop_, titleRight, rowsTop), style_.TitleColor, 1,
+                          kDtSingleLine | kDtVCenter | kDtCenter});
+    for (int row = 0; row < 6; ++row) {
+      if (!month.RowShown(row)) continue;
+      for (int column = 0; column < 7; ++column) DrawDay(month, row, column, rowsTop);
+    }
+  }
+
+  // Whether any of the month can be on the board. Its extent is bounded by the title and the
+  // first and last cells of its first and last rows (cell positions are monotonic in row and
+  // column), widened by the decoration offset and a pixel of rounding.
+  bool OnBoard(int rows, int64_t titleRight, int64_t rowsTop) const {
+    const int64_t firstLeft = grid_.CellLeft(monthLeft_, 0, 0);
+    const int64_t lastLeft = grid_.CellLeft(monthLeft_, 6, 0);
+    const int64_t firstTop = grid_.CellTop(rowsTop, 0, 0);
+    const int64_t lastTop = grid_.CellTop(rowsTop, rows - 1, 0);
+    const int64_t minX = std::min({monthLeft_, firstLeft, lastLeft}) - 2;
+    const int64_t maxX =
+        std::max({titleRight, grid_.CellRight(firstLeft), grid_.CellRight(lastLeft)}) + 2;
+    const int64_t minY = std::min({monthTop_, firstTop, lastTop}) - 2;
+    const int64_t maxY =
+        std::max({rowsTop, grid_.CellBottom(firstTop), grid_.CellBottom(lastTop)}) + 2;
+    return maxX > 0 && minX < style_.BoardWidth && maxY > 0 && minY < style_.BoardHeight;
+  }
+
+  void DrawDay(const MonthGrid& month, int row, int column, int64_t rowsTop) {
+    const int64_t day = month.start + 7 * row + column;
+    std::int32_t fore = style_.DayColor[column], back = style_.DayBackColor[column];
+    if (!month.InMonth(day)) {
+      fore = style_.ScopeoutColor;
+      back = style_.ScopeoutBackColor;
+    } else if (std::string name; IsHoliday(holidays_, DateOf(day), name)) {
+      fore = style_.HolidayColor;
+      back = style_.HolidayBackColor;
+    }
+    const std::string text = std::to_string(month.DayOfMonth(day));
+    for (const Offset& offset : offsets_) {
+      const int64_t left = grid_.CellLeft(monthLeft_, column, offset.x);
+      const int64_t top = grid_.CellTop(rowsTop, row, offset.y);
+      out_.draws.push_back({text, Rect32(left, top, grid_.CellRight(left), grid_.CellBottom(top)),
+                            back, 0, kDtCenter});
+    }
+    const int64_t left = grid_.CellLeft(monthLeft_, column, 0);
+    const int64_t top = grid_.CellTop(rowsTop, row, 0);
+    out_.draws.push_back({text, Rect32(left, top, grid_.CellRight(left), grid_.CellBottom(top)),
+                          fore, 0, kDtCenter});
+    if (!CellInside(left, top)) out_.cellsInside = false;
+  }
+
+  // The shown rows are 0 .. rows - 1, and left, right, top and bottom are monotonic in row and
+  // column, so the first and last cells of the first and last rows decide for all.
+  void TestCornerCells(int rows, int64_t rowsTop) {
+    for (const int row : {0, rows - 1})
+      for (const int column : {0, 6})
+        if (!CellInside(grid_.CellLeft(monthLeft_, column, 0), grid_.CellTop(rowsTop, row, 0)))
+          out_.cellsInside = false;
+  }
+
+  bool CellInside(int64_t left, int64_t top) const {
+    return !(left < 0 || grid_.CellRight(left) - 2 > style_.BoardWidth || top < 0 ||
+             grid_.CellBottom(top) > style_.BoardHeight);
+  }
+
+  // The next month starts after this one's shown rows and the month gap.
+  void NextMonth(int rows) {
+    if (!style_.Direction)
+      monthLeft_ = Nearest(grid_.WeekRight(AsDouble(monthLeft_)) + style_.SpaceMonthWidth);
+    else
+      monthTop_ = Nearest(grid_.RowsBottom(AsDouble(monthTop_), rows) + grid_.titleSize +
+                          style_.SpaceTitleHeight + style_.SpaceMonthHeight);
+  }
+
+  const Style& style_;
+  const HolidayTable& holidays_;
+  const CellGrid& grid_;
+  CalendarLayout& out_;
+  const std::vector<Offset> offsets_;
+  int64_t monthLeft_ = 0, monthTop_ = 0;
+  int64_t drawnMonths_ = 0;
+};
+
+}  // namespace
+
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) {
   CalendarLayout out;
   out.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1])};
   out.panel = style.PanelPercent > 0;
+  const CellGrid grid{style.Fonts[0].Size, style.Fonts[1].Size, style.SpaceDayWidth,
+                      style.SpaceDayHeight};
 
-  const double s = style.Fonts[0].Size;
-  const double t = style.Fonts[1].Size;
-  const int64_t dayWidth = style.SpaceDayWidth;
-  const int64_t dayHeight = style.SpaceDayHeight;
-  const double titleBand = t + style.SpaceTitleHeight;
-  const int64_t boardWidth = style.BoardWidth;
-  const int64_t boardHeight = style.BoardHeight;
+  const MonthRun months = ListMonths(style);
+  BlockSize size = SizeMonths(style, grid, months);
+  const int64_t outlineInset = AddMargins(style, size);
+  const BlockOrigin origin = PlaceBlock(style, size);
+  out.left = Clamp32(origin.left);
+  out.top = Clamp32(origin.top);
+  out.width = Clamp32(size.width);
+  out.height = Clamp32(size.height);
 
-  const int64_t from = style.SpanFrom;
-  const int64_t to = style.SpanTo;
-  const int64_t count = to < from ? 0 : std::min(to - from + 1, kMaxSpanMonths);
-
-  // Sizing pass. The month gap follows every month, the last one included. rowsOf keeps
-  // rows(F) for the drawing pass, 0 for a month left out (at most 64 KiB).
-  std::vector<std::uint8_t> rowsOf(static_cast<std::size_t>(count));
-  int64_t width = 0, height = 0;
-  int maxRows = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    const auto g = GridOf(style, from + i);
-    if (!g) continue;
-    const int rows = g->rows;
-    rowsOf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rows);
-    if (!style.Direction) {
-      width = Nearest(D(width) + 6 * (s + D(dayWidth)) + s + style.SpaceMonthWidth);
-    } else {
-      height = Nearest(D(height) + s * rows + D((rows - 1) * dayHeight) + titleBand +
-                       style.SpaceMonthHeight);
-    }
-    maxRows = std::max(maxRows, rows);
-  }
-  if (!style.Direction) {
-    height = Nearest(s * maxRows + D(dayHeight * (maxRows - 1)) + t + style.SpaceTitleHeight);
-  } else {
-    width = Nearest(7 * s + D(6 * dayWidth));
-  }
-
-  // Margins.
-  int64_t inner = 0;
-  if (style.Decoration == 1) {
-    width += 1;
-    height += 1;
-  } else if (style.Decoration == 2) {
-    width += 2;
-    height += 2;
-    inner = 1;
-  }
-  width += 2 * int64_t{style.SpaceWidth};
-  height += 2 * int64_t{style.SpaceHeight};
-
-  // Placement: negative starts put the block against the far edge, -999 centres it
-  // (division truncating toward zero).
-  int64_t top = style.StartTop >= 0 ? style.StartTop : boardHeight - height - 1;
-  int64_t left = style.StartLeft >= 0 ? style.StartLeft : boardWidth - width - 1;
-  if (style.StartLeft == -999) left = (boardWidth - width) / 2;
-  if (style.StartTop == -999) top = (boardHeight - height) / 2;
-  out.left = Clamp32(left);
-  out.top = Clamp32(top);
-  out.width = Clamp32(width);
-  out.height = Clamp32(height);
-
-  // Drawing pass.
-  int64_t x = left + inner + style.SpaceWidth;
-  int64_t y = top + inner + style.SpaceHeight;
-  int64_t drawnMonths = 0;
-  int dx[9]{}, dy[9]{};
-  int offsets = 0;
-  if (style.Decoration == 1) {
-    dx[0] = dy[0] = 1;
-    offsets = 1;
-  } else if (style.Decoration == 2) {
-    for (int i = -1; i <= 1; ++i) {
-      for (int j = -1; j <= 1; ++j) {
-        dx[offsets] = i;
-        dy[offsets] = j;
-        ++offsets;
-      }
-    }
-  }
-  const auto cellLeft = [&](int c, int shift) {
-    return Nearest(D(x) + c * (s + D(dayWidth)) + shift);
-  };
-  const auto cellTop = [&](int64_t y0, int r, int shift) {
-    return Nearest(D(y0) + r * (s + D(dayHeight)) + shift);
-  };
-  const auto cellRight = [&](int64_t cl) { return Nearest(D(cl) + s + 2); };
-  const auto cellBottom = [&](int64_t ct) { return Nearest(D(ct) + s - 1); };
-
-  for (int64_t i = 0; i < count; ++i) {
-    const int rows = rowsOf[static_cast<std::size_t>(i)];
-    if (rows == 0) continue;
-    const int64_t titleRight = Nearest(D(x) + 6 * (s + D(dayWidth)) + s);
-    const int64_t y0 = Nearest(D(y) + t + style.SpaceTitleHeight);
-
-    // A month wholly off the board gets no draws. Its extent is bounded by the title and the
-    // first and last cells of its first and last rows (cell positions are monotonic in r and c),
-    // widened by the decoration offset and a pixel of rounding.
-    bool draw = false;
-    if (drawnMonths < kMaxDrawnMonths) {
-      const int64_t l0 = cellLeft(0, 0), l6 = cellLeft(6, 0);
-      const int64_t t0 = cellTop(y0, 0, 0), tn = cellTop(y0, rows - 1, 0);
-      const int64_t minX = std::min({x, l0, l6}) - 2;
-      const int64_t maxX = std::max({titleRight, cellRight(l0), cellRight(l6)}) + 2;
-      const int64_t minY = std::min({y, t0, tn}) - 2;
-      const int64_t maxY = std::max({y0, cellBottom(t0), cellBottom(tn)}) + 2;
-      draw = maxX > 0 && minX < boardWidth && maxY > 0 && minY < boardHeight;
-    }
-    std::optional<MonthGrid> g;
-    if (draw) {
-      ++drawnMonths;
-      g = GridOf(style, from + i);
-      out.draws.push_back({std::to_string(g->year) + "/" + std::to_string(g->month),
-                           Rect32(x, y, titleRight, y0), style.TitleColor, 1,
-                           kDtSingleLine | kDtVCenter | kDtCenter});
-    }
-
-    const auto cellInside = [&](int64_t cl, int64_t ct) {
-      return !(cl < 0 || cellRight(cl) - 2 > boardWidth || ct < 0 || cellBottom(ct) > boardHeight);
-    };
-    if (draw) {
-      for (int r = 0; r < 6; ++r) {
-        if (!g->RowShown(r)) continue;
-        for (int c = 0; c < 7; ++c) {
-          const int64_t d = g->start + 7 * r + c;
-          std::int32_t fore = style.DayColor[c], back = style.DayBackColor[c];
-          if (!g->InMonth(d)) {
-            fore = style.ScopeoutColor;
-            back = style.ScopeoutBackColor;
-          } else if (std::string name; IsHoliday(holidays, DateOf(d), name)) {
-            fore = style.HolidayColor;
-            back = style.HolidayBackColor;
-          }
-          const std::string text = std::to_string(g->DayOfMonth(d));
-          for (int k = 0; k < offsets; ++k) {
-            const int64_t l = cellLeft(c, dx[k]), tp = cellTop(y0, r, dy[k]);
-            out.draws.push_back(
-                {text, Rect32(l, tp, cellRight(l), cellBottom(tp)), back, 0, kDtCenter});
-          }
-          const int64_t cl = cellLeft(c, 0), ct = cellTop(y0, r, 0);
-          out.draws.push_back(
-              {text, Rect32(cl, ct, cellRight(cl), cellBottom(ct)), fore, 0, kDtCenter});
-          if (!cellInside(cl, ct)) out.cellsInside = false;
-        }
-      }
-    } else if (out.cellsInside) {
-      // The shown rows are 0 .. rows - 1, and left, right, top and bottom are monotonic in
-      // r and c, so the first and last cells of the first and last rows decide for all.
-      for (const int r : {0, rows - 1}) {
-        for (const int c : {0, 6}) {
-          if (!cellInside(cellLeft(c, 0), cellTop(y0, r, 0))) out.cellsInside = false;
-        }
-      }
-    }
-
-    // rows(F) is what the cell loop leaves in rows (last shown row + 1).
-    if (!style.Direction) {
-      x = Nearest(D(x) + 6 * (s + D(dayWidth)) + s + style.SpaceMonthWidth);
-    } else {
-      y = Nearest(D(y) + s * rows + D((rows - 1) * dayHeight) + t + style.SpaceTitleHeight +
-                  style.SpaceMonthHeight);
-    }
-  }
+  MonthDrawer(style, holidays, grid, out)
+      .Draw(months, origin.left + outlineInset + style.SpaceWidth,
+            origin.top + outlineInset + style.SpaceHeight);
   return out;
 }
 
