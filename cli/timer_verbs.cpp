@@ -6,7 +6,7 @@
 
 #include "app/app_paths.h"
 #include "app/messages.h"
-#include "app/refresh_timer.h"
+#include "cli/refresh_timer.h"
 #include "cli/verbs.h"
 
 namespace morvi::cli {

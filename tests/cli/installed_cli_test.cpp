@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "app/refresh_timer.h"
+#include "cli/refresh_timer.h"
 #include "tests/app/app_test_support.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/test_support.h"
@@ -84,7 +84,7 @@ TEST(InstalledCli, VersionIsTheProjectsAndTakesNoArguments) {
 
 class TimerCliTest : public ::testing::Test {
  protected:
-  void SetUp() override { tree.AddFake("systemctl", "app/fixtures/fake_systemctl.sh"); }
+  void SetUp() override { tree.AddFake("systemctl", "cli/fixtures/fake_systemctl.sh"); }
   fs::path units() const { return tree.config() / "systemd" / "user"; }
   InstalledCli tree;
 };

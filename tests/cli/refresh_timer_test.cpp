@@ -3,7 +3,7 @@
 // installed), and installing and removing against a temporary XDG config folder with a fake
 // systemctl that records what it is asked.
 
-#include "app/refresh_timer.h"
+#include "cli/refresh_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class FakeSystemctl {
   // `manager`: whether "show-environment" succeeds, as with a running user manager.
   explicit FakeSystemctl(bool manager = true) {
     for (const char* sub : {"bin", "fake", "config", "home"}) fs::create_directories(dir_ / sub);
-    fs::create_symlink(FixturePath("app/fixtures/fake_systemctl.sh"), dir_ / "bin" / "systemctl");
+    fs::create_symlink(FixturePath("cli/fixtures/fake_systemctl.sh"), dir_ / "bin" / "systemctl");
     if (!manager) SetExit("show-environment", 1);
   }
   void SetExit(const std::string& subcommand, int status) const {

@@ -1,4 +1,4 @@
-#include "app/refresh_timer.h"
+#include "cli/refresh_timer.h"
 
 #include <chrono>
 #include <system_error>
