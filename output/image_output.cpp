@@ -1,6 +1,5 @@
 #include "output/image_output.h"
 
-#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +8,9 @@
 
 #include "files/atomic_file.h"
 #include "output/atomic_file_device.h"
+#include "output/bmp_encode.h"
 #include "output/jpeg_encode.h"
+#include "output/png_encode.h"
 #include "text/ascii_case.h"
 
 namespace morvi {
@@ -35,15 +36,16 @@ std::uint8_t QualityByte(std::int16_t quality) {
 // libturbojpeg takes 1..100; 0 means the smallest file there is, not "unset".
 int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
 
-// PNG is lossless, so quality only trades time against size: 71..100 -> zlib level 1,
-// 41..70 -> 2, 11..40 -> 3, 0..10 -> 4. On a 1920x1080 photo with a calendar drawn over it
-// (libpng's adaptive filters) levels 1 to 4 take 0.17 to 0.4 s for 2.4 to 2.9 MB; Qt's
-// default (level 6) takes 1.2 s for 2.44 MB, levels 7 to 9 up to 1.9 s for no smaller file,
-// and Qt's own mapping of quality 90..100 (level 0) writes 6.2 MB of raw pixels.
-int PngZlibLevel(std::uint8_t byte) { return 1 + (100 - std::min<int>(byte, 100)) / 30; }
-
-// QImageWriter's PNG compression runs 0..100 and becomes zlib level value * 9 / 91.
-int PngCompressionForZlibLevel(int level) { return (level * 91 + 8) / 9; }
+// PNG is lossless, so quality trades time for size, the right way round: a higher quality
+// never gives a bigger file. 0..39 -> zlib level 1, 40..69 -> 2, 70..89 -> 4, 90 and
+// above -> 6. On a 3840x2160 photo with a calendar over it (each row with its best filter,
+// strips on every core) these take about 0.05, 0.06, 0.09 and 0.15 s for 16.9, 16.5, 15.9
+// and 15.6 MB; levels 7 to 9 are up to 6 times slower for less than 1 % less.
+int PngZlibLevel(std::uint8_t byte) {
+  if (byte >= 90) return 6;
+  if (byte >= 70) return 4;
+  return byte >= 40 ? 2 : 1;
+}
 
 // The top-left width x height px of the board as Format_RGB32, sharing the board's pixels.
 QImage AreaView(const QImage& board, int width, int height) {
@@ -70,24 +72,26 @@ void Fail(SaveResult& result, SaveError error, std::string reason) {
 // Encodes `area` into the sink. False with the error and reason set in `result`.
 bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std::uint8_t quality,
             SaveResult& result) {
-  QString encodeFailure;
+  const ByteWriter write = [&sink](const unsigned char* bytes, std::size_t size) {
+    return sink.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) ==
+               static_cast<qint64>(size) &&
+           !sink.failed();
+  };
+  std::string encodeFailure;
   if (format == 1) {
-    const JpegEncoding jpeg = EncodeJpeg444(area, JpegQuality(quality));
-    if (jpeg.error.empty())
-      sink.write(reinterpret_cast<const char*>(jpeg.bytes.get()), static_cast<qint64>(jpeg.size));
-    else
-      encodeFailure = QString::fromStdString(jpeg.error);
+    encodeFailure = EncodeJpeg444(area, JpegQuality(quality), write);
+  } else if (format == 2) {
+    encodeFailure = EncodePng(area, PngZlibLevel(quality), write);
   } else {
-    QImageWriter writer(&sink, format == 2 ? "png" : "bmp");
-    if (format == 2) writer.setCompression(PngCompressionForZlibLevel(PngZlibLevel(quality)));
-    if (!writer.write(area) && !sink.failed()) encodeFailure = writer.errorString();
+    encodeFailure = EncodeBmp24(area, write);
   }
   if (sink.failed()) {
     Fail(result, SaveError::WriteFailed, sink.failure().toStdString());
     return false;
   }
-  if (!encodeFailure.isEmpty()) {
-    Fail(result, SaveError::EncodeFailed, Reason("cannot encode", result.fileName, encodeFailure));
+  if (!encodeFailure.empty()) {
+    Fail(result, SaveError::EncodeFailed,
+         Reason("cannot encode", result.fileName, QString::fromStdString(encodeFailure)));
     return false;
   }
   return true;

@@ -1,25 +1,20 @@
 #pragma once
-// JPEG encoding of 32-bit pixels through libturbojpeg, without chroma subsampling.
+// JPEG encoding of 32-bit pixels through libturbojpeg, without chroma subsampling, on every
+// core.
 
 #include <QImage>
-#include <cstddef>
-#include <memory>
 #include <string>
+
+#include "output/byte_writer.h"
 
 namespace morvi {
 
-struct TurboJpegFree {
-  void operator()(unsigned char* bytes) const;
-};
-
-struct JpegEncoding {
-  std::unique_ptr<unsigned char, TurboJpegFree> bytes;
-  std::size_t size = 0;
-  std::string error;  // empty on success
-};
-
-// `image` in Format_RGB32 (the reserved byte is ignored); quality 1..100. Baseline,
-// 4:4:4, accurate DCT. The image's pixels are read in place, not copied.
-JpegEncoding EncodeJpeg444(const QImage& image, int quality);
+// `image` in Format_RGB32 (the reserved byte is ignored); quality 1..100. Baseline, 4:4:4,
+// accurate DCT. Bands of rows are encoded in parallel and joined with restart markers into
+// one scan; the bands follow the width alone, so the file is the same for any number of
+// threads (`threads` 0: one per core). The pixels are read in place. Empty on success, or
+// why it failed ("write failed" when `write` returned false).
+std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& write,
+                          unsigned threads = 0);
 
 }  // namespace morvi

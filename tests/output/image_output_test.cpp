@@ -266,23 +266,29 @@ int PngZlibLevelClass(const std::string& png) {
   return static_cast<unsigned char>(png[idat + 5]) >> 6;
 }
 
-TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAlwaysCompressedWithAFastLevel) {
+TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
   const struct {
     std::int16_t quality;
     int levelClass;
-  } cases[] = {{100, 0}, {255, 0}, {90, 0}, {71, 0}, {70, 1},
-               {50, 1},  {10, 1},  {0, 1},  {-5, 1}, {32767, 0}};
-  // Smooth with text-like edges: compresses well at any level, raw is 3 bytes per pixel.
+  } cases[] = {{-5, 0}, {0, 0},  {10, 0}, {39, 0},  {40, 1},  {50, 1},   {69, 1},
+               {70, 1}, {89, 1}, {90, 2}, {100, 2}, {255, 2}, {32767, 2}};
+  // Smooth with text-like edges and some noise, like a photo with a calendar over it.
   Board board;
-  board.Image() = QImage(200, 120, QImage::Format_RGB32);
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 200; ++x)
-      board.Image().setPixel(x, y, (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x, y, 128));
-  const std::size_t raw = 200 * 120 * 3;
+  board.Image() = QImage(300, 200, QImage::Format_RGB32);
+  std::uint32_t noise = 1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int n = static_cast<int>(noise >> 29);
+      board.Image().setPixel(
+          x, y, (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x * 255 / 300 + n / 2, y + n, 128));
+    }
+  const std::size_t raw = 300 * 200 * 3;
   TempDir dir;
+  std::size_t previous = raw * 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quality);
-    const SaveResult result = SaveBoardImage(board, 200, 120, 2, Base(dir), c.quality, 0);
+    const SaveResult result = SaveBoardImage(board, 300, 200, 2, Base(dir), c.quality, 0);
     ASSERT_TRUE(result.ok()) << result.reason;
     const std::string png = ReadFile(result.fileName);
     ASSERT_GT(png.size(), 33u);
@@ -290,7 +296,12 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAlwaysCompressedWithAFastLevel) {
     EXPECT_EQ(static_cast<unsigned char>(png[24]), 8);  // bits per channel
     EXPECT_EQ(static_cast<unsigned char>(png[25]), 2);  // colour type RGB
     EXPECT_EQ(PngZlibLevelClass(png), c.levelClass);
-    EXPECT_LT(png.size(), raw / 4);
+    EXPECT_LT(png.size(), raw / 2);
+    EXPECT_LE(png.size(), previous);
+    previous = png.size();
+    const QImage back(QString::fromStdString(result.fileName));
+    ASSERT_EQ(back.size(), QSize(300, 200));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), board.Image());
   }
 }
 
