@@ -55,7 +55,9 @@ bool NamesEqual(std::string_view a, std::string_view b, bool cp932) {
   return true;
 }
 
-// The longest prefix of `s` of at most kValueLimit bytes that ends on a character boundary.
+// The longest prefix of `s` that the original's 254-byte buffer held, cut between
+// characters. Its bytes were Shift_JIS, so a UTF-8 file's value is measured as Shift_JIS
+// too: the same text is cut at the same character in either encoding.
 std::string_view CutToLimit(std::string_view s, bool cp932) {
   if (s.size() <= kValueLimit) return s;
   if (cp932) {
@@ -67,9 +69,7 @@ std::string_view CutToLimit(std::string_view s, bool cp932) {
     }
     return s.substr(0, i);
   }
-  std::size_t n = kValueLimit;
-  while (n > 0 && (Byte(s[n]) & 0xC0) == 0x80) --n;  // s[n] continues the cut character
-  return s.substr(0, n);
+  return Utf8PrefixWithinCp932Bytes(s, kValueLimit);
 }
 
 // A value as the reader gives it: blanks trimmed, one pair of matching quotes removed, and
@@ -240,15 +240,6 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-// UTF-8 when the bytes are valid UTF-8 (after a BOM, if there is one), CP932 otherwise. An
-// ASCII-only file reads the same either way and keeps the original program's CP932.
-TextEncoding DetectEncoding(std::string_view bytes) {
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && IsValidUtf8(bytes.substr(kUtf8Bom.size())))
-    return TextEncoding::Utf8Bom;
-  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return TextEncoding::Utf8;
-  return TextEncoding::Cp932;
-}
-
 bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }
 
 // The text in the file's encoding; nullopt when that encoding cannot hold it.
@@ -259,8 +250,9 @@ std::optional<std::string> ToFile(std::string_view utf8, TextEncoding encoding) 
 }
 
 std::string FromFile(std::string_view bytes, TextEncoding encoding) {
-  if (IsCp932(encoding) && !IsAscii(bytes)) return Cp932ToUtf8(bytes);
-  return std::string(bytes);
+  if (IsAscii(bytes)) return std::string(bytes);
+  // A byte that is not UTF-8 in a file with a BOM becomes U+FFFD, as in CP932.
+  return IsCp932(encoding) ? Cp932ToUtf8(bytes) : Utf8WithReplacements(bytes);
 }
 
 // The default goes through the same 254-byte buffer as a value.
@@ -318,7 +310,7 @@ ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
     return doc;
   }
 
-  doc.encoding_ = DetectEncoding(doc.bytes_);
+  doc.encoding_ = DetectTextEncoding(doc.bytes_);
   if (doc.encoding_ == TextEncoding::Utf8Bom) doc.textStart_ = kUtf8Bom.size();
   return doc;
 }
@@ -386,7 +378,7 @@ class ProfileEditor {
     // The encoding is told from the bytes, so an edit could change how the rest of the file
     // reads: removing the only byte that is not UTF-8, or writing CP932 bytes that happen to
     // form UTF-8. Such a write is refused rather than have other keys change their text.
-    if (DetectEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
+    if (DetectTextEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
       return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
     AtomicWriteResult written = WriteFileAtomically(file, doc.bytes_);
     return {written.ok, std::move(written.reason), written.error};

@@ -29,8 +29,8 @@ struct ProfileWriteResult {
 };
 
 // Value of `key` in `section` of `file`, or `defaultValue` where the file, section or key is
-// missing (a key present with an empty value gives ""). At most 254 bytes of the file's
-// encoding, never a split character. UTF-8.
+// missing (a key present with an empty value gives ""). At most 254 bytes counted in
+// Shift_JIS, whatever the file's encoding, never a split character. UTF-8.
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, const std::filesystem::path& file);
 

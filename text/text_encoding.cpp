@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,64 @@ bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad onBad) {
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i] (a byte below 0x80 is one), 0 when none
+// starts there.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t len;
+  unsigned int cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3Fu);
+  }
+  // overlong forms, surrogates and values past U+10FFFF
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Valid UTF-8 that is no proof of it: every byte past ASCII is a half-width katakana of
+// CP932 (so the UTF-8 holds only pairs, lead 0xC2..0xDF and trail 0xA1..0xBF), and no pair
+// stands next to an ASCII letter, as accented Latin letters do inside words.
+bool LooksLikeHalfWidthKatakana(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c < 0xC2 || c > 0xDF || i + 1 >= s.size()) return false;
+    const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
+    if (trail < 0xA1 || trail > 0xBF) return false;
+    if ((i > 0 && IsAsciiLetter(s[i - 1])) || (i + 2 < s.size() && IsAsciiLetter(s[i + 2])))
+      return false;
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   const size_t n = s.size();
@@ -64,38 +123,65 @@ bool IsValidUtf8(std::string_view s) {
       i += 8;
     }
     if (i >= n) break;
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned int cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3Fu);
-    }
-    // overlong forms, surrogates and values past U+10FFFF
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
+    const std::size_t len = Utf8SequenceLength(s, i);
+    if (len == 0) return false;
     i += len;
   }
   return true;
+}
+
+std::string Utf8WithReplacements(std::string_view bytes, bool* lossless) {
+  if (lossless) *lossless = true;
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = Utf8SequenceLength(bytes, i);
+    if (len == 0) {
+      if (lossless) *lossless = false;
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+TextEncoding DetectTextEncoding(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return TextEncoding::Utf8Bom;
+  bool ascii = true;
+  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  // A new or ASCII-only file keeps the original program's encoding when written to.
+  if (ascii || !IsValidUtf8(bytes) || LooksLikeHalfWidthKatakana(bytes)) return TextEncoding::Cp932;
+  return TextEncoding::Utf8;
+}
+
+std::string_view Utf8PrefixWithinCp932Bytes(std::string_view utf8, std::size_t limit) {
+  if (utf8.size() <= limit) return utf8;  // no character is longer in CP932 than in UTF-8
+  IconvHandle cd = OpenIconv("CP932", "UTF-8");
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t len = std::max<std::size_t>(Utf8SequenceLength(utf8, i), 1);
+    std::size_t bytes = 1;
+    if (len > 1 && cd) {
+      char* src = const_cast<char*>(utf8.data() + i);
+      size_t srcLeft = len;
+      char buffer[8];
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      if (iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft) !=
+          static_cast<size_t>(-1))
+        bytes = static_cast<std::size_t>(dst - buffer);
+      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+    }
+    if (used + bytes > limit) break;
+    used += bytes;
+    i += len;
+  }
+  return utf8.substr(0, i);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932, bool* lossless) {
@@ -125,21 +211,18 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 
 DecodedText DecodeFileText(std::string_view bytes) {
   DecodedText result;
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && IsValidUtf8(bytes.substr(kUtf8Bom.size()))) {
-    result.utf8.assign(bytes.substr(kUtf8Bom.size()));
-    result.encoding = TextEncoding::Utf8Bom;
-    return result;
+  result.encoding = DetectTextEncoding(bytes);
+  switch (result.encoding) {
+    case TextEncoding::Utf8Bom:
+      result.utf8 = Utf8WithReplacements(bytes.substr(kUtf8Bom.size()), &result.lossless);
+      break;
+    case TextEncoding::Utf8:
+      result.utf8.assign(bytes);
+      break;
+    case TextEncoding::Cp932:
+      result.utf8 = Cp932ToUtf8(bytes, &result.lossless);
+      break;
   }
-  if (IsValidUtf8(bytes)) {
-    bool ascii = true;
-    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    result.utf8.assign(bytes);
-    // A new or ASCII-only file keeps the original program's encoding when written to.
-    result.encoding = ascii ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    return result;
-  }
-  result.utf8 = Cp932ToUtf8(bytes, &result.lossless);
-  result.encoding = TextEncoding::Cp932;
   return result;
 }
 

@@ -3,6 +3,7 @@
 // Windows program wrote them, or UTF-8 when a user saved them from a Linux editor.
 // Inside the program every text is UTF-8.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +15,32 @@ enum class TextEncoding { Cp932, Utf8, Utf8Bom };
 struct DecodedText {
   std::string utf8;
   TextEncoding encoding = TextEncoding::Cp932;
-  bool lossless = true;  // false when some bytes were not valid CP932 and became U+FFFD
+  bool lossless = true;  // false when some bytes were not valid and became U+FFFD
 };
 
-// A file that is valid UTF-8 (with or without BOM) is read as UTF-8, anything else as CP932.
-// Pure ASCII counts as UTF-8; both readings agree on it.
+// How a data file's bytes are read:
+// - after a UTF-8 BOM, UTF-8 whatever follows (a byte that is not UTF-8 becomes U+FFFD);
+// - without one, UTF-8 when the bytes are valid UTF-8 and not all ASCII, except where the
+//   only bytes past ASCII are CP932 half-width katakana (0xA1..0xDF) of which none touches an
+//   ASCII letter: 「ﾃｽﾄｱ」 saved in Shift_JIS happens to be valid UTF-8 (「ýı」), while UTF-8
+//   made of such pairs is accented Latin inside words ("Café"). A UTF-8 file can always
+//   make itself plain with a BOM; a Shift_JIS one cannot.
+// - anything else is CP932, ASCII included (both readings agree on it).
+TextEncoding DetectTextEncoding(std::string_view bytes);
+
+// The file's text as UTF-8, read as DetectTextEncoding says (the BOM left out).
 DecodedText DecodeFileText(std::string_view bytes);
 
 bool IsValidUtf8(std::string_view bytes);
+
+// `bytes` with every sequence that is not UTF-8 replaced by U+FFFD, one per byte; clears
+// `lossless` when there was one.
+std::string Utf8WithReplacements(std::string_view bytes, bool* lossless = nullptr);
+
+// The longest prefix of the UTF-8 text whose CP932 form takes at most `limit` bytes, cut
+// between characters. A character that CP932 cannot hold counts one byte, as the '?' that
+// Windows makes of it; a stray byte counts one.
+std::string_view Utf8PrefixWithinCp932Bytes(std::string_view utf8, std::size_t limit);
 
 // CP932 <-> UTF-8. Cp932ToUtf8 replaces invalid sequences with U+FFFD and clears `lossless`;
 // Utf8ToCp932 gives nullopt when a character has no CP932 form.

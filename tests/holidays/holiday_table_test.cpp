@@ -136,6 +136,14 @@ const LoadCase kLoadCases[] = {
     {"UTF-8", "FIX,1,1,元日\r\nFIX,11,3,文化の日\r\n", {kNewYear, kCulture}, 0},
     {"BOM alone", "\xEF\xBB\xBF", {}, 0},
     {"BOM and a line end", "\xEF\xBB\xBF\r\n", {{}}, 1},
+    // A stray byte no longer turns the whole file into Shift_JIS, which lost the first rule.
+    {"UTF-8 with BOM and a stray byte",
+     "\xEF\xBB\xBF"
+     "FIX,1,1,元日\r\nFIX,11,3,文化\xFFの日\r\n",
+     {kNewYear, {"FIX", 11, 3, "文化\xEF\xBF\xBDの日"}},
+     0},
+    // ﾃｽﾄｱ in Shift_JIS, bytes that are also valid UTF-8.
+    {"Shift_JIS half-width katakana", "FIX,1,1,\xC3\xBD\xC4\xB1", {{"FIX", 1, 1, "ﾃｽﾄｱ"}}, 0},
     {"UTF-8 with BOM",
      "\xEF\xBB\xBF"
      "FIX,1,1,元日\r\n",

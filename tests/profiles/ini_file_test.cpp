@@ -98,7 +98,9 @@ struct LimitCase {
   std::string expected;
 };
 
-TEST(ReadProfileString, ValueIsCutTo254BytesOfTheFileWithoutSplittingACharacter) {
+// The original's buffer held 254 bytes of Shift_JIS; a UTF-8 file is measured the same way,
+// so the same text is cut at the same character in either encoding.
+TEST(ReadProfileString, ValueIsCut254ShiftJisBytesWithoutSplittingACharacter) {
   const std::string a300 = Repeat("a", 300);
   const LimitCase cases[] = {
       {"300 single-byte characters", "[S]\r\nK=" + a300 + "\r\n", Repeat("a", 254)},
@@ -109,10 +111,18 @@ TEST(ReadProfileString, ValueIsCutTo254BytesOfTheFileWithoutSplittingACharacter)
        Sjis("[S]\r\nK=a" + Repeat("ソ", 200) + "\r\n"), "a" + Repeat("ソ", 126)},
       {"CP932 half-width katakana are one byte each",
        Sjis("[S]\r\nK=表" + Repeat("ｱ", 300) + "\r\n"), "表" + Repeat("ｱ", 252)},
-      {"UTF-8: three bytes a character", "[S]\r\nK=" + Repeat("表", 100) + "\r\n",
-       Repeat("表", 84)},
-      {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\r\nK=x" + Repeat("表", 100) + "\r\n",
-       "x" + Repeat("表", 84)},
+      {"UTF-8: 100 characters of 3 bytes are 200 bytes of Shift_JIS",
+       "[S]\r\nK=" + Repeat("表", 100) + "\r\n", Repeat("表", 100)},
+      {"UTF-8: 127 double-byte characters, as in CP932", "[S]\r\nK=" + Repeat("表", 200) + "\r\n",
+       Repeat("表", 127)},
+      {"UTF-8 with BOM: a character that would cross byte 254 is left out",
+       "\xEF\xBB\xBF[S]\r\nK=x" + Repeat("表", 200) + "\r\n", "x" + Repeat("表", 126)},
+      {"UTF-8 half-width katakana are one byte each", "[S]\r\nK=表" + Repeat("ｱ", 300) + "\r\n",
+       "表" + Repeat("ｱ", 252)},
+      {"UTF-8: a character CP932 has not counts one byte",
+       "[S]\r\nK=表" + Repeat("😀", 300) + "\r\n", "表" + Repeat("😀", 252)},
+      {"UTF-8 with BOM: a stray byte counts one and reads as U+FFFD",
+       "\xEF\xBB\xBF[S]\r\nK=\xFF" + Repeat("b", 300) + "\r\n", "\xEF\xBF\xBD" + Repeat("b", 253)},
       {"exactly 254 bytes stay whole", "[S]\r\nK=" + Repeat("b", 254) + "\r\n", Repeat("b", 254)},
   };
   test::TempDir dir;
@@ -122,6 +132,23 @@ TEST(ReadProfileString, ValueIsCutTo254BytesOfTheFileWithoutSplittingACharacter)
   }
   // The default goes through the same buffer.
   EXPECT_EQ(ReadProfileString("S", "Missing", a300, dir / "t.ini"), Repeat("a", 254));
+}
+
+// Text that the original editors wrote in Shift_JIS reads as they wrote it, also where its
+// bytes happen to be valid UTF-8; UTF-8 files with accented words stay UTF-8.
+TEST(ReadProfileString, AmbiguousFilesReadAsTheirEditorsWroteThem) {
+  test::TempDir dir;
+  const fs::path file = dir / "t.style";
+  test::WriteFile(file, "[StyleInfo]\r\nName=\xC3\xBD\xC4\xB1\r\nUser=\xC3\xBD\r\n");
+  EXPECT_EQ(ReadProfileString("StyleInfo", "Name", "", file), "ﾃｽﾄｱ");
+  EXPECT_EQ(ReadProfileString("StyleInfo", "User", "", file), "ﾃｽ");
+  test::WriteFile(file, "[StyleInfo]\r\nName=Café\r\n");
+  EXPECT_EQ(ReadProfileString("StyleInfo", "Name", "", file), "Café");
+  // Written and read back in the file's Shift_JIS.
+  test::WriteFile(file, "[S]\r\nA=1\r\n");
+  ASSERT_TRUE(WriteProfileString("S", "A", "ﾃｽﾄｱ", file).ok);
+  EXPECT_EQ(test::ReadFile(file), "[S]\r\nA=\xC3\xBD\xC4\xB1\r\n");
+  EXPECT_EQ(ReadProfileString("S", "A", "", file), "ﾃｽﾄｱ");
 }
 
 TEST(ReadProfileString, ReadsCp932WithWindowsCharactersAndTrailBytesThatLookLikeAscii) {
@@ -244,7 +271,8 @@ TEST(WriteProfileString, RefusesWhatItCannotWriteAndLeavesTheFile) {
       {"a character CP932 cannot hold, CP932 file", Sjis("[S]\r\nA=表\r\n"), "S", "A", "😀"},
       {"a character CP932 cannot hold, new file", "", "S", "A", "é"},
       // The encoding is told from the bytes; a write must not change how the rest reads.
-      {"CP932 bytes that would make the file read as UTF-8", "[S]\r\nA=1\r\n", "S", "A", "ﾃｽ"},
+      // ｱﾃｽ is 0xB1 0xC3 0xBD; after "a" the pair reads as the UTF-8 "aý" of a Latin word.
+      {"CP932 bytes that would make the file read as UTF-8", "[S]\r\nA=1\r\n", "S", "A", "aﾃｽ"},
       {"removing the only byte that is not UTF-8", "; 表\r\n[S]\r\nK=\xF3\r\n", "S", "K", "1"},
   };
   test::TempDir dir;

@@ -71,5 +71,85 @@ TEST(TextEncoding, UnencodableCharacterIsRefused) {
   EXPECT_EQ(EncodeText("😀", TextEncoding::Utf8), std::optional<std::string>("😀"));
 }
 
+struct DetectCase {
+  const char* what;
+  std::string bytes;
+  TextEncoding encoding;
+  std::string utf8;
+};
+
+const DetectCase kDetectCases[] = {
+    {"ASCII", "Name=plain\r\n", TextEncoding::Cp932, "Name=plain\r\n"},
+    {"UTF-8 Japanese", "Name=表示", TextEncoding::Utf8, "Name=表示"},
+    {"UTF-8 half-width katakana are three bytes", "Name=ﾃｽﾄ", TextEncoding::Utf8, "Name=ﾃｽﾄ"},
+    {"Shift_JIS", "Name=\x95\x5C\x8E\xA6", TextEncoding::Cp932, "Name=表示"},
+    // ﾃｽﾄｱ in Shift_JIS is C3 BD C4 B1, valid UTF-8 for "ýı".
+    {"Shift_JIS half-width katakana that are valid UTF-8", "Name=\xC3\xBD\xC4\xB1\r\n",
+     TextEncoding::Cp932, "Name=ﾃｽﾄｱ\r\n"},
+    {"the same between blanks and digits", "A=1 \xC3\xBD\xC4\xB1 2\r\nB=\xC3\xBD",
+     TextEncoding::Cp932, "A=1 ﾃｽﾄｱ 2\r\nB=ﾃｽ"},
+    {"accented letters inside a word are UTF-8", "Name=Café\r\nUser=Zoë Müller", TextEncoding::Utf8,
+     "Name=Café\r\nUser=Zoë Müller"},
+    {"an accented letter before a word", "Name=éte", TextEncoding::Utf8, "Name=éte"},
+    // No ASCII letter beside it: read as the katakana ﾃｩ. A BOM makes such a file plain.
+    {"a lone accented letter reads as Shift_JIS", "Name=é", TextEncoding::Cp932, "Name=ﾃｩ"},
+    {"with a BOM it is UTF-8", "\xEF\xBB\xBFName=é", TextEncoding::Utf8Bom, "Name=é"},
+    {"Latin beyond the katakana range", "Name=à", TextEncoding::Utf8, "Name=à"},
+    {"Japanese UTF-8 settles it", "A=表\r\nB=é", TextEncoding::Utf8, "A=表\r\nB=é"},
+    {"a BOM and a stray byte: UTF-8, the byte U+FFFD",
+     "\xEF\xBB\xBF"
+     "A=表\xFF\r\nB=1",
+     TextEncoding::Utf8Bom, "A=表\xEF\xBF\xBD\r\nB=1"},
+    {"a BOM and Shift_JIS after it stays UTF-8",
+     "\xEF\xBB\xBF"
+     "A=\x95\x5C",
+     TextEncoding::Utf8Bom, "A=\xEF\xBF\xBD\\"},
+    {"a BOM alone", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, ""},
+    {"invalid UTF-8 without a BOM", "A=\xFF", TextEncoding::Cp932, "A=\xEF\xBF\xBD"},
+};
+
+TEST(TextEncoding, DetectAndDecode) {
+  for (const DetectCase& c : kDetectCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DetectTextEncoding(c.bytes), c.encoding);
+    const DecodedText decoded = DecodeFileText(c.bytes);
+    EXPECT_EQ(decoded.encoding, c.encoding);
+    EXPECT_EQ(decoded.utf8, c.utf8);
+    EXPECT_EQ(decoded.lossless, c.utf8.find("\xEF\xBF\xBD") == std::string::npos);
+  }
+}
+
+TEST(TextEncoding, Utf8WithReplacements) {
+  bool lossless = false;
+  EXPECT_EQ(Utf8WithReplacements("表", &lossless), "表");
+  EXPECT_TRUE(lossless);
+  EXPECT_EQ(Utf8WithReplacements("a\xE8\xA1"
+                                 "b\xC0\x80",
+                                 &lossless),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_FALSE(lossless);
+}
+
+TEST(TextEncoding, Utf8PrefixWithinCp932Bytes) {
+  const struct {
+    std::string text;
+    std::size_t limit;
+    std::string prefix;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"表表", 3, "表"},  // 2 bytes each in CP932, 3 in UTF-8
+      {"表表", 4, "表表"},
+      {"ｱｲｳ", 2, "ｱｲ"},  // 1 byte each in CP932
+      {"😀😀😀", 2, "😀😀"},  // none in CP932: '?' there
+      {"a\xFF"
+       "b",
+       2, "a\xFF"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8PrefixWithinCp932Bytes(c.text, c.limit), c.prefix) << c.text;
+}
+
 }  // namespace
 }  // namespace morvi
