@@ -198,5 +198,33 @@ TEST(ShippedStyles, BasicStyleIsTheBuiltInStyleWithALightTitle) {
   EXPECT_TRUE(basic == builtIn);
 }
 
+// Relative luminance of a colour laid out 0x00BBGGRR, as sRGB.
+double Luminance(std::int32_t colour) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour & 0xFF) + 0.7152 * linear((colour >> 8) & 0xFF) +
+         0.0722 * linear((colour >> 16) & 0xFF);
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// outline.style says it reads on a photo without a panel. Its numbers carry an outline that
+// stands off their colour; its titles cannot have one (no decoration reaches a title), so
+// their colour must stand out on a white and on a black picture alike.
+TEST(ShippedStyles, OutlineStyleReadsWithoutAPanel) {
+  Style st;
+  LoadStyle(test::SourceDataDir() / "outline.style", st, year{2026} / May / 6);
+  EXPECT_EQ(st.Decoration, 2);
+  const double title = Luminance(st.TitleColor);
+  EXPECT_GE(Contrast(title, 1.0), 3.0) << "title on white";
+  EXPECT_GE(Contrast(title, 0.0), 3.0) << "title on black";
+  for (std::size_t d = 0; d < 7; ++d)
+    EXPECT_GE(Contrast(Luminance(st.DayColor[d]), Luminance(st.DayBackColor[d])), 3.0) << d;
+  EXPECT_GE(Contrast(Luminance(st.HolidayColor), Luminance(st.HolidayBackColor)), 3.0);
+  EXPECT_GE(Contrast(Luminance(st.ScopeoutColor), Luminance(st.ScopeoutBackColor)), 3.0);
+}
+
 }  // namespace
 }  // namespace morvi
