@@ -133,8 +133,18 @@ std::string DesktopCommandLine(const path& cli) {
 }
 
 std::string ServiceUnitText(const path& cli) {
+  // Once the program is gone (the package removed), the daily run is skipped instead of
+  // failing every day. A condition's path is taken as it stands, only %% is a percent sign.
+  std::string condition;
+  for (char c : cli.string()) {
+    if (c == '%') condition += '%';
+    condition += c;
+  }
   return "[Unit]\n"
          "Description=Morvi: redraw the calendar picture when the month has changed\n"
+         "ConditionFileIsExecutable=" +
+         condition +
+         "\n"
          "\n"
          "[Service]\n"
          "Type=oneshot\n"
@@ -158,6 +168,11 @@ std::string TimerUnitText() {
 }
 
 std::string AutostartEntryText(const path& cli) {
+  std::string tryExec;  // a string value: only the backslash needs its escape
+  for (char c : cli.string()) {
+    if (c == '\\') tryExec += '\\';
+    tryExec += c;
+  }
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Morvi calendar refresh\n"
@@ -166,6 +181,10 @@ std::string AutostartEntryText(const path& cli) {
          "Comment[ja]=月が変わったらカレンダー画像を描き直します\n"
          "Exec=" +
          DesktopCommandLine(cli) +
+         "\n"
+         // Without the program the entry is left out at login.
+         "TryExec=" +
+         tryExec +
          "\n"
          "NoDisplay=true\n"
          "Terminal=false\n"

@@ -43,9 +43,16 @@ class KdeBackend : public ToolBackend {
       if (!run.Succeeded()) return Failed(DescribeFailure("dbus-send", run));
       return Ok();
     }
-    // Without a D-Bus caller: Plasma's own tool, which takes the fill mode since Plasma 6.
+    // Without a D-Bus caller: Plasma's own tool. Plasma 6's takes the fill mode; Plasma 5's
+    // knows no option but -h and stops at one before it changes anything, so there it sets
+    // the picture alone and the desktop keeps its fill mode.
     if (const auto apply = Find("plasma-apply-wallpaperimage"); !apply.empty()) {
-      const ProcessRun run = Run(apply, {"--fill-mode", "pad", "--", file.string()});
+      const bool plasma5 = env().Get("KDE_SESSION_VERSION") == "5";
+      ProcessRun run;
+      if (!plasma5) run = Run(apply, {"--fill-mode", "pad", "--", file.string()});
+      if (plasma5 ||
+          (!run.Succeeded() && run.err.find("Unknown option 'fill-mode'") != std::string::npos))
+        run = Run(apply, {"--", file.string()});
       if (!run.Succeeded()) return Failed(DescribeFailure("plasma-apply-wallpaperimage", run));
       return Ok();
     }

@@ -90,6 +90,7 @@ TEST(RefreshTimerText, TheUnitsRunRefreshDailyAndCatchUp) {
   EXPECT_EQ(ServiceUnitText("/usr/bin/morvi-cli"),
             "[Unit]\n"
             "Description=Morvi: redraw the calendar picture when the month has changed\n"
+            "ConditionFileIsExecutable=/usr/bin/morvi-cli\n"
             "\n"
             "[Service]\n"
             "Type=oneshot\n"
@@ -100,8 +101,9 @@ TEST(RefreshTimerText, TheUnitsRunRefreshDailyAndCatchUp) {
     EXPECT_NE(timer.find(line), std::string::npos) << line;
   const std::string entry = AutostartEntryText("/usr/bin/morvi-cli");
   EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
-  for (const char* line : {"\nExec=\"/usr/bin/morvi-cli\" refresh\n",
-                           "\nName[ja]=", "\nName=", "\nNoDisplay=true\n", "\nTerminal=false\n"})
+  for (const char* line :
+       {"\nExec=\"/usr/bin/morvi-cli\" refresh\n", "\nTryExec=/usr/bin/morvi-cli\n",
+        "\nName[ja]=", "\nName=", "\nNoDisplay=true\n", "\nTerminal=false\n"})
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 }
 
@@ -187,6 +189,41 @@ TEST(RefreshTimerText, TheAutostartEntryStartsTheProgramAsItIsNamed) {
     for (int i = 0; i < 500 && ReadFile(record).find("refresh\n") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadFile(record), cli.string() + "\nrefresh\n") << ReadFile(entry);
+
+    // Once the program is gone, the entry is left out instead of failing at every login.
+    fs::remove(cli);
+    fs::remove(record);
+    launch.start(QString::fromStdString(gio.string()),
+                 {"launch", QString::fromStdString(entry.string())});
+    ASSERT_TRUE(launch.waitForFinished(30000));
+    EXPECT_NE(launch.exitCode(), 0) << ReadFile(entry) << launch.readAll().toStdString();
+  }
+}
+
+// systemd's own evaluation of the service's condition: met while the program is there, not
+// met (the daily run skipped, not failed) once it has been removed.
+TEST(RefreshTimerText, SystemdSkipsTheRunOnceTheProgramIsGone) {
+  const fs::path analyze = FindProgram("systemd-analyze");
+  if (analyze.empty()) GTEST_SKIP() << "systemd-analyze is not installed";
+  TempDir dir;
+  for (const std::string& folder : kAwkwardFolders) {
+    SCOPED_TRACE(folder);
+    const fs::path cli = dir / folder / "morvi-cli";
+    WriteRecordingProgram(cli, dir / "unused");
+    const std::string unit = ServiceUnitText(cli);
+    const std::size_t at = unit.find("\nCondition");
+    ASSERT_NE(at, std::string::npos) << unit;
+    const std::string condition = unit.substr(at + 1, unit.find('\n', at + 1) - at - 1);
+    for (const bool present : {true, false}) {
+      if (!present) fs::remove(cli);
+      QProcess evaluate;
+      evaluate.setProcessChannelMode(QProcess::MergedChannels);
+      evaluate.start(QString::fromStdString(analyze.string()),
+                     {"condition", QString::fromStdString(condition)});
+      ASSERT_TRUE(evaluate.waitForFinished(30000));
+      EXPECT_EQ(evaluate.exitCode(), present ? 0 : 1) << condition << "\n"
+                                                      << evaluate.readAll().toStdString();
+    }
   }
 }
 

@@ -93,6 +93,35 @@ TEST(KdeWallpaper, FallsBackToDbusSendThenToPlasmasOwnTool) {
   }
 }
 
+TEST(KdeWallpaper, Plasma5sOwnToolGetsThePictureWithoutTheFillModeItDoesNotKnow) {
+  // As in a Plasma 5 session, and where nothing says which Plasma it is.
+  for (const bool session : {true, false}) {
+    SCOPED_TRACE(session ? "KDE_SESSION_VERSION=5" : "no KDE_SESSION_VERSION");
+    FakeDesktop desk;
+    std::filesystem::create_symlink(
+        test::FixturePath("output/desktop/fake_plasma5_apply_wallpaperimage.sh"),
+        desk.fakeBin() / "plasma-apply-wallpaperimage");
+    DesktopEnvironment env = desk.Env("kde");
+    if (session) env.vars["KDE_SESSION_VERSION"] = "5";
+    const WallpaperResult result = SetWallpaper(desk.picture().string(), env);
+    ASSERT_TRUE(result.ok) << result.reason;
+    const std::string copy = OnlyCopy(desk).string();
+    std::vector<Args> calls{{"--", copy}};
+    if (!session) calls.insert(calls.begin(), Args{"--fill-mode", "pad", "--", copy});
+    EXPECT_EQ(desk.Calls("plasma-apply-wallpaperimage"), calls);
+  }
+  // Any other failure is reported as it is, without a second call.
+  FakeDesktop desk;
+  desk.AddFake("plasma-apply-wallpaperimage");
+  desk.SetExit("plasma-apply-wallpaperimage", 255);
+  desk.SetStderr("plasma-apply-wallpaperimage", "Not connected to D-Bus server");
+  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("kde"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.reason.find("Not connected to D-Bus server"), std::string::npos)
+      << result.reason;
+  EXPECT_EQ(desk.Calls("plasma-apply-wallpaperimage").size(), 1u);
+}
+
 TEST(SwayWallpaper, PathSurvivesSwaysParsingAndShellExpansion) {
   FakeDesktop desk(test::kAwkwardName);
   desk.AddFake("swaymsg");
