@@ -11,9 +11,10 @@ namespace morvi {
 
 inline constexpr const char* kSubstituteHolidayName = "振替休日";
 
-// Kind words beyond the seven, for the law since 2007 (Month and Day unused). Their days are
-// counted from the own days of FIX, HAPPY, HAPPY3, SHUNBUN and SHUBUN entries only (those
-// that hold in the year of each day counted):
+// Kind words beyond the seven, for the law's substitute and citizens' holidays as they stand
+// since 2007 (Month and Day unused); FURIKAE gives the days of the 1973 rule too, which never
+// met two holidays in a row. Their days are counted from the own days of FIX, HAPPY, HAPPY3,
+// SHUNBUN and SHUBUN entries only (those that hold in the year of each day counted):
 // - FURIKAE: a day that is no such own day and directly follows an unbroken run of such
 //   own days holding a Sunday (6 May 2026 after Sunday 3 May to 5 May).
 // - KOKUMIN: a day that is no such own day, between two such own days (21 September 2032).

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,14 @@ struct DateCase {
   const char* name;  // nullptr: no holiday
 };
 
+void ExpectNames(std::span<const DateCase> cases) {
+  for (const DateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
+    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
+  }
+}
+
 const DateCase kDateCases[] = {
     {"FIX own day", {kNewYear}, Date(2006, 1, 1), "元日"},
     {"FIX on Sunday gives Monday", {kNewYear}, Date(2006, 1, 2), "振替休日"},
@@ -179,13 +188,7 @@ const DateCase kDateCases[] = {
      "x"},
 };
 
-TEST(HolidayRules, Dates) {
-  for (const DateCase& c : kDateCases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
-    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
-  }
-}
+TEST(HolidayRules, Dates) { ExpectNames(kDateCases); }
 
 TEST(HolidayRules, EmptyTableHasNoHoliday) {
   EXPECT_TRUE(HolidaysOf(HolidayTable{}, 2020, 2030).empty());
@@ -277,13 +280,7 @@ const DateCase kFurikaeCases[] = {
     {"no equinox in 2100", {kFurikae, kVernal}, Date(2100, 3, 22), nullptr},
 };
 
-TEST(HolidayRules, Furikae) {
-  for (const DateCase& c : kFurikaeCases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
-    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
-  }
-}
+TEST(HolidayRules, Furikae) { ExpectNames(kFurikaeCases); }
 
 // Runs of every start and length: the day after is FURIKAE exactly when the run holds a
 // Sunday, however long the run.
@@ -339,13 +336,7 @@ const DateCase kKokuminCases[] = {
      "kokumin"},
 };
 
-TEST(HolidayRules, Kokumin) {
-  for (const DateCase& c : kKokuminCases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
-    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
-  }
-}
+TEST(HolidayRules, Kokumin) { ExpectNames(kKokuminCases); }
 
 // The seven kinds give the same days whatever else the table holds, when the extra kinds
 // stand after them.
@@ -465,26 +456,14 @@ const DateCase kYearRangeCases[] = {
      nullptr},
 };
 
-TEST(HolidayRules, YearRanges) {
-  for (const DateCase& c : kYearRangeCases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
-    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
-  }
-}
+TEST(HolidayRules, YearRanges) { ExpectNames(kYearRangeCases); }
 
 // The Monday substitute of FIX, SHUNBUN and SHUBUN entries came into the law in 1973: a
 // table with FURIKAE entries gives it only in their years. 1 January 1967 and 1978 are
 // Sundays, and so are 21 March 1982 (SHUNBUN) and 23 September 1984 (SHUBUN).
 TEST(HolidayRules, MondaySubstitutesOnlyInTheYearsOfFurikae) {
-  struct SubstituteCase {
-    const char* what;
-    Entries entries;
-    year_month_day date;
-    const char* name;
-  };
   const HolidayEntry furikaeFrom1974 = Years({"FURIKAE", 0, 0, "振替休日"}, 1974, kOpenEnd);
-  const SubstituteCase cases[] = {
+  const DateCase cases[] = {
       {"no FURIKAE entry: every year", {kNewYear}, Date(1967, 1, 2), "振替休日"},
       {"an open FURIKAE entry: every year", {kNewYear, kFurikae}, Date(1967, 1, 2), "振替休日"},
       {"before FURIKAE's years", {kNewYear, furikaeFrom1974}, Date(1967, 1, 2), nullptr},
@@ -504,11 +483,7 @@ TEST(HolidayRules, MondaySubstitutesOnlyInTheYearsOfFurikae) {
        Date(1978, 1, 2),
        nullptr},
   };
-  for (const SubstituteCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<std::string> name = HolidayName(Table(c.entries), c.date);
-    EXPECT_EQ(name, c.name ? std::optional<std::string>(c.name) : std::nullopt);
-  }
+  ExpectNames(cases);
 }
 
 }  // namespace

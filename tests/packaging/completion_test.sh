@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir album
-touch -- photo.bmp shot.JPG scan.jpeg notes.txt -dashed.bmp
+touch -- photo.bmp shot.JPG scan.jpeg notes.txt -dashed.bmp syukujitsu.csv
 
 failures=0
 # expect LINE WORD...: completing LINE (the cursor at its end) offers exactly these words.
@@ -51,6 +51,9 @@ expect "morvi-cli compose --size "
 expect "morvi-cli compose -- -" -dashed.bmp
 expect "morvi-cli refresh --" --force --today --help
 expect "morvi-cli holidays " 
+expect "morvi-cli holidays -" --check
+expect "morvi-cli holidays --check " album syukujitsu.csv
+expect "morvi-cli holidays 2026 " 
 
 [ "$failures" = 0 ] && echo "completion: all cases offer what they should"
 exit $((failures > 0))
