@@ -9,6 +9,7 @@
 #include "compose/placement.h"
 #include "output/image_output.h"
 #include "profiles/settings.h"
+#include "profiles/state_lock.h"
 #include "text/ascii_case.h"
 #include "text/text_encoding.h"
 
@@ -139,9 +140,17 @@ class DropRun {
     if (!LoadAndPlacePicture()) return outcome_;
     DrawCalendarOnBoard();
     SaveSwitches();
+    // The picture and its record are written under the state lock, so that a refresh running
+    // at the same time can neither revert them nor be reverted halfway.
+    StateLock writing = StateLock::Acquire(state_.SettingsPath);
+    if (policy_.beforeWrite && !policy_.beforeWrite()) {
+      outcome_.status = DropStatus::Superseded;
+      return outcome_;
+    }
     if (!WritePicture()) return outcome_;
     outcome_.status = DropStatus::Done;
     const ProfileWriteResult recorded = RecordLastPicture();
+    writing.Release();  // the saved message waits for the user
     AnnounceSaved();
     // The record lives in the settings file: its failure was told with the settings'.
     if (!recorded.ok && !(policy_.saveSettings && !outcome_.settingsSaved))
@@ -299,6 +308,8 @@ class DropRun {
            messages::kWallpaperNeedsBmp);
       return;
     }
+    // The wallpaper copies (and what is recorded of them) change under the state lock.
+    const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::chrono::seconds(60), true);
     const WallpaperResult wallpaper = context_.desktop.SetWallpaper(outcome_.fileName);
     outcome_.wallpaperSet = wallpaper.ok;
     if (!wallpaper.ok)

@@ -43,6 +43,10 @@ struct CommandLinePolicy {
   // Whether a written picture is recorded in the settings file's "LastPicture" (compose never
   // does; refresh records it itself once the wallpaper is set).
   bool recordLastPicture = true;
+  // Asked under the state lock (StateLock on SettingsPath) just before the picture is written;
+  // false abandons the run there (Superseded, nothing written). Refresh checks in it that no
+  // other run has saved a picture since it read its record.
+  std::function<bool()> beforeWrite;
 };
 
 // Which message a run shows; the text is what a message box shows.
@@ -110,9 +114,10 @@ struct DropContext {
 };
 
 enum class DropStatus {
-  Refused,  // stopped before the picture was loaded (bad size, no file, bad name)
-  Failed,   // stopped by an error after that; nothing claimed as saved
-  Done,     // the picture was written (SavedUnderNameAbove shown)
+  Refused,     // stopped before the picture was loaded (bad size, no file, bad name)
+  Failed,      // stopped by an error after that; nothing claimed as saved
+  Done,        // the picture was written (SavedUnderNameAbove shown)
+  Superseded,  // policy.beforeWrite said no: another run's newer picture stays
 };
 
 struct DropOutcome {

@@ -16,6 +16,7 @@
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
 #include "profiles/last_picture.h"
+#include "profiles/state_lock.h"
 
 namespace morvi::cli {
 namespace {
@@ -133,7 +134,20 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   drop.policy.saveSettings = false;
   drop.policy.recordLastPicture = false;  // below, once the wallpaper is known to be set
 
+  // From the writing of the picture to the record, under the state lock; a drop that came in
+  // while the picture was being made is newer, and stays.
+  const LastPicture read = record;
+  StateLock lock;
+  drop.policy.beforeWrite = [&] {
+    lock = StateLock::Acquire(settingsPath);
+    const LastPictureLoad now = LoadLastPicture(settingsPath);
+    return now.status == LastPictureStatus::Found && now.record == read;
+  };
   const DropOutcome outcome = RunCliDrop(drop, layout, today);
+  if (outcome.status == DropStatus::Superseded) {
+    std::cerr << kName << ": " << messages::kRefreshSuperseded << '\n';
+    return 0;
+  }
   if (outcome.status != DropStatus::Done) return 1;
   // The month is recorded only once the desktop shows the new picture, so that a run before
   // the desktop was up (a timer catching up at start) is repeated by the next one.

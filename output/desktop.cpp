@@ -155,7 +155,8 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
     return result;
   }
 
-  const std::filesystem::path folder = env.dataFolder / "wallpaper";
+  // One folder per desktop: two desktops of one user each keep the copy they show.
+  const std::filesystem::path folder = WallpaperCopyFolder(env, backend->Desktop());
   const Copy copy = MakeFreshCopy(picture, folder, backend->CopyExtension(LowerExtension(picture)));
   if (copy.file.empty()) {
     result.reason = copy.reason;

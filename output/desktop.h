@@ -27,10 +27,12 @@ struct WallpaperResult {
 };
 
 // Makes the BMP file the wallpaper, centred and not tiled, on the desktop `env` names.
-// The desktop gets a copy under a fresh name in env.dataFolder/"wallpaper" (desktops cache
-// pictures by path, and every drop rewrites the same file); older copies are removed once the
-// new one is set. MORVI_DESKTOP in env.vars ("gnome", "cinnamon", "mate", "kde", "xfce",
-// "lxqt", "lxde", "sway", "x11", "portal", "none") overrides the detected desktop.
+// The desktop gets a copy under a fresh name in env.dataFolder/"wallpaper"/<desktop> (desktops
+// cache pictures by path, and every drop rewrites the same file); that desktop's older copies
+// are removed once the new one is set. Callers hold the StateLock of the settings file, so
+// that two runs never remove each other's fresh copy. MORVI_DESKTOP in env.vars ("gnome",
+// "cinnamon", "mate", "kde", "xfce", "lxqt", "lxde", "sway", "x11", "portal", "none") overrides the
+// detected desktop.
 WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironment& env);
 
 // Opens the file with the user's default application; does not wait. False when the file

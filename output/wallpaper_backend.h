@@ -48,6 +48,9 @@ class WallpaperBackend {
   virtual WallpaperResult Apply(const std::filesystem::path& file) const = 0;
 };
 
+// Where the copies shown on `desktop` live: env.dataFolder/"wallpaper"/<desktop name>.
+std::filesystem::path WallpaperCopyFolder(const DesktopEnvironment& env, WallpaperDesktop desktop);
+
 // The backend for `desktop`, running its tools from env's PATH with env's variables.
 std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
                                                        const DesktopEnvironment& env);

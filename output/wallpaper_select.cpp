@@ -140,6 +140,10 @@ std::optional<WallpaperDesktop> DesktopFromEnvironment(const DesktopEnvironment&
   return WallpaperDesktop::None;
 }
 
+std::filesystem::path WallpaperCopyFolder(const DesktopEnvironment& env, WallpaperDesktop desktop) {
+  return env.dataFolder / "wallpaper" / std::string(DesktopName(desktop));
+}
+
 std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
                                                        const DesktopEnvironment& env) {
   using namespace wallpaper;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "files/atomic_file.h"
+#include "profiles/state_lock.h"
 #include "text/ascii_case.h"
 #include "text/number_text.h"
 
@@ -368,6 +369,9 @@ class ProfileEditor {
       std::string_view section,
       const std::vector<std::pair<std::string_view, std::string_view>>& values,
       const std::filesystem::path& file) {
+    // Read, change and write as one step against every other Morvi run.
+    const StateLock lock = StateLock::Acquire(file);
+    if (lock.timedOut()) return {false, lock.reason()};
     ProfileDocument doc = ProfileDocument::Load(file);
     if (doc.state_ == ProfileDocument::State::Unreadable) return {false, doc.reason_};
     ProfileEditor editor(doc);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "profiles/state_lock.h"
 #include "text/number_text.h"
 
 namespace morvi {
@@ -185,6 +186,9 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
 
 ProfileWriteResult SaveLastPicture(const std::filesystem::path& settingsFile,
                                    const LastPicture& record) {
+  // The continuation keys to empty are judged on the file that is then rewritten.
+  const StateLock lock = StateLock::Acquire(settingsFile);
+  if (lock.timedOut()) return {false, lock.reason()};
   const ProfileDocument doc = ProfileDocument::Load(settingsFile);
   Values values;
   auto path = [&](const char* key, const std::string& bytes) -> bool {

@@ -69,6 +69,8 @@ const PinnedText kOwnTexts[] = {
     {"kRefreshUpToDate", messages::kRefreshUpToDate,
      "カレンダー画像は今月のものです。更新の必要はありません。"},
     {"kRefreshRetryLater", messages::kRefreshRetryLater, "壁紙は次の更新でもう一度設定します。"},
+    {"kRefreshSuperseded", messages::kRefreshSuperseded,
+     "更新中に別の Morvi が新しい画像を保存したため、そちらを残しました。"},
     {"kTimerInstalled", messages::kTimerInstalled,
      "カレンダー画像を毎日確認し、月が変わったら描き直すように登録しました。"},
     {"kAutostartInstalled", messages::kAutostartInstalled,

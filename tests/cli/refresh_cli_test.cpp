@@ -206,7 +206,7 @@ TEST_F(RefreshCliTest, TheWallpaperIsSetAgainUnderAFreshName) {
   ASSERT_EQ(calls[0].size(), 3u);
   EXPECT_EQ(calls[0][0], "--bg-center");
   const fs::path first = calls[0][2];
-  EXPECT_EQ(first.parent_path(), tree.wallpapers());
+  EXPECT_EQ(first.parent_path(), tree.wallpapers() / "x11");
   EXPECT_EQ(ReadFile(first), ReadFile(output()));
   EXPECT_EQ(ReadFile(first), ComposedFor("2027-05"));
 
@@ -216,7 +216,7 @@ TEST_F(RefreshCliTest, TheWallpaperIsSetAgainUnderAFreshName) {
   calls = tree.Calls("feh");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_NE(calls[1][2], first.string());
-  EXPECT_EQ(FolderContents(tree.wallpapers()),
+  EXPECT_EQ(FolderContents(tree.wallpapers() / "x11"),
             std::vector<std::string>{fs::path(calls[1][2]).filename().string()});
 }
 

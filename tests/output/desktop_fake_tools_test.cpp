@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 
 #include "output/desktop.h"
@@ -264,11 +265,30 @@ TEST(WallpaperCopies, EachCallHandsOverAFreshNameAndRemovesTheOldCopy) {
   EXPECT_NE(first, second);
   EXPECT_FALSE(std::filesystem::exists(first));
   EXPECT_EQ(test::ReadFile(second), test::ReadFile(desk.picture()));
-  EXPECT_EQ(second.parent_path(), desk.dataFolder() / "wallpaper");
+  EXPECT_EQ(second.parent_path(), desk.dataFolder() / "wallpaper" / "lxqt");
   const auto calls = desk.Calls("pcmanfm-qt");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0][0], "--set-wallpaper=" + first.string());
   EXPECT_EQ(calls[1][0], "--set-wallpaper=" + second.string());
+}
+
+// Two desktops of one user (logged in one after the other, or side by side) each keep the
+// copy they show: setting one never removes the other's.
+TEST(WallpaperCopies, EachDesktopKeepsItsOwnCopy) {
+  FakeDesktop desk;
+  desk.AddFake("pcmanfm-qt");
+  desk.AddFake("feh");
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("lxqt")).ok);
+  const auto lxqt = OnlyCopy(desk);
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("x11")).ok);
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("x11")).ok);
+  const auto copies = desk.Copies();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(std::find(copies.begin(), copies.end(), lxqt), copies.end());
+  const auto feh = desk.Calls("feh");
+  ASSERT_EQ(feh.size(), 2u);
+  EXPECT_NE(std::find(copies.begin(), copies.end(), feh[1][2]), copies.end());
+  EXPECT_FALSE(std::filesystem::exists(feh[0][2]));
 }
 
 TEST(WallpaperCopies, AFailedCallKeepsTheWallpaperInUse) {

@@ -89,8 +89,8 @@ std::vector<std::vector<std::string>> FakeDesktop::Calls(const std::string& tool
 std::vector<std::filesystem::path> FakeDesktop::Copies() const {
   std::vector<std::filesystem::path> copies;
   if (!std::filesystem::exists(wallpaperFolder())) return copies;
-  for (const auto& entry : std::filesystem::directory_iterator(wallpaperFolder()))
-    copies.push_back(entry.path());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(wallpaperFolder()))
+    if (!entry.is_directory()) copies.push_back(entry.path());
   std::sort(copies.begin(), copies.end());
   return copies;
 }

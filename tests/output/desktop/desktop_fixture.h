@@ -42,7 +42,7 @@ class FakeDesktop {
   // Every recorded call of `tool`, each as its argument list.
   std::vector<std::vector<std::string>> Calls(const std::string& tool) const;
 
-  // The copies in the wallpaper folder.
+  // The copies in the wallpaper folder, of every desktop.
   std::vector<std::filesystem::path> Copies() const;
 
  private:

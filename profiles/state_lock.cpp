@@ -1,0 +1,125 @@
+#include "profiles/state_lock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace morvi {
+namespace {
+
+// flock belongs to an open file description: a second open of the same folder in this
+// process would wait for itself. So one descriptor per folder, counted.
+struct Held {
+  int fd = -1;
+  int depth = 0;
+  std::thread::id owner;
+};
+
+std::mutex& TableMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, Held>& Table() {
+  static std::map<std::string, Held> table;
+  return table;
+}
+
+}  // namespace
+
+std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(settingsFile, ec);
+  return (ec ? settingsFile : absolute).lexically_normal().parent_path();
+}
+
+StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
+                             std::chrono::milliseconds wait, bool createFolder) {
+  StateLock lock;
+  if (settingsFile.empty()) {
+    lock.reason_ = "no settings file to lock";
+    return lock;
+  }
+  std::error_code ec;
+  const std::string key = StateLockFolder(settingsFile).string();
+  const auto until = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(TableMutex());
+      Held& held = Table()[key];
+      if (held.depth > 0 && held.owner == std::this_thread::get_id()) {
+        ++held.depth;
+        lock.key_ = key;
+        return lock;
+      }
+      if (held.depth == 0) {
+        if (held.fd < 0) {
+          if (createFolder) std::filesystem::create_directories(key, ec);
+          held.fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          if (held.fd < 0) {
+            lock.reason_ = "cannot open " + key + " to lock it: " + ::strerror(errno);
+            Table().erase(key);
+            return lock;
+          }
+        }
+        if (::flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+          held.depth = 1;
+          held.owner = std::this_thread::get_id();
+          lock.key_ = key;
+          return lock;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          lock.reason_ = "cannot lock " + key + ": " + ::strerror(errno);
+          return lock;
+        }
+      }
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      lock.timedOut_ = true;
+      lock.reason_ = "another Morvi run kept " + key + " locked";
+      return lock;
+    }
+    // flock has no time limit of its own: short naps, longer while the wait goes on.
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+StateLock::StateLock(StateLock&& other) noexcept
+    : key_(std::move(other.key_)), timedOut_(other.timedOut_), reason_(std::move(other.reason_)) {
+  other.key_.clear();
+}
+
+StateLock& StateLock::operator=(StateLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    key_ = std::move(other.key_);
+    timedOut_ = other.timedOut_;
+    reason_ = std::move(other.reason_);
+    other.key_.clear();
+  }
+  return *this;
+}
+
+StateLock::~StateLock() { Release(); }
+
+void StateLock::Release() {
+  if (key_.empty()) return;
+  std::lock_guard<std::mutex> guard(TableMutex());
+  Held& held = Table()[key_];
+  if (--held.depth == 0) {
+    ::flock(held.fd, LOCK_UN);
+    held.owner = {};
+  }
+  key_.clear();
+}
+
+}  // namespace morvi

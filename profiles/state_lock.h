@@ -1,0 +1,47 @@
+#pragma once
+// One advisory lock for everything Morvi keeps between runs: the settings file (its
+// "Setting" and "LastPicture" sections) and the wallpaper copies. It is flock(2) on the
+// folder that holds the settings file, so the window, morvi-cli and the timer's refresh never
+// interleave a read-change-write. The folder rather than a lock file: it is never replaced
+// (the settings file is, by every atomic rewrite), and locking it leaves nothing behind.
+// Re-entrant within one process: a holder may call code that takes it again (a settings
+// write inside a refresh's critical part).
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace morvi {
+
+class StateLock {
+ public:
+  // Waits up to `wait` for the lock; with `createFolder`, the settings folder is made first. A
+  // missing folder, or one that cannot be locked (some network file systems), gives an
+  // unheld lock with the reason, and the caller goes on: nothing can be written there, or
+  // nothing better can be done.
+  static StateLock Acquire(const std::filesystem::path& settingsFile,
+                           std::chrono::milliseconds wait = std::chrono::seconds(60),
+                           bool createFolder = false);
+
+  StateLock() = default;
+  StateLock(StateLock&& other) noexcept;
+  StateLock& operator=(StateLock&& other) noexcept;
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+  ~StateLock();
+
+  bool held() const { return !key_.empty(); }
+  bool timedOut() const { return timedOut_; }  // another run kept it for all of `wait`
+  const std::string& reason() const { return reason_; }
+  void Release();
+
+ private:
+  std::string key_;  // the locked folder while held
+  bool timedOut_ = false;
+  std::string reason_;
+};
+
+// The folder that StateLock locks for `settingsFile`.
+std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile);
+
+}  // namespace morvi
