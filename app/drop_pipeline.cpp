@@ -149,7 +149,7 @@ class DropRun {
     }
     if (!WritePicture()) return outcome_;
     outcome_.status = DropStatus::Done;
-    const ProfileWriteResult recorded = RecordLastPicture();
+    const WriteResult recorded = RecordLastPicture();
     writing.Release();  // the saved message waits for the user
     AnnounceSaved();
     // The record lives in the settings file: its failure was told with the settings'.
@@ -210,10 +210,10 @@ class DropRun {
       const PictureLoadResult loaded = LoadPicture(file, width_, height_, request_.keepRatio);
       if (loaded.error != PictureError::None) {
         // The detail only when it adds to the name.
-        const bool detailed = !loaded.detail.empty() && loaded.detail != file;
+        const bool detailed = !loaded.reason.empty() && loaded.reason != file;
         Show(DropMessageId::PictureFailed, MessageIcon::Error,
              Lines({PictureErrorText(loaded.error), ReadableFileName(file),
-                    detailed ? "(" + loaded.detail + ")" : std::string()}));
+                    detailed ? "(" + loaded.reason + ")" : std::string()}));
         return false;
       }
       // The placement paints every pixel: the board need not be cleared first.
@@ -243,14 +243,14 @@ class DropRun {
     state_.settings.RateHold = request_.keepRatio ? 1 : 0;
     state_.settings.SetWallPaper = request_.wallpaper ? 1 : 0;
     if (!policy_.saveSettings) return;
-    ProfileWriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
+    WriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
     if (saved.reason.empty()) saved = SaveSettings(state_.SettingsPath, state_.settings);
     outcome_.settingsSaved = saved.ok;
     // Once a session: a read-only program folder stays read-only drop after drop.
     if (saved.ok || (context_.settingsWarned && *context_.settingsWarned)) return;
     Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-         Lines({messages::kSettingsNotSaved, state_.SettingsPath,
-                FileWriteErrorText(saved.fileError), saved.reason,
+         Lines({messages::kSettingsNotSaved, state_.SettingsPath, FileWriteErrorText(saved.error),
+                saved.reason,
                 state_.layout.installed ? std::string() : messages::kSettingsElsewhere}));
     if (context_.settingsWarned) *context_.settingsWarned = true;
   }
@@ -272,7 +272,7 @@ class DropRun {
         SaveBoardImage(context_.board, context_.board.Width(), context_.board.Height(),
                        state_.settings.PictureType, base, state_.settings.Quality, 0);
     outcome_.fileName = written.fileName;
-    if (!written.ok()) {
+    if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
            Lines({messages::kSaveFailed, written.fileName, FileWriteErrorText(written.fileError),
                   written.reason}));
@@ -283,8 +283,8 @@ class DropRun {
 
   // What the picture was made from, for "morvi-cli refresh" next month. Its failure is told
   // after the saved message: the picture itself is there.
-  ProfileWriteResult RecordLastPicture() {
-    ProfileWriteResult recorded;
+  WriteResult RecordLastPicture() {
+    WriteResult recorded;
     if (!policy_.recordLastPicture) return recorded;
     recorded = {false, PrepareSettingsFolder(state_.SettingsPath)};
     if (recorded.reason.empty())

@@ -77,7 +77,7 @@ void Encode(benchmark::State& state) {
   const Board board = ComposedBoard(size);
   for (auto _ : state) {
     SaveResult saved = SaveBoardImage(board, size.width, size.height, format, OutBase(), 50, 0);
-    if (!saved.ok()) state.SkipWithError(saved.reason.c_str());
+    if (!saved.ok) state.SkipWithError(saved.reason.c_str());
   }
 }
 
@@ -87,7 +87,7 @@ void Compose(benchmark::State& state) {
   for (auto _ : state) {
     Board board = ComposedBoard(size);
     SaveResult saved = SaveBoardImage(board, size.width, size.height, format, OutBase(), 50, 0);
-    if (!saved.ok()) state.SkipWithError(saved.reason.c_str());
+    if (!saved.ok) state.SkipWithError(saved.reason.c_str());
   }
 }
 

@@ -31,7 +31,7 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
   const auto start = std::chrono::steady_clock::now();
   PictureLoadResult loaded = LoadPicture(picture, width, height, true);
   if (loaded.error != PictureError::None) {
-    std::fprintf(stderr, "cannot load %s: %s\n", picture, loaded.detail.c_str());
+    std::fprintf(stderr, "cannot load %s: %s\n", picture, loaded.reason.c_str());
     return 1;
   }
   Board board;

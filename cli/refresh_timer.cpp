@@ -42,7 +42,7 @@ bool WriteWhole(const path& file, const std::string& text, std::string& reason) 
     reason = file.parent_path().string() + ": " + ec.message();
     return false;
   }
-  const AtomicWriteResult written = WriteFileAtomically(file, text);
+  const WriteResult written = WriteFileAtomically(file, text);
   if (!written.ok) reason = file.string() + ": " + written.reason;
   return written.ok;
 }

@@ -157,7 +157,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   }
   record.Month = month;
   record.OutputFile = outcome.fileName;
-  const ProfileWriteResult saved = SaveLastPicture(settingsPath, record);
+  const WriteResult saved = SaveLastPicture(settingsPath, record);
   if (!saved.ok)
     return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
                       saved.reason));

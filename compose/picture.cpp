@@ -14,16 +14,13 @@
 #include "compose/picture_jpeg.h"
 
 namespace morvi {
-namespace {
-
-PictureLoadResult Fail(PictureError error, std::string detail) {
+PictureLoadResult PictureFailure(PictureError error, std::string reason) {
   PictureLoadResult result;
+  result.ok = false;
   result.error = error;
-  result.detail = std::move(detail);
+  result.reason = std::move(reason);
   return result;
 }
-
-}  // namespace
 
 // The file's content decides, not its name: "BM" starts a BMP and FF D8 FF a JPEG. Anything
 // else, PNG included, is not a picture this program reads.
@@ -39,32 +36,34 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
     if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-      return Fail(PictureError::NotFound, {});  // the caller shows the name
-    return Fail(PictureError::Unreadable, ec.message());
+      return PictureFailure(PictureError::NotFound, {});  // the caller shows the name
+    return PictureFailure(PictureError::Unreadable, ec.message());
   }
-  if (fs::is_directory(status)) return Fail(PictureError::Unreadable, "a folder, not a file");
+  if (fs::is_directory(status))
+    return PictureFailure(PictureError::Unreadable, "a folder, not a file");
   // Opening a pipe or a device could block or never end.
-  if (!fs::is_regular_file(status)) return Fail(PictureError::Unreadable, "not a regular file");
+  if (!fs::is_regular_file(status))
+    return PictureFailure(PictureError::Unreadable, "not a regular file");
 
   // Opened by its bytes: a name that is not UTF-8 (Shift_JIS from a Windows zip) would not
   // survive a round trip through QString.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(PictureError::Unreadable, std::strerror(errno));
+  if (fd < 0) return PictureFailure(PictureError::Unreadable, std::strerror(errno));
   QFile input;
   if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return Fail(PictureError::Unreadable, input.errorString().toStdString());
+    return PictureFailure(PictureError::Unreadable, input.errorString().toStdString());
   }
   const qint64 size = input.size();
-  if (size == 0) return Fail(PictureError::Empty, {});
+  if (size == 0) return PictureFailure(PictureError::Empty, {});
 
   char magic[3] = {};
   const qint64 got = input.peek(magic, sizeof magic);
-  if (got < 0) return Fail(PictureError::Unreadable, input.errorString().toStdString());
+  if (got < 0) return PictureFailure(PictureError::Unreadable, input.errorString().toStdString());
   const auto byte = [&](int i) { return static_cast<unsigned char>(magic[i]); };
   if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return DecodeBmp(input);
   if (got < 3 || byte(0) != 0xFF || byte(1) != 0xD8 || byte(2) != 0xFF)
-    return Fail(PictureError::NotAPicture, {});
+    return PictureFailure(PictureError::NotAPicture, {});
 
   // JPEG: the whole file in memory for libturbojpeg. Read, not mapped: a mapped file that
   // shrinks while it is decoded would end the program with SIGBUS.
@@ -72,9 +71,9 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   try {
     bytes = input.readAll();
   } catch (const std::bad_alloc&) {
-    return Fail(PictureError::OutOfMemory, "JPEG file");
+    return PictureFailure(PictureError::OutOfMemory, "JPEG file");
   }
-  if (bytes.size() != size) return Fail(PictureError::Unreadable, "JPEG read failed");
+  if (bytes.size() != size) return PictureFailure(PictureError::Unreadable, "JPEG read failed");
   const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
   return DecodeJpeg(data, static_cast<std::size_t>(size), boardWidth, boardHeight, keepRatio);
 }

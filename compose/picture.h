@@ -29,10 +29,14 @@ enum class PictureError {
 };
 
 struct PictureLoadResult {
+  bool ok = true;
   Picture picture;
   PictureError error = PictureError::None;
-  std::string detail;  // technical detail for the message, may be empty
+  std::string reason;  // technical detail for the message, may be empty
 };
+
+// The result of a load that failed, for the decoders.
+PictureLoadResult PictureFailure(PictureError error, std::string reason);
 
 // Loads a BMP or JPEG by its content (not its name). `boardWidth` x `boardHeight` lets a
 // picture much larger than the board be decoded reduced; Width/Height stay the file's.

@@ -26,13 +26,6 @@ std::uint32_t Le32(const uchar* p) {
          static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-PictureLoadResult Fail(PictureError error, std::string detail) {
-  PictureLoadResult result;
-  result.error = error;
-  result.detail = std::move(detail);
-  return result;
-}
-
 // One colour mask of a 16- or 32-bit pixel, expanded to the full 0..255 range (a 5-bit
 // 31 gives 255, not 248).
 struct Channel {
@@ -80,8 +73,9 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
   std::array<uchar, kFileHeaderSize + 124> head{};
   const std::int64_t headRead = std::min<std::int64_t>(fileSize, head.size());
   if (fileSize < kFileHeaderSize + 16 || !ReadAt(device, 0, head.data(), headRead))
-    return Fail(PictureError::Corrupt, "BMP header cut short");
-  if (head[0] != 'B' || head[1] != 'M') return Fail(PictureError::NotAPicture, "not a BMP");
+    return PictureFailure(PictureError::Corrupt, "BMP header cut short");
+  if (head[0] != 'B' || head[1] != 'M')
+    return PictureFailure(PictureError::NotAPicture, "not a BMP");
   const std::uint32_t offBits = Le32(&head[10]);
   const std::uint32_t infoSize = Le32(&head[14]);
   const uchar* info = &head[14];
@@ -94,9 +88,10 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
       infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
   const bool os2 = !core && !windows && infoSize >= 16 && infoSize <= 64;
   if (!core && !windows && !os2)
-    return Fail(PictureError::NotAPicture, "unknown BMP header size " + std::to_string(infoSize));
+    return PictureFailure(PictureError::NotAPicture,
+                          "unknown BMP header size " + std::to_string(infoSize));
   if (kFileHeaderSize + std::int64_t{infoSize} > fileSize)
-    return Fail(PictureError::Corrupt, "BMP header cut short");
+    return PictureFailure(PictureError::Corrupt, "BMP header cut short");
 
   std::int64_t width = 0;
   std::int64_t height = 0;
@@ -114,25 +109,25 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
     clrUsed = infoSize >= 36 ? Le32(info + 32) : 0;
   }
   if (width <= 0 || height == 0)
-    return Fail(PictureError::Corrupt,
-                "BMP size " + std::to_string(width) + " x " + std::to_string(height));
+    return PictureFailure(PictureError::Corrupt,
+                          "BMP size " + std::to_string(width) + " x " + std::to_string(height));
   layout.topDown = height < 0;
   layout.width = width;
   layout.height = height < 0 ? -height : height;
   if (layout.width * layout.height > kMaxPicturePixels)
-    return Fail(PictureError::TooLarge, "BMP of " + std::to_string(layout.width) + " x " +
-                                            std::to_string(layout.height) + " px");
+    return PictureFailure(PictureError::TooLarge, "BMP of " + std::to_string(layout.width) + " x " +
+                                                      std::to_string(layout.height) + " px");
 
   const std::uint32_t bits = layout.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    return Fail(PictureError::NotAPicture, "BMP with " + std::to_string(bits) + " bits");
+    return PictureFailure(PictureError::NotAPicture, "BMP with " + std::to_string(bits) + " bits");
   const std::uint32_t comp = layout.compression;
   const bool supported =
       comp == kRgb || (comp == kRle8 && bits == 8) || (comp == kRle4 && bits == 4) ||
       (!os2 && (comp == kBitFields || comp == kAlphaBitFields) && (bits == 16 || bits == 32));
   if (!supported)
-    return Fail(PictureError::NotAPicture, "BMP compression " + std::to_string(comp) + " with " +
-                                               std::to_string(bits) + " bits");
+    return PictureFailure(PictureError::NotAPicture, "BMP compression " + std::to_string(comp) +
+                                                         " with " + std::to_string(bits) + " bits");
 
   // Colour masks: inside a V2+ header, else right after a V1 header.
   std::int64_t tableStart = kFileHeaderSize + infoSize;
@@ -142,7 +137,7 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
       std::memcpy(m.data(), info + 40, 12);
     } else {
       if (!ReadAt(device, tableStart, m.data(), 12))
-        return Fail(PictureError::Corrupt, "BMP colour masks cut short");
+        return PictureFailure(PictureError::Corrupt, "BMP colour masks cut short");
       tableStart += comp == kAlphaBitFields ? 16 : 12;
     }
     layout.masks = {Le32(&m[0]), Le32(&m[4]), Le32(&m[8])};
@@ -176,7 +171,7 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
     std::vector<uchar> table(static_cast<std::size_t>(entries * entrySize));
     if (tableStart + entries * entrySize > fileSize ||
         !ReadAt(device, tableStart, table.data(), entries * entrySize))
-      return Fail(PictureError::Corrupt, "BMP palette cut short");
+      return PictureFailure(PictureError::Corrupt, "BMP palette cut short");
     for (std::int64_t i = 0; i < entries; ++i) {
       const uchar* e = &table[static_cast<std::size_t>(i * entrySize)];
       layout.palette[static_cast<std::size_t>(i)] = kBlack |
@@ -184,7 +179,8 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
                                                     static_cast<std::uint32_t>(e[1]) << 8 | e[0];
     }
   }
-  if (dataOffset >= fileSize) return Fail(PictureError::Corrupt, "BMP without pixel data");
+  if (dataOffset >= fileSize)
+    return PictureFailure(PictureError::Corrupt, "BMP without pixel data");
   return {};
 }
 
@@ -207,10 +203,10 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
   const std::int64_t stride = (w * layout.bits + 31) / 32 * 4;
   const std::int64_t used = (w * layout.bits + 7) / 8;  // the last row may lack its padding
   if (layout.dataOffset + stride * (h - 1) + used > fileSize)
-    return Fail(PictureError::Corrupt, "BMP pixel data cut short");
+    return PictureFailure(PictureError::Corrupt, "BMP pixel data cut short");
 
   QImage image = NewImage(layout);
-  if (image.isNull()) return Fail(PictureError::OutOfMemory, "BMP pixels");
+  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
 
   // 16-bit pixels go through a table of all 65536 values.
   std::vector<std::uint32_t> lut;
@@ -228,7 +224,7 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
     const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (1 << 20) / stride);
     chunk.resize(static_cast<std::size_t>(std::min(rowsPerChunk, h) * stride));
   } catch (const std::bad_alloc&) {
-    return Fail(PictureError::OutOfMemory, "BMP buffers");
+    return PictureFailure(PictureError::OutOfMemory, "BMP buffers");
   }
   const std::int64_t rowsPerChunk = static_cast<std::int64_t>(chunk.size()) / stride;
   const std::uint32_t* palette = layout.palette.data();
@@ -238,7 +234,7 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
     const std::int64_t offset = layout.dataOffset + first * stride;
     const std::int64_t bytes = std::min(rows * stride, fileSize - offset);
     if (!ReadAt(device, offset, chunk.data(), bytes))
-      return Fail(PictureError::Unreadable, "BMP read failed");
+      return PictureFailure(PictureError::Unreadable, "BMP read failed");
     for (std::int64_t r = 0; r < rows; ++r) {
       const uchar* in = chunk.data() + r * stride;
       std::uint32_t* out = ImageRow(image, layout, first + r);
@@ -329,7 +325,7 @@ class ByteStream {
 // still missing, is cut short.
 PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
   QImage image = NewImage(layout);
-  if (image.isNull()) return Fail(PictureError::OutOfMemory, "BMP pixels");
+  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
   image.fill(kBlack);
   ByteStream stream(device, layout.dataOffset, fileSize);
 
@@ -370,9 +366,9 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
       if (bytes % 2 == 1) stream.Read(literal, 1);  // the padding byte, if the file has it
     }
   }
-  if (stream.failed()) return Fail(PictureError::Unreadable, "BMP read failed");
+  if (stream.failed()) return PictureFailure(PictureError::Unreadable, "BMP read failed");
   const bool complete = ended || y >= h || (y == h - 1 && x >= w);
-  if (!complete) return Fail(PictureError::Corrupt, "BMP RLE data cut short");
+  if (!complete) return PictureFailure(PictureError::Corrupt, "BMP RLE data cut short");
   PictureLoadResult result;
   result.picture.image = std::move(image);
   return result;

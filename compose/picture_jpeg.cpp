@@ -23,13 +23,6 @@ constexpr int kAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 4 >> 20
 
 std::uint32_t Be16(const uchar* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
 
-PictureLoadResult Fail(PictureError error, std::string detail) {
-  PictureLoadResult result;
-  result.error = error;
-  result.detail = std::move(detail);
-  return result;
-}
-
 struct TjDestroy {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -92,10 +85,10 @@ Need NeedFor(std::int32_t width, std::int32_t height, int orientation, std::int3
 PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, int orientation) {
   if (image.format() != QImage::Format_RGB32) {
     image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");
+    if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG pixels");
   }
   image = OrientPicture(std::move(image), orientation);
-  if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG rotation");
+  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG rotation");
   PictureLoadResult result;
   const bool sideways = orientation >= 5 && orientation <= 8;
   result.picture.image = std::move(image);
@@ -116,16 +109,18 @@ PictureLoadResult DecodeWithQt(const uchar* data, std::size_t size, int orientat
   reader.setAutoTransform(false);  // orientation is ours, as for every other JPEG
   reader.setAllocationLimit(kAllocationLimitMb);
   const QSize full = reader.size();
-  if (!full.isValid() || full.isEmpty()) return Fail(PictureError::Corrupt, why);
+  if (!full.isValid() || full.isEmpty()) return PictureFailure(PictureError::Corrupt, why);
   if (static_cast<std::int64_t>(full.width()) * full.height() > kMaxPicturePixels)
-    return Fail(PictureError::TooLarge, "JPEG of " + std::to_string(full.width()) + " x " +
-                                            std::to_string(full.height()) + " px");
+    return PictureFailure(
+        PictureError::TooLarge,
+        "JPEG of " + std::to_string(full.width()) + " x " + std::to_string(full.height()) + " px");
   const Need need =
       NeedFor(full.width(), full.height(), orientation, boardWidth, boardHeight, keepRatio);
   const QSize decoded = JpegDecodeSize(full.width(), full.height(), need.width, need.height);
   if (decoded != full) reader.setScaledSize(decoded);
   QImage image = reader.read();
-  if (image.isNull()) return Fail(PictureError::Corrupt, reader.errorString().toStdString());
+  if (image.isNull())
+    return PictureFailure(PictureError::Corrupt, reader.errorString().toStdString());
   return Finish(std::move(image), full.width(), full.height(), orientation);
 }
 
@@ -251,29 +246,31 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   const JpegMarkers markers = ReadJpegMarkers(data, size);
   // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
   if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
-    return Fail(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) + " x " +
-                                            std::to_string(markers.frameHeight) + " px");
+    return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) +
+                                                      " x " + std::to_string(markers.frameHeight) +
+                                                      " px");
   TjHandle tj(tjInitDecompress());
-  if (!tj) return Fail(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
+  if (!tj) return PictureFailure(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
   // libturbojpeg takes an unsigned long size.
   const auto jpegSize = static_cast<unsigned long>(size);
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(tj.get(), data, jpegSize, &width, &height, &subsampling, &colorspace) !=
       0) {
     const std::string why = tjGetErrorStr2(tj.get());
-    if (why.find("subsampling") == std::string::npos) return Fail(PictureError::Corrupt, why);
+    if (why.find("subsampling") == std::string::npos)
+      return PictureFailure(PictureError::Corrupt, why);
     return DecodeWithQt(data, size, markers.orientation, boardWidth, boardHeight, keepRatio, why);
   }
-  if (width < 1 || height < 1) return Fail(PictureError::Corrupt, "JPEG without pixels");
+  if (width < 1 || height < 1) return PictureFailure(PictureError::Corrupt, "JPEG without pixels");
   // Checked before any pixel memory is taken: a header may claim up to 65535 x 65535.
   if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels)
-    return Fail(PictureError::TooLarge,
-                "JPEG of " + std::to_string(width) + " x " + std::to_string(height) + " px");
+    return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(width) + " x " +
+                                                      std::to_string(height) + " px");
 
   const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
   const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
   QImage image = NewRgb32Image(decoded.width(), decoded.height());
-  if (image.isNull()) return Fail(PictureError::OutOfMemory, "JPEG pixels");
+  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG pixels");
 
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   // BGRX is Format_RGB32's byte order; libjpeg-turbo sets the X byte to 0xFF.
@@ -289,11 +286,11 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   if (decode(TJFLAG_STOPONWARNING) != 0) {
     const std::string first = tjGetErrorStr2(tj.get());
     if (tjGetErrorCode(tj.get()) == TJERR_FATAL || !Formality(first))
-      return Fail(PictureError::Corrupt, first);
+      return PictureFailure(PictureError::Corrupt, first);
     image.fill(kBlack);
     if (decode(0) != 0) {
       const std::string last = tjGetErrorStr2(tj.get());
-      if (!Formality(last)) return Fail(PictureError::Corrupt, last);
+      if (!Formality(last)) return PictureFailure(PictureError::Corrupt, last);
     }
   }
   if (cmyk) CmykToRgb(image, markers.adobe);

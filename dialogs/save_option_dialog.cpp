@@ -91,7 +91,7 @@ void frmSaveOption::ShowOptions() {
 void frmSaveOption::StoreOptions() {
   settings_.PictureType = optSaveType_[1]->isChecked() ? 1 : optSaveType_[2]->isChecked() ? 2 : 0;
   settings_.Quality = static_cast<std::int16_t>(hscQuality_->value());
-  const ProfileWriteResult saved = SaveSettings(settingsPath_, settings_);
+  const WriteResult saved = SaveSettings(settingsPath_, settings_);
   if (!saved.ok) {
     const std::string text = std::string(messages::kSettingsNotSaved) + messages::kNewLine +
                              settingsPath_ + messages::kNewLine + saved.reason;

@@ -222,7 +222,7 @@ std::string AtomicFileWriter::Named() const {
   return target_.string() + " (named by the link " + file_.string() + ")";
 }
 
-AtomicWriteResult AtomicFileWriter::Open() {
+WriteResult AtomicFileWriter::Open() {
   IgnoreFileSizeSignal();
   result_ = {};
 
@@ -362,7 +362,7 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   return true;
 }
 
-AtomicWriteResult AtomicFileWriter::Commit() {
+WriteResult AtomicFileWriter::Commit() {
   if (!result_.ok) return result_;
   if (fd_ < 0) {
     Fail(FileWriteError::Failed, "cannot write " + file_.string() + ": not open");
@@ -397,9 +397,9 @@ AtomicWriteResult AtomicFileWriter::Commit() {
   return result_;
 }
 
-AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+WriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
   AtomicFileWriter writer(file);
-  if (const AtomicWriteResult opened = writer.Open(); !opened.ok) return opened;
+  if (const WriteResult opened = writer.Open(); !opened.ok) return opened;
   writer.Write(bytes.data(), bytes.size());
   return writer.Commit();
 }

@@ -32,9 +32,11 @@ enum class FileWriteError {
   Failed,          // any other system error
 };
 
-struct AtomicWriteResult {
+// The result of every write in the program (this file, a profile key, a settings section).
+struct WriteResult {
   bool ok = true;
-  std::string reason;  // system error text when !ok; the old file is then untouched
+  std::string reason;  // when !ok: the system's error text, or why the write was refused;
+                       // the old file is then untouched
   FileWriteError error = FileWriteError::None;
 };
 
@@ -48,13 +50,13 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  AtomicWriteResult Open();
+  WriteResult Open();
   // False once any write failed; result() then says why. Later writes are ignored.
   bool Write(const void* data, std::size_t size);
-  AtomicWriteResult Commit();
+  WriteResult Commit();
   void Cancel();
 
-  const AtomicWriteResult& result() const { return result_; }
+  const WriteResult& result() const { return result_; }
   // The file that is (or would be) replaced: `file` with its links followed.
   const std::filesystem::path& target() const { return target_; }
 
@@ -72,10 +74,10 @@ class AtomicFileWriter {
   int fd_ = -1;
   bool existed_ = false;
   std::vector<char> buffer_;
-  AtomicWriteResult result_;
+  WriteResult result_;
 };
 
-AtomicWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+WriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // `file` with every symbolic link of its last component followed (at most 40 links).
 // Gives `file` itself when it is not a link; a dangling link gives the path it names.

@@ -59,7 +59,7 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
     const std::filesystem::path file = folder / name;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
     AtomicFileWriter writer(file);
-    if (const AtomicWriteResult opened = writer.Open(); !opened.ok) return {{}, opened.reason};
+    if (const WriteResult opened = writer.Open(); !opened.ok) return {{}, opened.reason};
     if (convert) {
       AtomicFileDevice device(writer);
       if (!image.save(&device, extension.c_str()) && writer.result().ok)
@@ -77,7 +77,7 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
         if (n == 0 || !writer.Write(chunk.data(), static_cast<std::size_t>(n))) break;
       }
     }
-    if (const AtomicWriteResult written = writer.Commit(); !written.ok) return {{}, written.reason};
+    if (const WriteResult written = writer.Commit(); !written.ok) return {{}, written.reason};
     return {file, {}};
   }
   return {{}, "no free file name in " + folder.string()};

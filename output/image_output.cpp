@@ -65,6 +65,7 @@ std::string Reason(const char* what, const std::string& fileName, const QString&
 }
 
 void Fail(SaveResult& result, SaveError error, std::string reason) {
+  result.ok = false;
   result.error = error;
   result.reason = std::move(reason);
 }
@@ -138,7 +139,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
   // The new picture goes to a temporary file beside the target and replaces it only when
   // complete; on any failure the temporary file is dropped and the old picture stays.
   AtomicFileWriter file{std::filesystem::path(result.fileName)};
-  if (const AtomicWriteResult opened = file.Open(); !opened.ok) {
+  if (const WriteResult opened = file.Open(); !opened.ok) {
     Fail(result,
          opened.error == FileWriteError::NotRegularFile ? SaveError::NotRegularFile
          : opened.error == FileWriteError::ReadOnly     ? SaveError::ReadOnly
@@ -152,7 +153,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
     result.fileError = file.result().error;
     return result;
   }
-  if (const AtomicWriteResult committed = file.Commit(); !committed.ok) {
+  if (const WriteResult committed = file.Commit(); !committed.ok) {
     Fail(result,
          committed.error == FileWriteError::NotRegularFile ? SaveError::NotRegularFile
                                                            : SaveError::WriteFailed,

@@ -28,11 +28,11 @@ enum class SaveError {
 };
 
 struct SaveResult {
+  bool ok = true;
   std::string fileName;  // full name, extension completed; set even on failure
   SaveError error = SaveError::None;
   std::string reason;                               // technical detail when error != None
   FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
-  bool ok() const { return error == SaveError::None; }
 };
 
 // ".jpg" for 1, ".png" for 2, ".bmp" for any other format.

@@ -365,10 +365,9 @@ class ProfileEditor {
   explicit ProfileEditor(ProfileDocument& doc) : doc_(doc) {}
 
   // Reads the file, sets the keys in order, and replaces the file in one rewrite.
-  static ProfileWriteResult Write(
-      std::string_view section,
-      const std::vector<std::pair<std::string_view, std::string_view>>& values,
-      const std::filesystem::path& file) {
+  static WriteResult Write(std::string_view section,
+                           const std::vector<std::pair<std::string_view, std::string_view>>& values,
+                           const std::filesystem::path& file) {
     // Read, change and write as one step against every other Morvi run.
     const StateLock lock = StateLock::Acquire(file);
     if (lock.timedOut()) return {false, lock.reason()};
@@ -384,8 +383,7 @@ class ProfileEditor {
     // form UTF-8. Such a write is refused rather than have other keys change their text.
     if (DetectTextEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
       return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
-    AtomicWriteResult written = WriteFileAtomically(file, doc.bytes_);
-    return {written.ok, std::move(written.reason), written.error};
+    return WriteFileAtomically(file, doc.bytes_);
   }
 
   // Empty text when the key was set; otherwise why not.
@@ -461,14 +459,14 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
   return ProfileDocument::Load(file).Read(section, key, defaultValue);
 }
 
-ProfileWriteResult WriteProfileString(std::string_view section, std::string_view key,
-                                      std::string_view value, const std::filesystem::path& file) {
+WriteResult WriteProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::filesystem::path& file) {
   return ProfileEditor::Write(section, {{key, value}}, file);
 }
 
-ProfileWriteResult WriteProfileStrings(
-    std::string_view section, const std::vector<std::pair<std::string, std::string>>& values,
-    const std::filesystem::path& file) {
+WriteResult WriteProfileStrings(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                const std::filesystem::path& file) {
   std::vector<std::pair<std::string_view, std::string_view>> views(values.begin(), values.end());
   return ProfileEditor::Write(section, views, file);
 }

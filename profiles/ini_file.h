@@ -22,12 +22,6 @@
 
 namespace morvi {
 
-struct ProfileWriteResult {
-  bool ok = true;
-  std::string reason;                               // technical detail (system error text) when !ok
-  FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
-};
-
 // Value of `key` in `section` of `file`, or `defaultValue` where the file, section or key is
 // missing (a key present with an empty value gives ""). At most 254 bytes counted in
 // Shift_JIS, whatever the file's encoding, never a split character. UTF-8.
@@ -38,13 +32,13 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
 // was) on a name or value with a line break or NUL, on text that the file's encoding cannot
 // hold (a CP932 file and "é"), on an edit after which the rest of the file would decode
 // differently, on a file it could not read, and on any I/O error.
-ProfileWriteResult WriteProfileString(std::string_view section, std::string_view key,
-                                      std::string_view value, const std::filesystem::path& file);
+WriteResult WriteProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::filesystem::path& file);
 
 // Several keys of one section in one atomic rewrite, in the given order.
-ProfileWriteResult WriteProfileStrings(
-    std::string_view section, const std::vector<std::pair<std::string, std::string>>& values,
-    const std::filesystem::path& file);
+WriteResult WriteProfileStrings(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                const std::filesystem::path& file);
 
 // `text` cut at its first NUL; a text that has none, or begins with one, comes back whole.
 std::string TrimAtNull(std::string_view text);

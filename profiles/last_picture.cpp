@@ -184,8 +184,7 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
   return load;
 }
 
-ProfileWriteResult SaveLastPicture(const std::filesystem::path& settingsFile,
-                                   const LastPicture& record) {
+WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const LastPicture& record) {
   // The continuation keys to empty are judged on the file that is then rewritten.
   const StateLock lock = StateLock::Acquire(settingsFile);
   if (lock.timedOut()) return {false, lock.reason()};

@@ -55,8 +55,7 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile);
 // Rewrites the section in one atomic write; continuation keys that a longer earlier path left
 // behind are emptied. Fails (file unchanged) like WriteProfileStrings, and for a path too
 // long to record.
-ProfileWriteResult SaveLastPicture(const std::filesystem::path& settingsFile,
-                                   const LastPicture& record);
+WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const LastPicture& record);
 
 // The value encoding of the paths. DecodePathValue takes "%XX" (either case) and leaves other
 // characters as they are (a hand-written plain path reads as itself); nullopt on a '%' that

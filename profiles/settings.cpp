@@ -38,7 +38,7 @@ Settings LoadSettings(const std::filesystem::path& file) {
   return settings;
 }
 
-ProfileWriteResult SaveSettings(const std::filesystem::path& file, const Settings& settings) {
+WriteResult SaveSettings(const std::filesystem::path& file, const Settings& settings) {
   return WriteProfileStrings(kSection,
                              {{"PictureType", std::to_string(settings.PictureType)},
                               {"Quality", std::to_string(settings.Quality)},

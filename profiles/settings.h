@@ -17,6 +17,6 @@ struct Settings {
 };
 
 Settings LoadSettings(const std::filesystem::path& file);
-ProfileWriteResult SaveSettings(const std::filesystem::path& file, const Settings& settings);
+WriteResult SaveSettings(const std::filesystem::path& file, const Settings& settings);
 
 }  // namespace morvi

@@ -34,7 +34,7 @@ std::string Bytes(std::initializer_list<int> values) {
 QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
 void ExpectReference(const PictureLoadResult& r) {
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ASSERT_EQ(r.picture.image.size(), QSize(4, 3));
   EXPECT_EQ(r.picture.Width, 4);
   EXPECT_EQ(r.picture.Height, 3);
@@ -188,7 +188,7 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
                  c.masks,
                  PackRows(2, 1, c.bits, false, [&](int, int) { return c.pixel; })};
     const PictureLoadResult r = Decode(MakeBmp(bmp));
-    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    ASSERT_EQ(r.error, PictureError::None) << r.reason;
     EXPECT_EQ(r.picture.image.pixel(0, 0), c.color);
     EXPECT_EQ(r.picture.image.pixel(1, 0), c.color);
   }
@@ -199,7 +199,7 @@ TEST(DecodeBmp, PaletteIndexPastThePaletteIsBlack) {
                8,  0,  {0xFF0000, 0x00FF00},
                -1, {}, PackRows(4, 1, 8, false, [](int x, int) { return x == 0 ? 1u : 200u; })};
   const PictureLoadResult r = Decode(MakeBmp(bmp));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(0, 255, 0));
   for (int x = 1; x < 4; ++x) EXPECT_EQ(r.picture.image.pixel(x, 0), qRgb(0, 0, 0));
 }
@@ -209,7 +209,7 @@ TEST(DecodeBmp, OneBitUsesItsTwoColours) {
                1,  0,  {0x102030, 0xFFEEDD},
                -1, {}, PackRows(9, 2, 1, false, [](int x, int y) { return (x + y) % 2u; })};
   const PictureLoadResult r = Decode(MakeBmp(bmp));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 9; ++x)
       EXPECT_EQ(r.picture.image.pixel(x, y),
@@ -241,7 +241,7 @@ TEST(DecodeBmp, Rle8RunsLiteralsJumpsAndEndsOfLine) {
       0,  1,              // end of bitmap
   });
   const PictureLoadResult r = Decode(MakeBmp({40, 8, 4, 8, 1, kRlePalette, -1, {}, stream}));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectRows(r.picture.image, {{W, W, W, W, W, W, W, W},
                                {K, K, B, B, B, B, K, K},
                                {K, K, K, K, K, K, K, K},
@@ -260,20 +260,20 @@ TEST(DecodeBmp, Rle4AlternatesNibblesAndPadsLiterals) {
       0, 1,                       // end of bitmap
   });
   const PictureLoadResult r = Decode(MakeBmp({40, 6, 2, 4, 2, palette, -1, {}, stream}));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectRows(r.picture.image, {{R, G, B, W, R, W}, {R, G, R, B, W, B}});
 }
 
 TEST(DecodeBmp, RleEndingEarlyLeavesBlackAndRleCutShortIsCorrupt) {
   const std::string early = Bytes({2, 1, 0, 1});  // two red pixels, then end of bitmap
   PictureLoadResult r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, early}));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectRows(r.picture.image, {{K, K, K}, {R, R, K}});
 
   // The last row ends with its end of line but no end-of-bitmap code: complete.
   const std::string noEnd = Bytes({3, 1, 0, 0, 3, 2, 0, 0});
   r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, noEnd}));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectRows(r.picture.image, {{G, G, G}, {R, R, R}});
 
   for (const std::string& cut :
@@ -304,7 +304,7 @@ TEST(DecodeBmp, LastRowWithoutItsPaddingStillLoads) {
                  return ReferenceColor(x, y);
                })});
   const PictureLoadResult r = Decode(whole.substr(0, whole.size() - 3));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.pixel(2, 0), Opaque(ReferenceColor(2, 0)));
 }
 
@@ -325,7 +325,7 @@ TEST(DecodeBmp, SizesAreCheckedBeforeAnyPixelMemory) {
   };
   for (const Case& c : cases) {
     const PictureLoadResult r = Decode(MakeBmp({40, c.width, c.height, 24, 0, {}, -1, {}, "xxxx"}));
-    EXPECT_EQ(r.error, c.error) << c.width << " x " << c.height << ": " << r.detail;
+    EXPECT_EQ(r.error, c.error) << c.width << " x " << c.height << ": " << r.reason;
   }
   EXPECT_GE(kMaxPicturePixels, 100'000'000);
 }
@@ -365,7 +365,7 @@ TEST(DecodeBmp, FilesFromAnotherEncoder) {
     SCOPED_TRACE(name);
     const PictureLoadResult r =
         Decode(test::ReadFile(test::FixturePath(std::string("fixtures/pictures/") + name)));
-    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    ASSERT_EQ(r.error, PictureError::None) << r.reason;
     // Full-range channels come back exactly; the others within the 5/6-bit step.
     EXPECT_EQ(r.picture.image.pixel(3, 0), qRgb(255, 255, 255));
     EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(255, 0, 0));
@@ -381,7 +381,7 @@ TEST(DecodeBmp, FilesFromAnotherEncoder) {
   }
   const PictureLoadResult mono =
       Decode(test::ReadFile(test::FixturePath("fixtures/pictures/im_mono.bmp")));
-  ASSERT_EQ(mono.error, PictureError::None) << mono.detail;
+  ASSERT_EQ(mono.error, PictureError::None) << mono.reason;
   ExpectRows(mono.picture.image, {{K, W, K, W}, {K, K, W, W}, {K, K, K, K}});
 }
 

@@ -69,7 +69,7 @@ TEST(DecodeJpeg, EncodingsFromLibturbojpeg) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PictureLoadResult r = Decode(MakeJpeg(QuadImage(), c.subsampling, 95, c.flags));
-    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    ASSERT_EQ(r.error, PictureError::None) << r.reason;
     EXPECT_EQ(r.picture.Width, 32);
     EXPECT_EQ(r.picture.Height, 16);
     EXPECT_EQ(r.picture.image.format(), QImage::Format_RGB32);
@@ -79,7 +79,7 @@ TEST(DecodeJpeg, EncodingsFromLibturbojpeg) {
 
 TEST(DecodeJpeg, GreyComesOutAsGreyRgb) {
   const PictureLoadResult r = Decode(MakeJpeg(QuadImage(), TJSAMP_GRAY));
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   // BT.601 luma of red, green, blue and white.
   ExpectQuarters(r.picture.image, qRgb(76, 76, 76), qRgb(150, 150, 150), qRgb(29, 29, 29), kWhite,
                  4);
@@ -98,13 +98,13 @@ TEST(DecodeJpeg, AdobeCmykIsStoredInvertedAndComesOutAsRgb) {
     }
   const std::string ycck = MakeJpeg(cmyk, 32, 16, TJPF_CMYK, TJSAMP_444);
   PictureLoadResult r = Decode(ycck);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
 
   // Plain CMYK (no YCCK transform) as ImageMagick writes it.
   const std::string plain = Fixture("im_cmyk.jpg");
   r = Decode(plain);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
 
   // Without its Adobe segment the same bytes are ink amounts: the stored 255 of black ink
@@ -118,7 +118,7 @@ TEST(DecodeJpeg, AdobeCmykIsStoredInvertedAndComesOutAsRgb) {
   ASSERT_FALSE(
       ReadJpegMarkers(reinterpret_cast<const uchar*>(stripped.data()), stripped.size()).adobe);
   r = Decode(stripped);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   const QRgb black = 0xFF000000u;
   ExpectQuarters(r.picture.image, black, black, black, black);
 }
@@ -128,14 +128,14 @@ TEST(DecodeJpeg, FilesFromAnotherEncoder) {
   for (const char* name : {"im_base.jpg", "im_progressive.jpg", "im_sampling31.jpg"}) {
     SCOPED_TRACE(name);
     const PictureLoadResult r = Decode(Fixture(name));
-    ASSERT_EQ(r.error, PictureError::None) << r.detail;
+    ASSERT_EQ(r.error, PictureError::None) << r.reason;
     EXPECT_EQ(r.picture.Width, 32);
     EXPECT_EQ(r.picture.Height, 16);
     ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite, 16);
   }
   // ImageMagick's grey is BT.709 luma.
   const PictureLoadResult grey = Decode(Fixture("im_gray.jpg"));
-  ASSERT_EQ(grey.error, PictureError::None) << grey.detail;
+  ASSERT_EQ(grey.error, PictureError::None) << grey.reason;
   ExpectQuarters(grey.picture.image, qRgb(54, 54, 54), qRgb(182, 182, 182), qRgb(18, 18, 18),
                  kWhite, 5);
 }
@@ -160,7 +160,7 @@ TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright) {
           ExifTiff({{0x010F, 2, 4, 0}, {0x0112, 3, 1, static_cast<std::uint32_t>(c.orientation)}},
                    bigEndian);
       const PictureLoadResult r = Decode(WithApp1Exif(plain, tiff));
-      ASSERT_EQ(r.error, PictureError::None) << r.detail;
+      ASSERT_EQ(r.error, PictureError::None) << r.reason;
       EXPECT_EQ(r.picture.Width, c.width);
       EXPECT_EQ(r.picture.Height, c.height);
       EXPECT_EQ(r.picture.image.size(), QSize(c.width, c.height));
@@ -267,7 +267,7 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   const std::string jpeg = GreyJpeg(2000, 1000);
   // 1/2, which leaves a 5x shrink; 1/4 would leave 2.5x.
   PictureLoadResult r = Decode(jpeg, 200, 100);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(1000, 500));
   EXPECT_EQ(r.picture.Width, 2000);
   EXPECT_EQ(r.picture.Height, 1000);
@@ -275,14 +275,14 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   // Stored on its side: the board's sides swap for the decode, the result stands upright.
   const std::string sideways = WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, false));
   r = Decode(sideways, 100, 200);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(500, 1000));
   EXPECT_EQ(r.picture.Width, 1000);
   EXPECT_EQ(r.picture.Height, 2000);
 
   // A board of unknown size decodes at full size.
   r = Decode(jpeg, 0, 0);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(2000, 1000));
 }
 
@@ -298,7 +298,7 @@ TEST(DecodeJpeg, KeptRatioNeedsOnlyThePlacementRectangle) {
   EXPECT_EQ(decode(jpeg, true).picture.image.size(), QSize(500, 250));
   // Upright it is 1000 x 2000, placed as 50 x 100: stored, that is 100 x 50.
   const PictureLoadResult r = decode(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 8}}, true)), true);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(250, 500));
   EXPECT_EQ(r.picture.Width, 1000);
   EXPECT_EQ(r.picture.Height, 2000);
@@ -307,11 +307,11 @@ TEST(DecodeJpeg, KeptRatioNeedsOnlyThePlacementRectangle) {
 TEST(DecodeJpeg, FortyEightAndOneHundredMegapixelsLoad) {
   // Qt's default 128 MB allocation limit refuses 48 megapixels at full size.
   PictureLoadResult r = Decode(GreyJpeg(8000, 6000), 1920, 1080);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(8000, 6000));
   EXPECT_EQ(r.picture.Width, 8000);
   r = Decode(GreyJpeg(10000, 10000), 640, 480);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.image.size(), QSize(5000, 5000));
   EXPECT_EQ(r.picture.Height, 10000);
 }
@@ -349,7 +349,7 @@ TEST(DecodeJpeg, TruncatedOrDamagedFiles) {
   // Stray bytes before the end marker: libjpeg warns, viewers show the picture, so do we.
   const std::string stray = whole.substr(0, whole.size() - 2) + "\x12\x34\xFF\xD9";
   const PictureLoadResult r = Decode(stray);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   EXPECT_EQ(r.picture.Width, 256);
 
   // Scrambled entropy data: either shown (damaged) or refused, never a crash.

@@ -29,7 +29,7 @@ TEST(LoadPicture, ContentDecidesNotTheName) {
   for (const Case& c : cases) {
     WriteFile(dir / c.name, *c.bytes);
     const PictureLoadResult r = LoadPicture(dir / c.name, 640, 480);
-    ASSERT_EQ(r.error, PictureError::None) << c.name << ": " << r.detail;
+    ASSERT_EQ(r.error, PictureError::None) << c.name << ": " << r.reason;
     EXPECT_EQ(r.picture.Width, c.width) << c.name;
     EXPECT_FALSE(r.picture.image.isNull());
   }
@@ -69,7 +69,7 @@ TEST(LoadPicture, BadInputGetsItsReason) {
   };
   for (const Case& c : cases) {
     const PictureLoadResult r = LoadPicture(c.file, 640, 480);
-    EXPECT_EQ(r.error, c.error) << c.file << ": " << r.detail;
+    EXPECT_EQ(r.error, c.error) << c.file << ": " << r.reason;
     EXPECT_TRUE(r.picture.image.isNull()) << c.file;
   }
 }
@@ -94,7 +94,7 @@ TEST(LoadPicture, LoadedPictureGoesOntoTheBoard) {
   TempDir dir;
   WriteFile(dir / "quad.jpg", test::MakeJpeg(test::QuadImage(), TJSAMP_444));
   const PictureLoadResult r = LoadPicture(dir / "quad.jpg", 64, 64);
-  ASSERT_EQ(r.error, PictureError::None) << r.detail;
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
   Board board;
   ASSERT_TRUE(board.Resize(64, 64));
   PlacePicture(board, r.picture, true, 2);

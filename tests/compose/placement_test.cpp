@@ -397,7 +397,7 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   const std::filesystem::path fixture =
       test::FixturePath("fixtures/pictures/fuzz_rle8_wide_strip.bmp");
   const PictureLoadResult loaded = LoadPicture(fixture, 640, 480, false);
-  ASSERT_EQ(loaded.error, PictureError::None) << loaded.detail;
+  ASSERT_EQ(loaded.error, PictureError::None) << loaded.reason;
   ASSERT_EQ(loaded.picture.image.size(), QSize(2424836, 3));
   Board board;
   ASSERT_TRUE(board.Resize(640, 480));

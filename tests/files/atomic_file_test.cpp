@@ -169,7 +169,7 @@ TEST_P(AtomicTarget, ReplacesOnlyARegularFileAndReportsWhatItRefuses) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   const std::vector<std::string> before = FolderEntries(dir.path());
 
-  const AtomicWriteResult result = WriteFileAtomically(dir / "target", "new");
+  const WriteResult result = WriteFileAtomically(dir / "target", "new");
   EXPECT_EQ(result.error, c.expected) << result.reason;
   EXPECT_EQ(result.ok, c.expected == FileWriteError::None) << result.reason;
   if (!result.ok) {
@@ -202,7 +202,7 @@ TEST(AtomicWrite, KeepsThePermissionBitsOfTheOldFile) {
 TEST(AtomicWrite, ANewFileGets0666LessTheUmask) {
   TempDir dir;
   const mode_t old = ::umask(027);
-  const AtomicWriteResult result = WriteFileAtomically(dir / "f", "new");
+  const WriteResult result = WriteFileAtomically(dir / "f", "new");
   ::umask(old);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(Stat(dir / "f").st_mode & 07777, 0640u);
@@ -229,7 +229,7 @@ TEST(AtomicWrite, RootFollowsAUsersLinkToThatUsersFile) {
   ASSERT_EQ(::chown((dir / "file").c_str(), kNobody, kNobody), 0);
   fs::create_symlink("file", dir / "link");
   ASSERT_EQ(::lchown((dir / "link").c_str(), kNobody, kNobody), 0);
-  const AtomicWriteResult result = WriteFileAtomically(dir / "link", "new");
+  const WriteResult result = WriteFileAtomically(dir / "link", "new");
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(ReadFile(dir / "file"), "new");
   EXPECT_EQ(Stat(dir / "file").st_uid, kNobody);
@@ -341,7 +341,7 @@ TEST(AtomicWrite, TheFileSizeLimitIsAFailureAndTheOldFileStays) {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const AtomicWriteResult result = WriteFileAtomically(dir / "f", std::string(1 << 20, 'n'));
+    const WriteResult result = WriteFileAtomically(dir / "f", std::string(1 << 20, 'n'));
     const bool told = !result.ok && result.error == FileWriteError::TooLarge &&
                       result.reason.find(std::strerror(EFBIG)) != std::string::npos;
     ::_exit(told ? 0 : 1);

@@ -79,7 +79,7 @@ TEST_P(SaveFormatTest, WritesTheTopLeftAreaAndReadsBack) {
   // 37 px wide: BMP rows need padding; area smaller than the board on both sides.
   const Board board = PatternBoard(40, 24);
   const SaveResult result = SaveBoardImage(board, 37, 19, c.format, Base(dir), 90, 0);
-  ASSERT_TRUE(result.ok()) << result.reason;
+  ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.fileName, Base(dir) + c.extension);
   EXPECT_EQ(FolderEntries(dir.path()),
             std::vector<std::string>{std::string("morvi") + c.extension});
@@ -167,7 +167,7 @@ TEST(SaveBoardImageBmp, IsUncompressed24BitBottomUpWithAnInfoHeader) {
   TempDir dir;
   const Board board = PatternBoard(5, 3);  // 15 bytes of pixels, one pad byte per row
   const SaveResult result = SaveBoardImage(board, 5, 3, 0, Base(dir), 50, 0);
-  ASSERT_TRUE(result.ok()) << result.reason;
+  ASSERT_TRUE(result.ok) << result.reason;
   const std::string bytes = ReadFile(result.fileName);
   const std::size_t rowBytes = 16;
   ASSERT_EQ(bytes.size(), 54 + rowBytes * 3);
@@ -196,8 +196,8 @@ TEST(SaveBoardImageBmp, DoesNotDependOnQuality) {
   TempDir dir;
   const Board board = PatternBoard(9, 7);
   const std::string a = (dir / "a").string(), b = (dir / "b").string();
-  ASSERT_TRUE(SaveBoardImage(board, 9, 7, 0, a, 10, 0).ok());
-  ASSERT_TRUE(SaveBoardImage(board, 9, 7, 0, b, 100, 0).ok());
+  ASSERT_TRUE(SaveBoardImage(board, 9, 7, 0, a, 10, 0).ok);
+  ASSERT_TRUE(SaveBoardImage(board, 9, 7, 0, b, 100, 0).ok);
   EXPECT_EQ(ReadFile(a + ".bmp"), ReadFile(b + ".bmp"));
 }
 
@@ -206,7 +206,7 @@ TEST(SaveBoardImageBmp, DoesNotDependOnQuality) {
 TEST(SaveBoardImageJpeg, KeepsFullChromaResolution) {
   TempDir dir;
   const SaveResult result = SaveBoardImage(PatternBoard(33, 17), 33, 17, 1, Base(dir), 90, 0);
-  ASSERT_TRUE(result.ok()) << result.reason;
+  ASSERT_TRUE(result.ok) << result.reason;
   std::string bytes = ReadFile(result.fileName);
   tjhandle handle = tjInitDecompress();
   int width = 0, height = 0, subsampling = -1, colorspace = -1;
@@ -225,7 +225,7 @@ std::string JpegAt(const Board& board, const TempDir& dir, std::int16_t quality)
   const std::string base = (dir / ("q" + std::to_string(quality))).string();
   const SaveResult result =
       SaveBoardImage(board, board.Width(), board.Height(), 1, base, quality, 0);
-  EXPECT_TRUE(result.ok()) << result.reason;
+  EXPECT_TRUE(result.ok) << result.reason;
   return ReadFile(result.fileName);
 }
 
@@ -251,8 +251,8 @@ TEST(SaveBoardImageJpeg, QualityOutsideTheEncodersRangeTakesTheNearerEnd) {
 TEST(SaveBoardImageJpeg, OptionIsIgnored) {
   TempDir dir;
   const Board board = PatternBoard(16, 16, true);
-  ASSERT_TRUE(SaveBoardImage(board, 16, 16, 1, (dir / "a").string(), 50, 0).ok());
-  ASSERT_TRUE(SaveBoardImage(board, 16, 16, 1, (dir / "b").string(), 50, -7).ok());
+  ASSERT_TRUE(SaveBoardImage(board, 16, 16, 1, (dir / "a").string(), 50, 0).ok);
+  ASSERT_TRUE(SaveBoardImage(board, 16, 16, 1, (dir / "b").string(), 50, -7).ok);
   EXPECT_EQ(ReadFile(dir / "a.jpg"), ReadFile(dir / "b.jpg"));
 }
 
@@ -289,7 +289,7 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quality);
     const SaveResult result = SaveBoardImage(board, 300, 200, 2, Base(dir), c.quality, 0);
-    ASSERT_TRUE(result.ok()) << result.reason;
+    ASSERT_TRUE(result.ok) << result.reason;
     const std::string png = ReadFile(result.fileName);
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -314,10 +314,10 @@ TEST(SaveBoardImageReplace, ASecondWriteReplacesTheFirstWhole) {
     const std::string name = Base(dir) + ImageExtension(format);
     WriteFile(name, std::string(200000, 'x'));  // larger than what replaces it
     const Board first = PatternBoard(20, 10), second = PatternBoard(10, 20, true);
-    ASSERT_TRUE(SaveBoardImage(first, 20, 10, format, Base(dir), 90, 0).ok());
+    ASSERT_TRUE(SaveBoardImage(first, 20, 10, format, Base(dir), 90, 0).ok);
     EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(20, 10));
     const SaveResult result = SaveBoardImage(second, 10, 20, format, Base(dir), 90, 0);
-    ASSERT_TRUE(result.ok()) << result.reason;
+    ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(10, 20));
     EXPECT_LT(fs::file_size(name), 200000u);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{fs::path(name).filename()});
@@ -329,7 +329,7 @@ TEST(SaveBoardImageReplace, WritesUnderAJapaneseName) {
   fs::create_directory(dir / "ドキュメント");
   const std::string base = (dir / "ドキュメント" / "カレンダー").string();
   const SaveResult result = SaveBoardImage(PatternBoard(8, 8), 8, 8, 2, base, 50, 0);
-  ASSERT_TRUE(result.ok()) << result.reason;
+  ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.fileName, base + ".png");
   EXPECT_EQ(QImage(QString::fromStdString(result.fileName)).size(), QSize(8, 8));
 }
@@ -352,7 +352,7 @@ TEST(SaveBoardImageFailure, ATargetThatIsAFolderIsReportedAndKept) {
     fs::create_directory(target);
     WriteFile(target / "keep.txt", "kept");
     const SaveResult result = SaveBoardImage(PatternBoard(8, 8), 8, 8, format, Base(dir), 50, 0);
-    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.fileName, target.string());
     EXPECT_FALSE(result.reason.empty());
     EXPECT_TRUE(fs::is_directory(target));
@@ -421,7 +421,7 @@ TEST(SaveBoardImageReplace, ARewriteKeepsTheOwnerAndMode) {
   if (root) {
     ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
   }
-  ASSERT_TRUE(SaveBoardImage(PatternBoard(8, 8), 8, 8, 0, Base(dir), 50, 0).ok());
+  ASSERT_TRUE(SaveBoardImage(PatternBoard(8, 8), 8, 8, 0, Base(dir), 50, 0).ok);
   struct stat st {};
   ASSERT_EQ(stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -249,7 +249,7 @@ TEST(WriteProfileString, SetsOneKeyAndKeepsEveryOtherByte) {
   for (const WriteCase& c : cases) {
     fs::remove(file);
     if (!c.before.empty()) test::WriteFile(file, c.before);
-    const ProfileWriteResult r = WriteProfileString(c.section, c.key, c.value, file);
+    const WriteResult r = WriteProfileString(c.section, c.key, c.value, file);
     EXPECT_TRUE(r.ok) << c.what << ": " << r.reason;
     EXPECT_EQ(test::ReadFile(file), c.after) << c.what;
     EXPECT_EQ(ReadProfileString(c.section, c.key, "dflt", file), c.value) << c.what;
@@ -280,7 +280,7 @@ TEST(WriteProfileString, RefusesWhatItCannotWriteAndLeavesTheFile) {
   for (const auto& c : cases) {
     fs::remove(file);
     if (!c.before.empty()) test::WriteFile(file, c.before);
-    const ProfileWriteResult r = WriteProfileString(c.section, c.key, c.value, file);
+    const WriteResult r = WriteProfileString(c.section, c.key, c.value, file);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.reason.empty()) << c.what;
     if (c.before.empty())
@@ -293,7 +293,7 @@ TEST(WriteProfileString, RefusesWhatItCannotWriteAndLeavesTheFile) {
 TEST(WriteProfileStrings, WritesAllKeysInOneRewriteOrNone) {
   test::TempDir dir;
   const fs::path file = dir / "t.ini";
-  ProfileWriteResult r = WriteProfileStrings("S", {{"B", "2"}, {"A", "1"}, {"B", "3"}}, file);
+  WriteResult r = WriteProfileStrings("S", {{"B", "2"}, {"A", "1"}, {"B", "3"}}, file);
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(test::ReadFile(file), "[S]\r\nB=3\r\nA=1\r\n");
 
@@ -308,7 +308,7 @@ TEST(WriteProfileString, EveryValueReadsBackAsWritten) {
       "a\"b\"", "x=y", ";not", "[sect]", "①～㈱",  "ｱｲｳｴｵ",   "C:\\表\\", Repeat("z", 254)};
   test::TempDir dir;
   for (const std::string& v : values) {
-    const ProfileWriteResult r = WriteProfileString("S", "K", v, dir / "t.ini");
+    const WriteResult r = WriteProfileString("S", "K", v, dir / "t.ini");
     ASSERT_TRUE(r.ok) << v << ": " << r.reason;
     EXPECT_EQ(ReadProfileString("S", "K", "dflt", dir / "t.ini"), v);
   }
@@ -354,7 +354,7 @@ TEST(WriteProfileString, FailsWithAReasonWhereNothingCanBeWritten) {
   fs::create_directory(dir / "Morvi.ini");
   for (const fs::path& target :
        {dir / "file" / "Morvi.ini", dir / "Morvi.ini", dir / "missing" / "Morvi.ini"}) {
-    const ProfileWriteResult r = WriteProfileString("Setting", "Quality", "1", target);
+    const WriteResult r = WriteProfileString("Setting", "Quality", "1", target);
     EXPECT_FALSE(r.ok) << target;
     EXPECT_NE(r.reason.find(target.parent_path().string()), std::string::npos) << r.reason;
   }
@@ -372,7 +372,7 @@ TEST(WriteProfileString, ReadOnlyFolderFailsAndKeepsTheOldFile) {
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   test::RunUnprivileged([&]() -> std::string {
-    const ProfileWriteResult r = WriteProfileString("Setting", "Quality", "2", file);
+    const WriteResult r = WriteProfileString("Setting", "Quality", "2", file);
     if (r.ok) return "write into a read-only folder reported success";
     if (r.reason.empty()) return "no reason given";
     if (test::ReadFile(file) != before) return "old file changed";
@@ -389,7 +389,7 @@ TEST(WriteProfileString, UnreadableFileIsNotReplaced) {
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(file, fs::perms::none);
   test::RunUnprivileged([&]() -> std::string {
-    const ProfileWriteResult r = WriteProfileString("Setting", "Quality", "2", file);
+    const WriteResult r = WriteProfileString("Setting", "Quality", "2", file);
     if (r.ok) return "a file it could not read was replaced";
     return {};
   });

@@ -37,7 +37,7 @@ LastPicture Sample() {
 }
 
 LastPictureLoad SaveAndLoad(const fs::path& file, const LastPicture& r) {
-  const ProfileWriteResult saved = SaveLastPicture(file, r);
+  const WriteResult saved = SaveLastPicture(file, r);
   EXPECT_TRUE(saved.ok) << saved.reason;
   return LoadLastPicture(file);
 }
@@ -125,7 +125,7 @@ TEST(LastPicture, APathTooLongToRecordLeavesTheFileAlone) {
   const std::string before = test::ReadFile(file);
   LastPicture r = Sample();
   r.OutputFile = "/" + std::string(6000, '\xE3');  // 18,000 characters encoded
-  const ProfileWriteResult saved = SaveLastPicture(file, r);
+  const WriteResult saved = SaveLastPicture(file, r);
   EXPECT_FALSE(saved.ok);
   EXPECT_NE(saved.reason, "");
   EXPECT_EQ(test::ReadFile(file), before);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const int count = std::stoi(argv[4]);
   for (int i = 1; i <= count; ++i) {
     const std::string key = argv[3] + std::to_string(i);
-    const morvi::ProfileWriteResult written =
+    const morvi::WriteResult written =
         morvi::WriteProfileString(argv[2], key, std::to_string(i), argv[1]);
     if (!written.ok) {
       std::cerr << key << ": " << written.reason << '\n';

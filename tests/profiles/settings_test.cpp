@@ -38,7 +38,7 @@ TEST(Settings, FirstSaveCreatesTheFiveKeysInOrder) {
   Settings s;
   s.Quality = 85;
   s.PictureType = 1;
-  const ProfileWriteResult r = SaveSettings(dir / "Morvi.ini", s);
+  const WriteResult r = SaveSettings(dir / "Morvi.ini", s);
   ASSERT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(test::ReadFile(dir / "Morvi.ini"),
             "[Setting]\r\nPictureType=1\r\nQuality=85\r\nTransparent=40\r\nSetWallPaper=0\r\n"
@@ -127,7 +127,7 @@ TEST(Settings, FailedSaveIsReportedAndLeavesTheOldFile) {
   test::RunUnprivileged([&]() -> std::string {
     Settings s;
     s.Quality = 99;
-    const ProfileWriteResult r = SaveSettings(file, s);
+    const WriteResult r = SaveSettings(file, s);
     if (r.ok) return "save into a read-only folder reported success";
     if (r.reason.empty()) return "no reason";
     if (test::ReadFile(file) != before) return "old file changed";
