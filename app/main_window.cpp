@@ -24,6 +24,7 @@
 #include "app/drop_request.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
+#include "compose/qt_path.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/message_box.h"
 #include "dialogs/save_option_dialog.h"
@@ -74,7 +75,7 @@ std::string LocalFileBytes(const QUrl& url) {
   const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
   const QString host = url.host();
   if (!host.isEmpty() && host != QLatin1String("localhost"))
-    return QFile::encodeName(url.toLocalFile()).toStdString();  // //host/share
+    return ToPath(url.toLocalFile()).string();  // //host/share
   return path.toStdString();
 }
 

@@ -12,6 +12,7 @@
 
 #include "compose/picture_bmp.h"
 #include "compose/picture_jpeg.h"
+#include "compose/qt_path.h"
 
 namespace morvi {
 PictureLoadResult PictureFailure(PictureError error, std::string reason) {
@@ -47,13 +48,9 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
 
   // Opened by its bytes: a name that is not UTF-8 (Shift_JIS from a Windows zip) would not
   // survive a round trip through QString.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return PictureFailure(PictureError::Unreadable, std::strerror(errno));
   QFile input;
-  if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return PictureFailure(PictureError::Unreadable, input.errorString().toStdString());
-  }
+  if (std::string why = OpenFileByBytes(input, file, QIODevice::ReadOnly); !why.empty())
+    return PictureFailure(PictureError::Unreadable, std::move(why));
   const qint64 size = input.size();
   if (size == 0) return PictureFailure(PictureError::Empty, {});
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "compose/qt_path.h"
 #include "files/atomic_file.h"
 #include "output/atomic_file_device.h"
 #include "output/wallpaper_backend.h"
@@ -46,8 +47,12 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
 
   const bool convert = extension != LowerExtension(picture);
   QImage image;
-  if (convert && !image.load(QString::fromStdString(picture.string())))
-    return {{}, "cannot read " + picture.string() + " to convert it to " + extension};
+  if (convert) {
+    QFile source;
+    if (!OpenFileByBytes(source, picture, QIODevice::ReadOnly).empty() ||
+        !image.load(&source, nullptr))
+      return {{}, "cannot read " + picture.string() + " to convert it to " + extension};
+  }
 
   const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -65,9 +70,10 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
       if (!image.save(&device, extension.c_str()) && writer.result().ok)
         return {{}, "cannot convert " + picture.string() + " to " + extension};
     } else {
-      QFile source(QString::fromStdString(picture.string()));
-      if (!source.open(QIODevice::ReadOnly))
-        return {{}, "cannot read " + picture.string() + ": " + source.errorString().toStdString()};
+      QFile source;
+      if (const std::string why = OpenFileByBytes(source, picture, QIODevice::ReadOnly);
+          !why.empty())
+        return {{}, "cannot read " + picture.string() + ": " + why};
       std::vector<char> chunk(1 << 20);
       for (;;) {
         const qint64 n = source.read(chunk.data(), static_cast<qint64>(chunk.size()));
@@ -174,9 +180,11 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
 
 bool OpenPreview(const std::string& fileName) {
   if (fileName.empty()) return false;
-  const QFileInfo info(QString::fromStdString(fileName));
-  if (!info.isFile()) return false;
-  return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+  const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+  if (ec) return false;
+  return OpenUrl(FileUrl(absolute));
 }
 
 bool OpenWebPage(const std::string& url) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "compose/qt_path.h"
 #include "output/image_output.h"
 
 namespace morvi {
@@ -11,7 +12,7 @@ std::string GetSpecialFolderPath(std::int32_t csidl) {
   // else ~/Documents.
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
-  return QDir::cleanPath(folder).toStdString();
+  return ToPath(QDir::cleanPath(folder)).string();
 }
 
 }  // namespace morvi

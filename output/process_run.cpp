@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "compose/qt_path.h"
+
 namespace morvi {
 
 std::filesystem::path FindTool(const std::string& name, const std::string& pathVar) {
@@ -39,7 +41,7 @@ ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::
   for (const std::string& arg : args) arguments.append(QString::fromStdString(arg));
 
   QProcess process;
-  process.setProgram(QString::fromStdString(program.string()));
+  process.setProgram(ToQString(program));
   process.setArguments(arguments);
   process.setProcessEnvironment(environment);
   process.setStandardInputFile(QProcess::nullDevice());

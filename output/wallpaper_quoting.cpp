@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "compose/qt_path.h"
+
 namespace morvi {
 
 std::string GVariantString(std::string_view text) {
@@ -107,9 +109,7 @@ std::optional<std::string> ParseGVariantString(std::string_view printed) {
 }
 
 std::string FileUri(const std::filesystem::path& path) {
-  return QUrl::fromLocalFile(QString::fromStdString(path.string()))
-      .toEncoded(QUrl::FullyEncoded)
-      .toStdString();
+  return FileUrl(path).toEncoded(QUrl::FullyEncoded).toStdString();
 }
 
 std::string JsString(std::string_view text) {
