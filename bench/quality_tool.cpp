@@ -1,6 +1,7 @@
 // Picture quality figures for bench/run.sh: places a picture the way a drop does (without
 // the calendar), and measures detail, aliasing and side-by-side crops of the results.
 //   morvi_quality place PICTURE WIDTH HEIGHT OUT.png [THREADS]
+//   morvi_quality resample PICTURE WIDTH HEIGHT RUNS   median time of the resampling alone
 //   morvi_quality zoneplate SIZE OUT.bmp
 //   morvi_quality detail PICTURE.png            mean squared Laplacian of the luma
 //   morvi_quality aliasing PICTURE.png PLATE    RMS where the plate's rings lie above Nyquist
@@ -9,12 +10,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "compose/board.h"
 #include "compose/picture.h"
@@ -34,6 +37,7 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
     std::fprintf(stderr, "cannot load %s: %s\n", picture, loaded.reason.c_str());
     return 1;
   }
+  const auto decoded = std::chrono::steady_clock::now();
   Board board;
   if (!board.Resize(width, height)) return 1;
   if (threads == 0) {
@@ -49,9 +53,35 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s: decoded %dx%d, placed %dx%d in %.3f s\n", picture, loaded.picture.image.width(),
-              loaded.picture.image.height(), width, height, took);
+  const double decoding = std::chrono::duration<double>(decoded - start).count();
+  std::printf("%s: decoded %dx%d in %.3f s, placed %dx%d in %.3f s\n", picture,
+              loaded.picture.image.width(), loaded.picture.image.height(), decoding, width, height,
+              took - decoding);
   return board.Image().save(out) ? 0 : 1;
+}
+
+// Resampling alone: the median of `runs` resamplings of the decoded picture into a board.
+int Resample(const char* picture, int width, int height, int runs) {
+  PictureLoadResult loaded = LoadPicture(picture, width, height, true);
+  if (loaded.error != PictureError::None) return 1;
+  const PixelRect r =
+      PlacementRect(width, height, loaded.picture.Width, loaded.picture.Height, true, 0);
+  Board board;
+  if (!board.Resize(width, height)) return 1;
+  QImage& image = board.Image();
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ResampleInto(loaded.picture.image, image.bits() + r.top * image.bytesPerLine() + r.left * 4,
+                 image.bytesPerLine(), r.right - r.left, r.bottom - r.top);
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%dx%d -> %dx%d: median %.4f s, fastest %.4f s\n", loaded.picture.image.width(),
+              loaded.picture.image.height(), r.right - r.left, r.bottom - r.top,
+              times[times.size() / 2], times.front());
+  return 0;
 }
 
 int ZonePlate(int size, const char* out) {
@@ -142,6 +172,8 @@ int main(int argc, char** argv) {
   if (command == "place" && argc >= 6)
     return Place(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5],
                  argc > 6 ? static_cast<unsigned>(std::atoi(argv[6])) : 0u);
+  if (command == "resample" && argc == 6)
+    return Resample(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   if (command == "zoneplate" && argc == 4) return ZonePlate(std::atoi(argv[2]), argv[3]);
   if (command == "detail" && argc == 3) return Detail(argv[2]);
   if (command == "aliasing" && argc == 4) return Aliasing(argv[2], std::atoi(argv[3]));

@@ -20,6 +20,7 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 // Below this many destination pixels a job runs on the calling thread alone.
 constexpr std::int64_t kParallelPixels = 512 * 1024;
 constexpr unsigned kMaxThreads = 8;
+constexpr std::int64_t kMaxWeights = 16 << 20;  // per axis (64 MB)
 
 // Lanczos3: sinc windowed by the central lobe of a sinc three times wider. Against the
 // area average it keeps fine detail that a 1.5x shrink would smear, and it stops patterns
@@ -48,7 +49,10 @@ double CatmullRom(double x) {
 void KernelAxis(std::int32_t n, std::int32_t m, ResampleAxis& axis) {
   const double scale = static_cast<double>(n) / m;
   const bool shrink = n > m;
-  const double stretch = shrink ? scale : 1.0;
+  // A kernel as wide as the factor needs 6 n weights in all; for a picture millions of pixels
+  // long it is made narrower instead, so that the weights stay within kMaxWeights.
+  const double widest = (static_cast<double>(kMaxWeights) / m - 2.0) / 6.0;
+  const double stretch = shrink ? std::max(1.0, std::min(scale, widest)) : 1.0;
   const double support = (shrink ? 3.0 : 2.0) * stretch;
   auto window = [&](std::int32_t d, std::int32_t& s0, std::int32_t& s1) {
     const double centre = (d + 0.5) * scale;
@@ -98,6 +102,7 @@ struct Job {
   qsizetype stride = 0;
   std::int32_t width = 0;
   bool fixedTaps = false;  // every horizontal entry has exactly `taps` weights (zeros padded)
+  bool floatRow = false;   // across first: each source row converted to floats once
 };
 
 // Rounds a pixel's four channel sums to bytes. The kernels' negative lobes overshoot at
@@ -195,30 +200,46 @@ void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* colu
   }
 }
 
-// The same rows with the passes the other way round, for pictures far wider than the
-// destination that are enlarged downwards (a 2 000 000 x 3 strip on a 640 x 480 board):
-// the vertical pass above would sum whole source rows again for every destination row.
-// Each source row the band needs is resampled across once, into `ring`, which holds the
-// last vertical.taps of them (row s in slot s % taps; a destination row's source rows are
-// consecutive, so they never share a slot).
+// The same rows with the passes the other way round: each source row the band needs is
+// turned into floats once and resampled across once, into `ring`, which holds the last
+// vertical.taps of them (row s in slot s % taps; a destination row's source rows are
+// consecutive, so they never share a slot). Cheaper than summing down first when each byte
+// would otherwise be converted for every destination row it reaches, and for pictures far
+// wider than the destination that are enlarged downwards (a 2 000 000 x 3 strip on a
+// 640 x 480 board), where summing down first would sum whole source rows again for every
+// destination row. `ring` is followed by one source row of floats when `job.floatRow`.
 void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* ring) {
   const QImage& src = *job.source;
   const ResampleAxis& hx = *job.horizontal;
   const ResampleAxis& vy = *job.vertical;
   const auto width = static_cast<std::size_t>(job.width);
+  Pixel4* converted = job.floatRow ? ring + static_cast<std::size_t>(vy.taps) * width : nullptr;
   std::vector<std::int32_t> held(static_cast<std::size_t>(vy.taps), -1);
+  std::vector<Pixel4*> rows(static_cast<std::size_t>(vy.taps));
   for (std::int32_t y = y0; y < y1; ++y) {
     const float* vw = vy.weights.data() + static_cast<std::size_t>(y) * vy.taps;
-    Pixel4* rows[64];
     for (std::int32_t k = 0; k < vy.count[y]; ++k) {
       const std::int32_t s = vy.first[y] + k;
       const auto slot = static_cast<std::size_t>(s % vy.taps);
       Pixel4* across = ring + slot * width;
-      rows[k] = across;
+      rows[static_cast<std::size_t>(k)] = across;
       if (held[slot] == s) continue;
       held[slot] = s;
       const uchar* row = src.constScanLine(s);
       const float* hw = hx.weights.data();
+      if (converted) {
+        float* flat = reinterpret_cast<float*>(converted);
+        const qsizetype channels = static_cast<qsizetype>(src.width()) * 4;
+        for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+        for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
+          const Pixel4* p = converted + hx.first[d];
+          Pixel4 sum = {0, 0, 0, 0};
+          for (std::int32_t t = 0, n = job.fixedTaps ? hx.taps : hx.count[d]; t < n; ++t)
+            sum += hw[t] * p[t];
+          across[d] = sum;
+        }
+        continue;
+      }
       for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
         const uchar* p = row + static_cast<qsizetype>(hx.first[d]) * 4;
         Pixel4 sum = {0, 0, 0, 0};
@@ -233,23 +254,37 @@ void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, P
     auto* out = reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride);
     for (std::size_t d = 0; d < width; ++d) {
       Pixel4 sum = {0, 0, 0, 0};
-      for (std::int32_t k = 0; k < vy.count[y]; ++k) sum += vw[k] * rows[k][d];
+      for (std::int32_t k = 0; k < vy.count[y]; ++k)
+        sum += vw[k] * rows[static_cast<std::size_t>(k)][d];
       out[d] = ToPixel(sum);
     }
   }
 }
 
-// The rows' order of passes: across first only where it saves most of the work (counted in
-// weighted channel sums), so that ordinary shrinking keeps the usual order.
+// Converting a byte to a float costs about as much as one weighted sum. Measured on a
+// 24-megapixel photo, across first is the faster order for shrinking it to 1620 x 1080 and
+// 3240 x 2160, down first for enlarging it to 6480 x 4320.
+constexpr std::int64_t kConversionCost = 1;
+// Per band, at most: the ring of rows resampled across, and the row of floats.
+constexpr std::size_t kMaxRingBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxFloatRowBytes = std::size_t{16} << 20;
+
+// The rows' order of passes, by the work each does (weighted channel sums and conversions).
 bool AcrossFirstIsCheaper(const ResampleAxis& hx, const ResampleAxis& vy, std::int32_t sourceWidth,
                           std::int32_t sourceRows, std::int32_t width) {
-  if (vy.taps > 64) return false;  // the ring's row table
-  std::int64_t down = 0;           // destination rows times their source rows
+  if (static_cast<std::size_t>(vy.taps) * width * sizeof(Pixel4) > kMaxRingBytes) return false;
+  std::int64_t down = 0;  // destination rows times their source rows
   for (std::int32_t c : vy.count) down += c;
+  const std::int64_t rowsOut = std::ssize(vy.count);
   const std::int64_t downFirst =
-      down * sourceWidth + std::int64_t{width} * hx.taps * std::ssize(vy.count);
-  const std::int64_t acrossFirst = std::int64_t{sourceRows} * width * hx.taps + down * width;
-  return acrossFirst * 4 < downFirst;
+      down * sourceWidth * (1 + kConversionCost) + rowsOut * width * hx.taps;
+  const bool floats = static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) <= kMaxFloatRowBytes;
+  const std::int64_t acrossFirst =
+      std::int64_t{sourceRows} *
+          (floats ? sourceWidth * kConversionCost + std::int64_t{width} * hx.taps
+                  : std::int64_t{width} * hx.taps * (1 + kConversionCost)) +
+      2 * down * width;  // the ring holds floats: four times the bytes to sum down
+  return acrossFirst < downFirst;
 }
 
 }  // namespace
@@ -294,16 +329,27 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
     return true;
   }
 
-  ResampleAxis horizontal = MakeResampleAxis(src->width(), width);
-  const bool fixedTaps = horizontal.taps <= src->width();
-  if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
-  const ResampleAxis vertical = MakeResampleAxis(src->height(), height);
+  ResampleAxis horizontal, vertical;
+  bool fixedTaps = false;
+  try {
+    horizontal = MakeResampleAxis(src->width(), width);
+    fixedTaps = horizontal.taps <= src->width();
+    if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
+    vertical = MakeResampleAxis(src->height(), height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const bool acrossFirst =
       AcrossFirstIsCheaper(horizontal, vertical, src->width(), src->height(), width);
-  const Job job{src, &horizontal, &vertical, destination, stride, width, fixedTaps};
-  // One source row per band, or the ring of rows already resampled across.
-  const auto columnPixels = acrossFirst ? static_cast<std::size_t>(vertical.taps) * width
-                                        : static_cast<std::size_t>(src->width());
+  const bool floatRow =
+      acrossFirst && static_cast<std::size_t>(src->width()) * sizeof(Pixel4) <= kMaxFloatRowBytes;
+  const Job job{src, &horizontal, &vertical, destination, stride, width, fixedTaps, floatRow};
+  // One source row per band, or the ring of rows already resampled across (and a source row
+  // of floats).
+  const auto columnPixels = acrossFirst
+                                ? static_cast<std::size_t>(vertical.taps) * width +
+                                      (floatRow ? static_cast<std::size_t>(src->width()) : 0)
+                                : static_cast<std::size_t>(src->width());
   const auto rows = acrossFirst ? ResampleRowsAcrossFirst : ResampleRows;
 
   if (threads == 0) {

@@ -277,7 +277,13 @@ TEST(Resample, EnlargingInterpolatesTheSamplesAndKeepsRampsStraight) {
 TEST(Resample, SolidColoursStayExactAtEveryRatio) {
   for (QRgb color : {0xFFFFFFFFu, kBlack, 0xFF01FE7Fu}) {
     for (auto [sw, sh, dw, dh] :
-         {std::array{7, 5, 3, 2}, {3, 2, 7, 5}, {1, 1, 9, 4}, {100, 3, 7, 300}, {13, 13, 13, 13}}) {
+         {std::array{7, 5, 3, 2},
+          {3, 2, 7, 5},
+          {1, 1, 9, 4},
+          {100, 3, 7, 300},
+          {13, 13, 13, 13},
+          // So long that a kernel as wide as the factor would need 18 million weights.
+          {3000000, 1, 100, 1}}) {
       const QImage source = Solid(sw, sh, color);
       QImage out(dw, dh, QImage::Format_RGB32);
       ASSERT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), dw, dh));
