@@ -1,6 +1,7 @@
 #include "tests/output/desktop/headless_sway.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcessEnvironment>
@@ -50,6 +51,14 @@ HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::strin
   const auto setpriv = FindTool("setpriv", kSystemPath);
   if (dropped_ && setpriv.empty()) {
     error_ = "running as root, and setpriv (util-linux) is missing to run sway as a user";
+    return;
+  }
+  // wlroots and swaybg share their pixel buffers through /dev/shm; where the sway user cannot
+  // create files there (a chroot that bound /dev without its tmpfs), nothing is ever shown.
+  struct stat shm {};
+  if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) ||
+      (dropped_ ? (shm.st_mode & S_IWOTH) == 0 : ::access("/dev/shm", W_OK) != 0)) {
+    error_ = "/dev/shm is not writable for sway's user: it cannot share its pixel buffers here";
     return;
   }
   runtime_ = folder / "sway-run";
