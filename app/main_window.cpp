@@ -37,14 +37,6 @@ namespace {
 
 const QColor kGrey(128, 128, 128);
 
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setGeometry(rect);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* text, QRect rect) {
   auto* button = new QPushButton(QString::fromUtf8(text), parent);
   button->setGeometry(rect);
@@ -56,17 +48,6 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* text, QRect rect) {
   auto* box = new QCheckBox(QString::fromUtf8(text), parent);
   box->setGeometry(rect);
   return box;
-}
-
-// A grey 1 px line between two points in twips (horizontal or vertical).
-QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2) {
-  auto* line = new QFrame(parent);
-  line->setGeometry(Px(x1), Px(y1), Px(x2) - Px(x1) + 1, Px(y2) - Px(y1) + 1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, kGrey);
-  line->setPalette(palette);
-  return line;
 }
 
 // A file URL's path as the bytes it names. toLocalFile() would decode them as UTF-8 and turn
@@ -90,12 +71,6 @@ QString StyleEntryText(const StyleListEntry& entry) {
   const QString name = QString::fromStdString(entry.info.Name);
   if (!name.trimmed().isEmpty()) return name;
   return QString::fromStdString(ReadableFileName(entry.fileName));
-}
-
-void SetTextColor(QWidget* widget, QColor color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
 }
 
 }  // namespace
@@ -199,11 +174,11 @@ void frmMain::BuildControls() {
   lblDsp_[11] = MakeLabel(area, "結果表示", TwipsRect(120, 2460, 1095, 255));
   chkPreview_ = MakeCheckBox(area, "結果を表示する。", TwipsRect(1320, 2400, 1935, 255));
 
-  shpLine_[1] = MakeLine(area, 3360, 240, 3360, 2760);
+  shpLine_[1] = MakeLine(area, 3360, 240, 3360, 2760, kGrey);
   lblDsp_[2] = MakeLabel(area, "スタイル", TwipsRect(3480, 300, 1095, 255));
   cmbStyle_ = new QComboBox(area);
   cmbStyle_->setGeometry(TwipsRect(4680, 240, 1815, 300));
-  shpLine_[0] = MakeLine(area, 3360, 600, 6600, 600);
+  shpLine_[0] = MakeLine(area, 3360, 600, 6600, 600, kGrey);
   lblDsp_[3] = MakeLabel(area, "作者", TwipsRect(3480, 720, 1095, 255));
   lblCreater_[0] = MakeLabel(area, "", TwipsRect(4680, 720, 1935, 255));
   lblDsp_[4] = MakeLabel(area, "説明", TwipsRect(3480, 960, 1095, 255));

@@ -17,34 +17,6 @@
 #include "output/desktop.h"
 
 namespace morvi {
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const std::string& text, QRect rect) {
-  auto* label = new QLabel(ToQt(text), parent);
-  label->setGeometry(rect);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-void SetTextColor(QLabel* label, QColor color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-// A 1 px line of one colour, from (x1, y) to (x2, y) in twips.
-void MakeLine(QWidget* parent, int x1, int x2, int y, QColor color) {
-  auto* line = new QFrame(parent);
-  line->setGeometry(Px(x1), Px(y), Px(x2) - Px(x1) + 1, 1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, color);
-  line->setPalette(palette);
-}
-
-}  // namespace
-
 std::string VersionText() {
   return "Ver  " + std::to_string(MORVI_VERSION_MAJOR) + "." + std::to_string(MORVI_VERSION_MINOR) +
          "." + std::to_string(MORVI_VERSION_PATCH);
@@ -81,8 +53,8 @@ frmAbout::frmAbout(WebOpener openWebPage)
   lblDescription_->setWordWrap(true);
   SetTextColor(lblDescription_, Qt::black);
 
-  MakeLine(fraArea_, 120, 5280, 1920, QColor(0x60, 0x60, 0x60));
-  MakeLine(fraArea_, 120, 5280, 1935, Qt::white);
+  MakeLine(fraArea_, 120, 1920, 5280, 1920, QColor(0x60, 0x60, 0x60));
+  MakeLine(fraArea_, 120, 1935, 5280, 1935, Qt::white);
 
   lblDsp_[0] = MakeLabel(fraArea_, "広告主募集", TwipsRect(840, 2040, 4335, 375));
   lblDsp_[1] = MakeLabel(fraArea_, std::string("作者ホームページ\r\n") + kHomePageUrl,

@@ -11,17 +11,6 @@
 #include "dialogs/ui_metrics.h"
 
 namespace morvi {
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect rect) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setGeometry(rect);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
-}  // namespace
-
 frmSaveOption::frmSaveOption(Settings& settings, std::string settingsPath, QWidget* parent,
                              Reporter report)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

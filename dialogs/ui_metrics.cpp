@@ -39,4 +39,28 @@ QString ToQt(const std::string& text) {
   return s;
 }
 
+QLabel* MakeLabel(QWidget* parent, const std::string& text, QRect rect) {
+  auto* label = new QLabel(ToQt(text), parent);
+  label->setGeometry(rect);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void SetTextColor(QWidget* widget, QColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2, QColor color) {
+  auto* line = new QFrame(parent);
+  line->setGeometry(Px(x1), Px(y1), Px(x2) - Px(x1) + 1, Px(y2) - Px(y1) + 1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, color);
+  line->setPalette(palette);
+  return line;
+}
+
 }  // namespace morvi

@@ -2,8 +2,11 @@
 // Shared look of the program's windows: the fixed layouts are given in twips, the window
 // font is a Japanese UI face, and texts keep CR LF line breaks until they reach a widget.
 
+#include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -33,5 +36,11 @@ class EtchedFrame : public QGroupBox {
 
 // A UTF-8 text with CR LF line breaks as Qt shows it (LF only).
 QString ToQt(const std::string& text);
+
+// A label of plain text (never read as markup), aligned top-left in `rect`.
+QLabel* MakeLabel(QWidget* parent, const std::string& text, QRect rect);
+void SetTextColor(QWidget* widget, QColor color);
+// A 1 px line of one colour between two points in twips (horizontal or vertical).
+QFrame* MakeLine(QWidget* parent, int x1, int y1, int x2, int y2, QColor color);
 
 }  // namespace morvi

@@ -17,7 +17,7 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "tests/app/app_test_support.h"
-#include "tests/app/qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
 
 MORVI_QT_TEST_ENVIRONMENT(QGuiApplication);

@@ -37,7 +37,7 @@
 #include "dialogs/save_option_dialog.h"
 #include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
-#include "tests/app/qt_environment.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
 
 MORVI_QT_TEST_ENVIRONMENT(QApplication);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
 #include "text/text_encoding.h"
 
@@ -38,19 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "hardening";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+MORVI_QT_TEST_ENVIRONMENT(QCoreApplication);
 
 // The messages this table looks for: the program's own texts.
 constexpr const char* kEmpty = messages::kPictureEmpty;

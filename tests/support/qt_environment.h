@@ -1,9 +1,11 @@
 #pragma once
 // One Qt application object for a whole test binary, made before the first test and
-// destroyed after the last (tests run with QT_QPA_PLATFORM=offscreen unless told otherwise).
+// destroyed after the last. ctest sets QT_QPA_PLATFORM=offscreen; a binary started by hand
+// gets it here, so it never opens windows on the desktop.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace morvi::test {
@@ -11,7 +13,10 @@ namespace morvi::test {
 template <class App>
 class QtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { app_ = std::make_unique<App>(argc_, argv_); }
+  void SetUp() override {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app_ = std::make_unique<App>(argc_, argv_);
+  }
   void TearDown() override { app_.reset(); }
 
  private:
