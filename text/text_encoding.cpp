@@ -87,6 +87,19 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   return len;
 }
 
+// Eight bytes at a time: data files are mostly ASCII.
+bool IsAscii(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Valid UTF-8 that is no proof of it: every byte past ASCII is a half-width katakana of
@@ -151,10 +164,9 @@ std::string Utf8WithReplacements(std::string_view bytes, bool* lossless) {
 
 TextEncoding DetectTextEncoding(std::string_view bytes) {
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return TextEncoding::Utf8Bom;
-  bool ascii = true;
-  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   // A new or ASCII-only file keeps the original program's encoding when written to.
-  if (ascii || !IsValidUtf8(bytes) || LooksLikeHalfWidthKatakana(bytes)) return TextEncoding::Cp932;
+  if (!IsValidUtf8(bytes) || IsAscii(bytes) || LooksLikeHalfWidthKatakana(bytes))
+    return TextEncoding::Cp932;
   return TextEncoding::Utf8;
 }
 
@@ -220,7 +232,11 @@ DecodedText DecodeFileText(std::string_view bytes) {
       result.utf8.assign(bytes);
       break;
     case TextEncoding::Cp932:
-      result.utf8 = Cp932ToUtf8(bytes, &result.lossless);
+      // Both readings agree on ASCII, and most data files are ASCII but for a few names.
+      if (IsAscii(bytes))
+        result.utf8.assign(bytes);
+      else
+        result.utf8 = Cp932ToUtf8(bytes, &result.lossless);
       break;
   }
   return result;
