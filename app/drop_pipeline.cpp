@@ -10,6 +10,7 @@
 #include "output/image_output.h"
 #include "profiles/settings.h"
 #include "profiles/state_lock.h"
+#include "profiles/wallpaper_record.h"
 #include "text/ascii_case.h"
 #include "text/text_encoding.h"
 
@@ -312,6 +313,12 @@ class DropRun {
     const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::chrono::seconds(60), true);
     const WallpaperResult wallpaper = context_.desktop.SetWallpaper(outcome_.fileName);
     outcome_.wallpaperSet = wallpaper.ok;
+    // Morvi's again, also after the user had chosen another; a failed note costs only the
+    // next refresh's judgement, which then reads the desktop alone.
+    if (wallpaper.ok && policy_.recordWallpaper && !wallpaper.backend.empty() &&
+        PrepareSettingsFolder(state_.SettingsPath).empty())
+      SaveWallpaperRecord(state_.SettingsPath, wallpaper.backend,
+                          WallpaperRecord{true, false, wallpaper.session});
     if (!wallpaper.ok)
       Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
            Lines({messages::kWallpaperFailed, wallpaper.reason}));

@@ -43,6 +43,9 @@ struct CommandLinePolicy {
   // Whether a written picture is recorded in the settings file's "LastPicture" (compose never
   // does; refresh records it itself once the wallpaper is set).
   bool recordLastPicture = true;
+  // Whether a wallpaper that was set is noted in the settings file's "Wallpaper" section, so
+  // that refresh knows it for Morvi's (compose never notes it).
+  bool recordWallpaper = true;
   // Asked under the state lock (StateLock on SettingsPath) just before the picture is written;
   // false abandons the run there (Superseded, nothing written). Refresh checks in it that no
   // other run has saved a picture since it read its record.

@@ -76,6 +76,11 @@ inline constexpr const char* kRefreshStyleGone =
 inline constexpr const char* kRefreshUpToDate =
     "カレンダー画像は今月のものです。更新の必要はありません。";
 inline constexpr const char* kRefreshRetryLater = "壁紙は次の更新でもう一度設定します。";
+inline constexpr const char* kRefreshWallpaperLeftToUser =
+    "壁紙は別の画像に変更されているため、そのままにします（「壁紙」にチェックを入れてドロップすると"
+    "戻ります）。";
+inline constexpr const char* kRefreshWallpaperPutBack =
+    "ログインで消えていた壁紙を元に戻しました。";
 inline constexpr const char* kRefreshSuperseded =
     "更新中に別の Morvi が新しい画像を保存したため、そちらを残しました。";
 

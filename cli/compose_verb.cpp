@@ -199,6 +199,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   if (options.quality) choices.quality = static_cast<std::int16_t>(*options.quality);
   drop.policy.saveSettings = false;
   drop.policy.recordLastPicture = false;
+  drop.policy.recordWallpaper = false;
   if (options.out) {
     std::error_code ec;
     drop.policy.outputBase = std::filesystem::absolute(*options.out, ec).string();

@@ -13,10 +13,12 @@
 #include "app/drop_pipeline.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
+#include "app/wallpaper_ownership.h"
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
 #include "profiles/last_picture.h"
 #include "profiles/state_lock.h"
+#include "profiles/wallpaper_record.h"
 
 namespace morvi::cli {
 namespace {
@@ -81,6 +83,22 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+// This month's picture is already made: only the wallpaper goes back, under the state lock,
+// and is noted for this session.
+int PutWallpaperBack(const std::string& settingsPath, const std::string& picture) {
+  const StateLock lock = StateLock::Acquire(settingsPath);
+  const WallpaperResult result = SetWallpaper(picture, DesktopEnvironment::FromProcess());
+  if (!result.ok) {
+    std::cerr << kName << ": " << messages::kWallpaperFailed << '\n' << result.reason << '\n';
+    std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
+    return 1;
+  }
+  SaveWallpaperRecord(settingsPath, result.backend, WallpaperRecord{true, false, result.session});
+  std::cerr << kName << ": " << messages::kRefreshWallpaperPutBack << '\n';
+  std::cout << picture << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int RunRefresh(const Args& args, const AppLayout& layout) {
@@ -106,7 +124,23 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (" +
                 load.badKey + ")");
   LastPicture record = load.record;
+  // The wallpaper only while it is Morvi's (see PlanWallpaper): the user's choice is kept, and
+  // a desktop that lost it at this login gets it back even within the month.
+  const bool wallpaperWanted = record.SetWallPaper && WritesBmp(record.PictureType);
+  WallpaperPlan plan = WallpaperPlan::SetAsUsual;
+  if (wallpaperWanted) {
+    const WallpaperState now = ReadWallpaperState(DesktopEnvironment::FromProcess());
+    const WallpaperRecord noted = LoadWallpaperRecord(settingsPath, now.desktop);
+    plan = PlanWallpaper(now, noted);
+    if (plan == WallpaperPlan::LeaveToUser) {
+      std::cerr << kName << ": " << messages::kRefreshWallpaperLeftToUser << '\n';
+      if (!noted.userChose)
+        SaveWallpaperRecord(settingsPath, now.desktop, WallpaperRecord{true, true, noted.session});
+    }
+  }
   if (!options.force && record.Month == month) {
+    if (plan == WallpaperPlan::PutBack && IsFile(record.OutputFile))
+      return PutWallpaperBack(settingsPath, record.OutputFile);
     std::cerr << kName << ": " << messages::kRefreshUpToDate << " (" << MonthText(month) << ", "
               << record.OutputFile << ")\n";
     return 0;
@@ -126,7 +160,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   choices.drawPoint = record.DrawPoint;
   choices.styleFile = record.StyleFile;
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
-  choices.wallpaper = record.SetWallPaper && WritesBmp(record.PictureType);
+  choices.wallpaper = wallpaperWanted && plan != WallpaperPlan::LeaveToUser;
   choices.panelPercent = record.PanelPercent;
   choices.pictureType = record.PictureType;
   choices.quality = record.Quality;

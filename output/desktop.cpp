@@ -171,11 +171,23 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
   const std::string name = result.backend;
   result = backend->Apply(copy.file);
   result.backend = name;
+  if (result.ok) result.session = backend->Session();
   if (result.ok)
     RemoveOtherCopies(folder, copy.file);
   else
     std::filesystem::remove(copy.file, ec);
   return result;
+}
+
+WallpaperState ReadWallpaperState(const DesktopEnvironment& env) {
+  const auto backend = ChooseWallpaperBackend(env);
+  WallpaperState state;
+  state.desktop = std::string(DesktopName(backend->Desktop()));
+  if (backend->Desktop() == WallpaperDesktop::None) return state;
+  state.owner = backend->Owner(WallpaperCopyFolder(env, backend->Desktop()), &state.shown);
+  state.keptAcrossSessions = backend->KeptAcrossSessions();
+  state.session = backend->Session();
+  return state;
 }
 
 bool OpenPreview(const std::string& fileName) {

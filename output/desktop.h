@@ -24,7 +24,29 @@ struct WallpaperResult {
   bool unsupported = false;  // no backend for this desktop
   std::string backend;       // "gnome", "kde", ... for messages and tests
   std::string reason;        // what failed, when !ok
+  std::string session;       // the desktop session it was set in (WallpaperSession), when ok
 };
+
+// Who the wallpaper on the desktop is, as far as the desktop lets it be read back.
+enum class WallpaperOwner {
+  Unknown,  // it cannot be read back (KDE, the portal, ...)
+  Morvi,    // one of Morvi's copies for this desktop
+  User,     // another picture: the user chose it
+  Gone,     // none at all: the session began without it (sway, a bare X server)
+};
+
+struct WallpaperState {
+  std::string desktop;  // DesktopName of the desktop `env` names
+  WallpaperOwner owner = WallpaperOwner::Unknown;
+  // Whether the desktop shows its wallpaper again at the next login by itself (GNOME, XFCE:
+  // yes; sway without a "bg" line of the user's own, feh, xwallpaper: no).
+  bool keptAcrossSessions = true;
+  std::string session;  // this session (WallpaperSession)
+  std::string shown;    // one picture it shows, for messages; empty when unknown
+};
+
+// What the desktop `env` names shows now. Tools run as for SetWallpaper; nothing is changed.
+WallpaperState ReadWallpaperState(const DesktopEnvironment& env);
 
 // Makes the BMP file the wallpaper, centred and not tiled, on the desktop `env` names.
 // The desktop gets a copy under a fresh name in env.dataFolder/"wallpaper"/<desktop> (desktops

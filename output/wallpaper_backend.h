@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/desktop.h"
 
@@ -46,7 +47,24 @@ class WallpaperBackend {
   // Sets `file` (absolute, existing, under Morvi's data folder) as the wallpaper, centred and
   // not tiled. result.backend is filled in by the caller.
   virtual WallpaperResult Apply(const std::filesystem::path& file) const = 0;
+
+  // Who the wallpaper shown now is: Morvi when every picture the desktop shows (one per
+  // monitor or workspace where it keeps several) lies in `copies`, this desktop's copy folder.
+  virtual WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const {
+    (void)copies;
+    (void)shown;
+    return WallpaperOwner::Unknown;
+  }
+  // See WallpaperState::keptAcrossSessions.
+  virtual bool KeptAcrossSessions() const { return true; }
+  // What tells this login session from the next (sway: its IPC socket, whose name holds
+  // sway's pid); empty where the desktop keeps its wallpaper anyway.
+  virtual std::string Session() const { return {}; }
 };
+
+// The owner of a desktop that shows `pictures`: Gone for none, Morvi when all lie in `copies`.
+WallpaperOwner OwnerOfPictures(const std::vector<std::string>& pictures,
+                               const std::filesystem::path& copies, std::string* shown);
 
 // Where the copies shown on `desktop` live: env.dataFolder/"wallpaper"/<desktop name>.
 std::filesystem::path WallpaperCopyFolder(const DesktopEnvironment& env, WallpaperDesktop desktop);

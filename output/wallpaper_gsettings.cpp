@@ -66,6 +66,27 @@ class GsettingsBackend : public ToolBackend {
     return Ok();
   }
 
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    const auto gsettings = Find("gsettings");
+    if (gsettings.empty()) return WallpaperOwner::Unknown;
+    for (const Key& key : keys_) {
+      if (key.value == Value::Centred || key.optional) continue;
+      const ProcessRun get = Run(gsettings, {"get", schema_, key.name});
+      const std::optional<std::string> text =
+          get.Succeeded() ? ParseGVariantString(get.out) : std::nullopt;
+      if (!text) return WallpaperOwner::Unknown;
+      // No picture at all is a choice here too: these desktops keep what the user set.
+      if (text->empty()) return WallpaperOwner::User;
+      const std::string file = key.value == Value::Uri ? LocalFileOfUri(*text) : *text;
+      if (file.empty()) {
+        if (shown) *shown = *text;
+        return WallpaperOwner::User;
+      }
+      return OwnerOfPictures({file}, copies, shown);
+    }
+    return WallpaperOwner::Unknown;
+  }
+
  private:
   WallpaperDesktop desktop_;
   std::string schema_;

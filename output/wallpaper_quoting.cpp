@@ -112,6 +112,13 @@ std::string FileUri(const std::filesystem::path& path) {
   return FileUrl(path).toEncoded(QUrl::FullyEncoded).toStdString();
 }
 
+std::string LocalFileOfUri(std::string_view uri) {
+  const QUrl url = QUrl::fromEncoded(QByteArray(uri.data(), static_cast<qsizetype>(uri.size())),
+                                     QUrl::StrictMode);
+  if (!url.isValid() || !url.isLocalFile()) return {};
+  return url.toLocalFile().toStdString();
+}
+
 std::string JsString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string quoted = "\"";

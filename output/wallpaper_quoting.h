@@ -19,6 +19,9 @@ std::optional<std::string> ParseGVariantString(std::string_view printed);
 // The file URI of an absolute path, percent-encoded (file:///home/a%20b/x.bmp).
 std::string FileUri(const std::filesystem::path& path);
 
+// The local path of a file URI (percent-decoded); empty for anything else.
+std::string LocalFileOfUri(std::string_view uri);
+
 // A JavaScript string literal ("..."), for the Plasma shell script.
 std::string JsString(std::string_view text);
 

@@ -140,6 +140,25 @@ std::optional<WallpaperDesktop> DesktopFromEnvironment(const DesktopEnvironment&
   return WallpaperDesktop::None;
 }
 
+WallpaperOwner OwnerOfPictures(const std::vector<std::string>& pictures,
+                               const std::filesystem::path& copies, std::string* shown) {
+  if (pictures.empty()) return WallpaperOwner::Gone;
+  const std::filesystem::path folder = copies.lexically_normal();
+  for (const std::string& picture : pictures) {
+    const std::filesystem::path file = std::filesystem::path(picture).lexically_normal();
+    // Copies made before there was one folder per desktop lay in the folder above.
+    const bool ours =
+        file.parent_path() == folder || (file.parent_path() == folder.parent_path() &&
+                                         file.filename().string().rfind("morvi-", 0) == 0);
+    if (!ours) {
+      if (shown) *shown = picture;
+      return WallpaperOwner::User;
+    }
+  }
+  if (shown) *shown = pictures.front();
+  return WallpaperOwner::Morvi;
+}
+
 std::filesystem::path WallpaperCopyFolder(const DesktopEnvironment& env, WallpaperDesktop desktop) {
   return env.dataFolder / "wallpaper" / std::string(DesktopName(desktop));
 }

@@ -1,10 +1,52 @@
 // sway and its wlroots kin that speak its IPC: "output * bg FILE center".
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include "output/wallpaper_backends.h"
 #include "output/wallpaper_quoting.h"
 
 namespace morvi::wallpaper {
 namespace {
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> NulSeparated(const std::string& bytes) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (begin < bytes.size()) {
+    std::size_t end = bytes.find('\0', begin);
+    if (end == std::string::npos) end = bytes.size();
+    parts.push_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+// Whether sway's configuration text sets a background: "output NAME bg ..." or, inside an
+// "output NAME { ... }" block, a "bg ..." line ("background" is the long form).
+bool SetsBackground(const std::string& config) {
+  std::istringstream lines(config);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> first;
+    for (std::string word; first.size() < 3 && words >> word;) first.push_back(word);
+    if (first.empty() || first[0].front() == '#') continue;
+    auto isBg = [](const std::string& word) { return word == "bg" || word == "background"; };
+    if (isBg(first[0]) || (first[0] == "output" && first.size() == 3 && isBg(first[2])))
+      return true;
+  }
+  return false;
+}
 
 class SwayBackend : public ToolBackend {
  public:
@@ -27,6 +69,44 @@ class SwayBackend : public ToolBackend {
     }
     return Ok();
   }
+
+  // sway starts one swaybg for the backgrounds of all outputs, through a double fork; it is
+  // this session's by the SWAYSOCK it inherits. Its "-i" arguments are what is shown.
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    const std::string socket = env().Get("SWAYSOCK");
+    if (socket.empty()) return WallpaperOwner::Unknown;
+    const std::string mark = "SWAYSOCK=" + socket;
+    std::error_code ec;
+    std::filesystem::directory_iterator procs("/proc", ec);
+    if (ec) return WallpaperOwner::Unknown;
+    std::vector<std::string> pictures;
+    for (const auto& entry : procs) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (ReadWhole(entry.path() / "comm") != "swaybg\n") continue;
+      const std::vector<std::string> vars = NulSeparated(ReadWhole(entry.path() / "environ"));
+      if (std::find(vars.begin(), vars.end(), mark) == vars.end()) continue;
+      const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+      for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "-i") pictures.push_back(args[i + 1]);
+    }
+    return OwnerOfPictures(pictures, copies, shown);
+  }
+
+  // sway shows at login only what its configuration says: a "bg" line of the user's own keeps
+  // that picture; without one (or with only the packaged default) nothing keeps Morvi's.
+  bool KeptAcrossSessions() const override {
+    const auto swaymsg = Find("swaymsg");
+    if (swaymsg.empty()) return false;
+    const ProcessRun run = Run(swaymsg, {"-t", "get_config"});
+    if (!run.Succeeded()) return false;
+    const QJsonDocument reply = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+    const std::string config = reply.object().value("config").toString().toStdString();
+    if (config == ReadWhole("/etc/sway/config")) return false;
+    return SetsBackground(config);
+  }
+
+  std::string Session() const override { return env().Get("SWAYSOCK"); }
 };
 
 }  // namespace

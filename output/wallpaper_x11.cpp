@@ -1,6 +1,9 @@
 // Other X11 window managers: the root window's picture, through feh or xwallpaper.
 
 #include <array>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "output/wallpaper_backends.h"
@@ -44,6 +47,72 @@ class X11Backend : public ToolBackend {
       return Ok();
     }
     return Failed("neither feh nor xwallpaper is installed");
+  }
+
+  // A root window without a picture property is a server that started without one (a new
+  // login); feh's ~/.fehbg then tells whose picture an existing one is.
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    const auto xprop = Find("xprop");
+    if (xprop.empty() || env().Get("DISPLAY").empty()) return WallpaperOwner::Unknown;
+    const ProcessRun root = Run(xprop, {"-root", "_XROOTPMAP_ID"});
+    if (!root.Succeeded()) return WallpaperOwner::Unknown;
+    if (root.out.find("_XROOTPMAP_ID(PIXMAP)") == std::string::npos) return WallpaperOwner::Gone;
+    if (Find("feh").empty() || env().Get("HOME").empty()) return WallpaperOwner::Unknown;
+    const std::optional<std::string> fehbg =
+        LastQuotedWord(ReadWhole(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
+    if (!fehbg) return WallpaperOwner::Unknown;
+    return OwnerOfPictures({*fehbg}, copies, shown);
+  }
+
+  // An X server forgets its root picture when it ends.
+  bool KeptAcrossSessions() const override { return false; }
+
+  std::string Session() const override {
+    return env().Get("DISPLAY") + " " + env().Get("XDG_SESSION_ID");
+  }
+
+ private:
+  static std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The last shell word in single quotes ('\'' for a quote) of the last line that has one:
+  // the picture in feh's "feh --no-fehbg --bg-center '/path'".
+  static std::optional<std::string> LastQuotedWord(const std::string& script) {
+    std::optional<std::string> last;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+      std::string word;
+      bool inQuote = false, any = false;
+      std::optional<std::string> found;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inQuote) {
+          if (c == '\'') {
+            inQuote = false;
+          } else {
+            word += c;
+          }
+        } else if (c == '\'') {
+          inQuote = true;
+          any = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+          word += line[++i];
+        } else if (c == ' ' || c == '\t') {
+          if (any) found = word;
+          word.clear();
+          any = false;
+        } else {
+          word += c;
+        }
+      }
+      if (any && !inQuote) found = word;
+      if (found) last = found;
+    }
+    return last;
   }
 };
 

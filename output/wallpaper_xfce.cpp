@@ -18,13 +18,44 @@ class XfceBackend : public ToolBackend {
   using ToolBackend::ToolBackend;
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Xfce; }
 
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    const auto query = Find("xfconf-query");
+    if (query.empty()) return WallpaperOwner::Unknown;
+    const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
+    if (!list.Succeeded()) return WallpaperOwner::Unknown;
+    std::vector<std::string> pictures;
+    for (const std::string& property : PictureProperties(list.out)) {
+      const ProcessRun get = Run(query, {"-c", kChannel, "-p", property});
+      // A monitor or workspace not configured yet shows what the first one does.
+      if (!get.Succeeded()) continue;
+      std::string value = get.out;
+      while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+      if (!value.empty()) pictures.push_back(value);
+    }
+    return OwnerOfPictures(pictures, copies, shown);
+  }
+
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto query = Find("xfconf-query");
     if (query.empty()) return Failed("xfconf-query is not installed");
 
     const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
     if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));
+    for (const std::string& picture : PictureProperties(list.out)) {
+      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
+      const ProcessRun setStyle =
+          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
+      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
+      const ProcessRun setPicture =
+          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
+      if (!setPicture.Succeeded())
+        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
+    }
+    return Ok();
+  }
 
+ private:
+  static std::set<std::string> PictureProperties(const std::string& listed) {
     // One picture property per monitor and workspace (xfdesktop 4.12 and later: last-image;
     // before: image-path per monitor), each with its image-style beside it.
     static const std::regex kPicture(
@@ -32,7 +63,7 @@ class XfceBackend : public ToolBackend {
     static const std::regex kWorkspace(
         R"(^(/backdrop/screen[0-9]+/monitor[^/]+/workspace[0-9]+)/)");
     std::set<std::string> pictures;  // full property names
-    std::istringstream lines(list.out);
+    std::istringstream lines(listed);
     for (std::string line; std::getline(lines, line);) {
       std::smatch match;
       if (std::regex_match(line, match, kPicture))
@@ -45,18 +76,7 @@ class XfceBackend : public ToolBackend {
     // output (monitoreDP-1), which is not known here; when it finds none for a monitor it takes
     // the picture and style over from the older form of the first monitor, monitor0/image-path.
     if (pictures.empty()) pictures.insert("/backdrop/screen0/monitor0/image-path");
-
-    for (const std::string& picture : pictures) {
-      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
-      const ProcessRun setStyle =
-          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
-      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
-      const ProcessRun setPicture =
-          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
-      if (!setPicture.Succeeded())
-        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
-    }
-    return Ok();
+    return pictures;
   }
 };
 

@@ -40,7 +40,7 @@ class RecordingDesktop : public DesktopService {
   explicit RecordingDesktop(EventLog& log) : log_(log) {}
   WallpaperResult SetWallpaper(const std::string& fileName) override;
   bool OpenPreview(const std::string& fileName) override;
-  WallpaperResult wallpaperResult{true, false, "recording", ""};
+  WallpaperResult wallpaperResult{true, false, "recording", "", ""};
   bool previewResult = true;
 
  private:

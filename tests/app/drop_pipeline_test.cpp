@@ -388,7 +388,7 @@ TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {
 
 TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
   Start();
-  desktop.wallpaperResult = WallpaperResult{false, true, "none", "no wallpaper tool here"};
+  desktop.wallpaperResult = WallpaperResult{false, true, "none", "no wallpaper tool here", ""};
   desktop.previewResult = false;
   DropRequest request = Request({Picture("red.bmp")});
   request.wallpaper = true;

@@ -69,6 +69,12 @@ const PinnedText kOwnTexts[] = {
     {"kRefreshUpToDate", messages::kRefreshUpToDate,
      "カレンダー画像は今月のものです。更新の必要はありません。"},
     {"kRefreshRetryLater", messages::kRefreshRetryLater, "壁紙は次の更新でもう一度設定します。"},
+    {"kRefreshWallpaperLeftToUser", messages::kRefreshWallpaperLeftToUser,
+     "壁紙は別の画像に変更されているため、そのままにします（「壁紙」にチェックを入れてドロップする"
+     "と戻り"
+     "ます）。"},
+    {"kRefreshWallpaperPutBack", messages::kRefreshWallpaperPutBack,
+     "ログインで消えていた壁紙を元に戻しました。"},
     {"kRefreshSuperseded", messages::kRefreshSuperseded,
      "更新中に別の Morvi が新しい画像を保存したため、そちらを残しました。"},
     {"kTimerInstalled", messages::kTimerInstalled,

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/startup.h"
+#include "output/process_run.h"
 #include "tests/app/app_test_support.h"
 
 namespace morvi::test {
@@ -51,12 +52,52 @@ void InstalledCli::AddFake(const std::string& tool, const std::string& script) c
   fs::create_symlink(FixturePath(script), root() / "fakebin" / tool);
 }
 
+bool InstalledCli::AddReal(const std::string& tool) const {
+  const fs::path real = FindTool(tool, "/usr/bin:/bin");
+  if (real.empty()) return false;
+  std::error_code ec;
+  fs::create_symlink(real, root() / "fakebin" / tool, ec);
+  return true;
+}
+
 void InstalledCli::SetFakeExit(const std::string& tool, int status) const {
   WriteFile(fakeDir() / (tool + ".exit"), std::to_string(status));
 }
 
 std::vector<std::vector<std::string>> InstalledCli::Calls(const std::string& tool) const {
   return ReadToolCalls(fakeDir() / (tool + ".calls"));
+}
+
+namespace {
+
+class DesktopOf : public DesktopService {
+ public:
+  explicit DesktopOf(const DesktopEnvironment& env) : env_(env) {}
+  WallpaperResult SetWallpaper(const std::string& fileName) override {
+    return morvi::SetWallpaper(fileName, env_);
+  }
+  bool OpenPreview(const std::string&) override { return true; }
+
+ private:
+  const DesktopEnvironment& env_;
+};
+
+}  // namespace
+
+DesktopEnvironment InstalledCli::Desktop(const std::vector<std::string>& env) const {
+  DesktopEnvironment desktop;
+  desktop.vars = Vars();
+  desktop.vars["PATH"] = (root() / "fakebin").string();
+  desktop.vars["XDG_RUNTIME_DIR"] = (root() / "run").string();
+  desktop.vars["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+  for (const std::string& entry : env) {
+    const auto equals = entry.find('=');
+    if (equals != std::string::npos)
+      desktop.vars[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  desktop.dataFolder = userStyles();
+  desktop.toolTimeout = std::chrono::milliseconds(10000);
+  return desktop;
 }
 
 DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
@@ -77,7 +118,10 @@ DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
   Board board;
   EventLog log;
   RecordingReporter reporter(log);
-  RecordingDesktop desktop(log);
+  RecordingDesktop recording(log);
+  std::unique_ptr<DesktopOf> real;
+  if (drop.desktop) real = std::make_unique<DesktopOf>(*drop.desktop);
+  DesktopService& desktop = real ? static_cast<DesktopService&>(*real) : recording;
   const std::string documents = tree.documents().string();
   DropContext context{state, board, [documents] { return documents; }, today, reporter, desktop};
   return RunDrop(request, context);

@@ -47,6 +47,12 @@ class InstalledCli {
   CliResult Run(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const;
 
+  // What the installed program sees of its desktop when run with `env` on top ("NAME=value"),
+  // for a drop on the window that sets the wallpaper for real.
+  DesktopEnvironment Desktop(const std::vector<std::string>& env) const;
+  // Puts the real `tool` (from /usr/bin) on the program's PATH; false when it is not installed.
+  bool AddReal(const std::string& tool) const;
+
   // Puts `tool` on the program's PATH: the fixture script `script` (under tests/) linked
   // under that name.
   void AddFake(const std::string& tool, const std::string& script) const;
@@ -65,6 +71,8 @@ struct WindowDrop {
   bool wallpaper = false;
   std::int16_t pictureType = 0;
   std::string size = "240x200";
+  // The real desktop `env` names sets the wallpaper; otherwise the calls are only recorded.
+  const DesktopEnvironment* desktop = nullptr;
 };
 DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
                             std::chrono::year_month_day today);

@@ -55,20 +55,18 @@ class ConcurrencyCliTest : public ::testing::Test {
   }
   fs::path sky() const { return tree.pictures() / "sky.bmp"; }
   fs::path sea() const { return tree.pictures() / "sea.bmp"; }
+  // A drop on the window; with the wallpaper box ticked it sets GNOME's for real.
   DropOutcome Drop(const fs::path& picture, bool wallpaper) {
+    const DesktopEnvironment desktop = tree.Desktop(GnomeEnv());
     WindowDrop drop;
     drop.picture = picture.string();
     drop.style = tree.smallStyle().string();
     drop.wallpaper = wallpaper;
+    if (wallpaper) drop.desktop = &desktop;
     return DropOnTheWindow(tree, drop, kApril);
   }
   // gsettings with its keyfile backend, the real tool, on the program's PATH.
-  bool UseKeyfileGsettings() {
-    const fs::path gsettings = FindTool("gsettings", "/usr/bin:/bin");
-    if (gsettings.empty()) return false;
-    fs::create_symlink(gsettings, tree.root() / "fakebin" / "gsettings");
-    return true;
-  }
+  bool UseKeyfileGsettings() { return tree.AddReal("gsettings"); }
   std::vector<std::string> GnomeEnv() const {
     return {"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=keyfile"};
   }
@@ -144,7 +142,7 @@ TEST_F(ConcurrencyCliTest, ParallelRefreshesKeepEverySettingsWrite) {
   EXPECT_EQ(record.record.Picture, sky().string());
   const fs::path shown = PictureUri();
   EXPECT_EQ(Copies(), std::vector<fs::path>{shown});
-  EXPECT_EQ(ReadFile(shown), ReadFile(record.record.OutputFile));
+  EXPECT_TRUE(ReadFile(shown) == ReadFile(record.record.OutputFile));
 }
 
 // A drop on the window while refreshes of the previous picture run: the drop's picture and

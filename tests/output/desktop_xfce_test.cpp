@@ -122,6 +122,23 @@ TEST_F(XfceWallpaper, EveryMonitorAndWorkspaceGetsThePictureCentred) {
   EXPECT_EQ(Get("/desktop-icons/style"), "2");
 }
 
+// What xfdesktop shows is read back from the same properties.
+TEST_F(XfceWallpaper, TheOwnerIsReadBackFromEveryWorkspace) {
+  Set("/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "string", "/old.png");
+  Set("/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "string", "/old.png");
+  EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::User);
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env_).ok);
+  const WallpaperState ours = ReadWallpaperState(env_);
+  EXPECT_EQ(ours.desktop, "xfce");
+  EXPECT_EQ(ours.owner, WallpaperOwner::Morvi);
+  EXPECT_TRUE(ours.keptAcrossSessions);
+  // The user changes the picture of one workspace only.
+  Set("/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "string", "/theirs.png");
+  const WallpaperState theirs = ReadWallpaperState(env_);
+  EXPECT_EQ(theirs.owner, WallpaperOwner::User);
+  EXPECT_EQ(theirs.shown, "/theirs.png");
+}
+
 TEST_F(XfceWallpaper, AFreshChannelGetsTheFormXfdesktopTakesOverAtItsFirstStart) {
   const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
   ASSERT_TRUE(result.ok) << result.reason;

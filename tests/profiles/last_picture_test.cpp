@@ -10,6 +10,7 @@
 #include <string>
 
 #include "profiles/settings.h"
+#include "profiles/wallpaper_record.h"
 #include "tests/profiles/profile_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -213,6 +214,27 @@ TEST(LastPicture, MonthTexts) {
   for (const char* bad : {"", "2027-00", "2027-13", "2027/04", "27-04", "2027-4", "2027-04-01",
                           " 2027-04", "２０２７-04"})
     EXPECT_FALSE(ParseMonthText(bad).has_value()) << bad;
+}
+
+// The wallpaper note: per desktop, beside the other sections, any session name.
+TEST(WallpaperRecord, EachDesktopKeepsItsOwnNote) {
+  test::TempDir dir;
+  const auto file = dir / "Morvi.ini";
+  test::WriteFile(file, "[Setting]\r\nPictureType=0\r\n");
+  EXPECT_EQ(LoadWallpaperRecord(file, "sway"), WallpaperRecord{});
+  const WallpaperRecord sway{true, false, "/run/user/1000/sway-ipc.1000.42 it's;%.sock"};
+  const WallpaperRecord gnome{true, true, ""};
+  ASSERT_TRUE(SaveWallpaperRecord(file, "sway", sway).ok);
+  ASSERT_TRUE(SaveWallpaperRecord(file, "gnome", gnome).ok);
+  EXPECT_EQ(LoadWallpaperRecord(file, "sway"), sway);
+  EXPECT_EQ(LoadWallpaperRecord(file, "gnome"), gnome);
+  EXPECT_EQ(LoadWallpaperRecord(file, "mate"), WallpaperRecord{});
+  EXPECT_EQ(ReadProfileString("Setting", "PictureType", "", file), "0");
+  ASSERT_TRUE(SaveWallpaperRecord(file, "gnome", WallpaperRecord{true, false, ""}).ok);
+  EXPECT_FALSE(LoadWallpaperRecord(file, "gnome").userChose);
+  // A value Morvi never writes is no note at all.
+  ASSERT_TRUE(WriteProfileString("Wallpaper", "mate", "maybe", file).ok);
+  EXPECT_FALSE(LoadWallpaperRecord(file, "mate").known);
 }
 
 }  // namespace

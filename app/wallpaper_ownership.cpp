@@ -1,0 +1,18 @@
+#include "app/wallpaper_ownership.h"
+
+namespace morvi {
+
+WallpaperPlan PlanWallpaper(const WallpaperState& now, const WallpaperRecord& noted) {
+  if (noted.userChose) return WallpaperPlan::LeaveToUser;
+  if (!now.keptAcrossSessions) {
+    if (now.owner == WallpaperOwner::Gone) return WallpaperPlan::PutBack;
+    // What a new session shows came with the login (sway's packaged default), not from the
+    // user; so the session is judged before the picture.
+    if (noted.known && now.session != noted.session && now.owner != WallpaperOwner::Morvi)
+      return WallpaperPlan::PutBack;
+  }
+  if (now.owner == WallpaperOwner::User) return WallpaperPlan::LeaveToUser;
+  return WallpaperPlan::SetAsUsual;
+}
+
+}  // namespace morvi

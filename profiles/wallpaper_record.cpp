@@ -1,0 +1,34 @@
+#include "profiles/wallpaper_record.h"
+
+#include <optional>
+
+#include "profiles/last_picture.h"
+
+namespace morvi {
+
+WallpaperRecord LoadWallpaperRecord(const std::filesystem::path& settingsFile,
+                                    std::string_view desktop) {
+  const ProfileDocument doc = ProfileDocument::Load(settingsFile);
+  const std::string name(desktop);
+  const std::vector<std::string> values =
+      doc.ReadKeys(kWallpaperSection, {{name, ""}, {name + "Session", ""}});
+  WallpaperRecord record;
+  if (values[0] != "morvi" && values[0] != "user") return record;
+  record.known = true;
+  record.userChose = values[0] == "user";
+  record.session = DecodePathValue(values[1]).value_or("");
+  return record;
+}
+
+ProfileWriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile,
+                                       std::string_view desktop, const WallpaperRecord& record) {
+  const std::string name(desktop);
+  const std::string session = EncodePathValue(record.session);
+  // One INI value holds 254 bytes; a session name is a socket path or a display name.
+  if (session.size() > 240) return {false, "the session name is too long to record"};
+  return WriteProfileStrings(
+      kWallpaperSection, {{name, record.userChose ? "user" : "morvi"}, {name + "Session", session}},
+      settingsFile);
+}
+
+}  // namespace morvi
