@@ -192,11 +192,8 @@ TEST(RefreshTimerText, TheAutostartEntryStartsTheProgramAsItIsNamed) {
 
     // Once the program is gone, the entry is left out instead of failing at every login.
     fs::remove(cli);
-    fs::remove(record);
-    launch.start(QString::fromStdString(gio.string()),
-                 {"launch", QString::fromStdString(entry.string())});
-    ASSERT_TRUE(launch.waitForFinished(30000));
-    EXPECT_NE(launch.exitCode(), 0) << ReadFile(entry) << launch.readAll().toStdString();
+    const ProgramRun gone = RunProgram(gio, {"launch", entry.string()});
+    EXPECT_NE(gone.exitCode, 0) << ReadFile(entry) << gone.out << gone.err;
   }
 }
 
@@ -216,13 +213,9 @@ TEST(RefreshTimerText, SystemdSkipsTheRunOnceTheProgramIsGone) {
     const std::string condition = unit.substr(at + 1, unit.find('\n', at + 1) - at - 1);
     for (const bool present : {true, false}) {
       if (!present) fs::remove(cli);
-      QProcess evaluate;
-      evaluate.setProcessChannelMode(QProcess::MergedChannels);
-      evaluate.start(QString::fromStdString(analyze.string()),
-                     {"condition", QString::fromStdString(condition)});
-      ASSERT_TRUE(evaluate.waitForFinished(30000));
-      EXPECT_EQ(evaluate.exitCode(), present ? 0 : 1) << condition << "\n"
-                                                      << evaluate.readAll().toStdString();
+      const ProgramRun evaluated = RunProgram(analyze, {"condition", condition});
+      EXPECT_EQ(evaluated.exitCode, present ? 0 : 1)
+          << condition << ": " << evaluated.out << evaluated.err;
     }
   }
 }
