@@ -53,6 +53,8 @@ const char* PictureErrorText(PictureError error) {
       return messages::kPictureCorrupt;
     case PictureError::TooLarge:
       return messages::kPictureTooLarge;
+    case PictureError::TooComplex:
+      return messages::kPictureTooComplex;
     case PictureError::OutOfMemory:
       return messages::kPictureOutOfMemory;
     case PictureError::None:

@@ -37,6 +37,8 @@ inline constexpr const char* kPictureNotAPicture =
     "BMP 形式または JPEG 形式の画像として読み込めません。";
 inline constexpr const char* kPictureCorrupt = "画像ファイルが壊れているか、途中で切れています。";
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため読み込めません。(2億画素まで)";
+inline constexpr const char* kPictureTooComplex =
+    "JPEG の構成が複雑すぎるため読み込めません。(スキャン 100 回、係数メモリー 256 MiB まで)";
 inline constexpr const char* kPictureOutOfMemory = "メモリーが足りないため、画像を読み込めません。";
 inline constexpr const char* kSettingsNotSaved = "設定ファイルを保存できませんでした。";
 inline constexpr const char* kSettingsElsewhere =

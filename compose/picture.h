@@ -25,6 +25,7 @@ enum class PictureError {
   NotAPicture,  // neither BMP nor JPEG content
   Corrupt,      // a BMP or JPEG whose data is damaged or cut short
   TooLarge,     // more than kMaxPicturePixels, or a side beyond what can be decoded
+  TooComplex,   // a JPEG beyond the decode budget: too many scans, coefficients or blocks
   OutOfMemory,
 };
 

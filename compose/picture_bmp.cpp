@@ -320,15 +320,19 @@ class ByteStream {
   bool failed_ = false;
 };
 
-// RLE4 and RLE8. Pixels that the stream skips (jumps, early ends of lines or of the
-// bitmap) stay black. A stream that runs out before its end-of-bitmap code, with rows
-// still missing, is cut short.
-PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
-  QImage image = NewImage(layout);
-  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
-  image.fill(kBlack);
-  ByteStream stream(device, layout.dataOffset, fileSize);
+// An RLE stream of this many bytes paints at most 255 pixels per 2-byte code; a picture that
+// claims far more than that would be black but for what the file holds. Small pictures are
+// let through whatever they claim.
+constexpr std::int64_t kRleAlwaysAllowedPixels = std::int64_t{4} << 20;
 
+// Walks an RLE4 or RLE8 stream, painting into `image` unless it is null (a first pass that
+// only checks the stream). Pixels that the stream skips (jumps, early ends of lines or of the
+// bitmap) stay black. A run, a literal or a jump that goes past the end of its row or below
+// the picture is damage, as is a stream that runs out before its end-of-bitmap code with rows
+// still missing.
+PictureLoadResult WalkRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout,
+                          QImage* image) {
+  ByteStream stream(device, layout.dataOffset, fileSize);
   const bool rle4 = layout.compression == kRle4;
   const std::int64_t w = layout.width;
   const std::int64_t h = layout.height;
@@ -336,8 +340,11 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
   std::int64_t x = 0;
   std::int64_t y = 0;  // stored row, 0 first
   auto put = [&](std::uint32_t index) {
-    if (x < w && y < h) ImageRow(image, layout, y)[x] = palette[index];
+    if (image) ImageRow(*image, layout, y)[x] = palette[index];
     ++x;
+  };
+  auto damage = [](const char* what) {
+    return PictureFailure(PictureError::Corrupt, std::string("BMP RLE data: ") + what);
   };
   bool ended = false;
   uchar code[2];
@@ -346,7 +353,8 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
     const std::uint32_t count = code[0];
     const std::uint32_t value = code[1];
     if (count > 0) {  // a run of one index (RLE4: two alternating)
-      for (std::uint32_t k = 0; k < count && x < w; ++k)
+      if (count > w - x) return damage("a run past the end of its row");
+      for (std::uint32_t k = 0; k < count; ++k)
         put(rle4 ? ((k & 1) ? value & 0x0F : value >> 4) : value);
     } else if (value == 0) {  // end of line
       x = 0;
@@ -356,9 +364,11 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
       break;
     } else if (value == 2) {  // jump right and up
       if (!stream.Read(code, 2)) break;
+      if (code[0] > w - x || code[1] > h - 1 - y) return damage("a jump out of the picture");
       x += code[0];
       y += code[1];
     } else {  // `value` literal pixels, padded to an even number of bytes
+      if (value > w - x) return damage("literal pixels past the end of their row");
       const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
       if (!stream.Read(literal, bytes)) break;
       for (std::uint32_t k = 0; k < value; ++k)
@@ -369,8 +379,26 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
   if (stream.failed()) return PictureFailure(PictureError::Unreadable, "BMP read failed");
   const bool complete = ended || y >= h || (y == h - 1 && x >= w);
   if (!complete) return PictureFailure(PictureError::Corrupt, "BMP RLE data cut short");
-  PictureLoadResult result;
-  result.picture.image = std::move(image);
+  return {};
+}
+
+// The stream is checked whole before any pixel memory is taken, so that a damaged or cut file
+// costs no more than its own size.
+PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
+  const std::int64_t streamBytes = std::max<std::int64_t>(0, fileSize - layout.dataOffset);
+  const std::int64_t pixels = layout.width * layout.height;
+  if (pixels > kRleAlwaysAllowedPixels && pixels > streamBytes / 2 * 255)
+    return PictureFailure(PictureError::Corrupt, "BMP RLE data of " + std::to_string(streamBytes) +
+                                                     " bytes cannot fill " +
+                                                     std::to_string(layout.width) + " x " +
+                                                     std::to_string(layout.height) + " px");
+  PictureLoadResult checked = WalkRle(device, fileSize, layout, nullptr);
+  if (checked.error != PictureError::None) return checked;
+  QImage image = NewImage(layout);
+  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
+  image.fill(kBlack);
+  PictureLoadResult result = WalkRle(device, fileSize, layout, &image);
+  if (result.error == PictureError::None) result.picture.image = std::move(image);
   return result;
 }
 

@@ -2,24 +2,22 @@
 
 #include <turbojpeg.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QTransform>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "compose/board_memory.h"
+#include "compose/jpeg_full_decode.h"
+#include "compose/jpeg_structure.h"
 #include "compose/placement.h"
 
 namespace morvi {
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;  // Format_RGB32 black
-// QImageReader's limit, in MB: enough for kMaxPicturePixels at 4 bytes each.
-constexpr int kAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 4 >> 20) + 1);
 
 std::uint32_t Be16(const uchar* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
 
@@ -28,16 +26,8 @@ struct TjDestroy {
 };
 using TjHandle = std::unique_ptr<void, TjDestroy>;
 
-// libjpeg's warnings, by their texts. A file that ends before its image does, or whose
-// image data end or break off early, has lost part of its picture: corrupt. The others are
-// formalities that leave the picture whole.
-bool Formality(std::string_view message) {
-  for (std::string_view text : {"extraneous bytes before marker", "Warning: unknown JFIF revision",
-                                "Unknown Adobe color transform",
-                                "Invalid SOS parameters for sequential JPEG", "bad ICC marker"})
-    if (message.find(text) != std::string_view::npos) return true;
-  return false;
-}
+// libjpeg's warnings, by their texts: see JpegWarningIsFormality.
+bool Formality(const std::string& message) { return JpegWarningIsFormality(message.c_str()); }
 
 // CMYK as libjpeg delivers it, converted in place to RGB without colour management. Adobe
 // writers (and everything that writes an APP14 segment) store the inks inverted.
@@ -97,31 +87,21 @@ PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, 
   return result;
 }
 
-// For JPEGs libturbojpeg will not take (chroma sampling other than its named ones).
-PictureLoadResult DecodeWithQt(const uchar* data, std::size_t size, int orientation,
-                               std::int32_t boardWidth, std::int32_t boardHeight, bool keepRatio,
-                               const std::string& why) {
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "jpeg");
-  reader.setAutoTransform(false);  // orientation is ours, as for every other JPEG
-  reader.setAllocationLimit(kAllocationLimitMb);
-  const QSize full = reader.size();
-  if (!full.isValid() || full.isEmpty()) return PictureFailure(PictureError::Corrupt, why);
-  if (static_cast<std::int64_t>(full.width()) * full.height() > kMaxPicturePixels)
-    return PictureFailure(
-        PictureError::TooLarge,
-        "JPEG of " + std::to_string(full.width()) + " x " + std::to_string(full.height()) + " px");
-  const Need need =
-      NeedFor(full.width(), full.height(), orientation, boardWidth, boardHeight, keepRatio);
-  const QSize decoded = JpegDecodeSize(full.width(), full.height(), need.width, need.height);
-  if (decoded != full) reader.setScaledSize(decoded);
-  QImage image = reader.read();
-  if (image.isNull())
-    return PictureFailure(PictureError::Corrupt, reader.errorString().toStdString());
-  return Finish(std::move(image), full.width(), full.height(), orientation);
+// For JPEGs libturbojpeg will not take (chroma sampling other than its named ones): libjpeg's
+// full API, under the same limits and with the same rules for damage.
+PictureLoadResult DecodeWithJpeglib(const uchar* data, std::size_t size, const JpegMarkers& markers,
+                                    const JpegStructure& structure, std::int32_t boardWidth,
+                                    std::int32_t boardHeight, bool keepRatio) {
+  const std::int32_t width = structure.width, height = structure.height;
+  if (width < 1 || height < 1) return PictureFailure(PictureError::Corrupt, "JPEG without pixels");
+  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
+  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
+  int denom = 1;
+  while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
+  JpegFullDecode full = DecodeJpegFull(data, size, denom);
+  if (full.error != PictureError::None) return PictureFailure(full.error, full.reason);
+  if (full.cmyk) CmykToRgb(full.image, markers.adobe);
+  return Finish(std::move(full.image), width, height, markers.orientation);
 }
 
 }  // namespace
@@ -249,6 +229,27 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
     return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) +
                                                       " x " + std::to_string(markers.frameHeight) +
                                                       " px");
+  // Scans, coefficient memory and the entropy decoder's work are bounded before any decoder
+  // starts; so is a file cut short, which no decoder may fill with grey.
+  const JpegStructure structure = ReadJpegStructure(data, size);
+  if (std::string why = JpegBudgetRefusal(structure); !why.empty())
+    return PictureFailure(PictureError::TooComplex, std::move(why));
+  if (structure.cutInHeader)
+    return PictureFailure(PictureError::Corrupt, "JPEG cut short in a header");
+  std::vector<uchar> withEoi;
+  if (structure.scans > 0 && !structure.endsWithEoi) {
+    // Without its final EOI marker a file may still be whole; then it is decoded as if the
+    // marker were there, and a last scan that was cut shows as lost data all the same.
+    if (!structure.scansComplete)
+      return PictureFailure(PictureError::Corrupt, "JPEG cut short: scans missing");
+    withEoi.reserve(size + 2);
+    withEoi.assign(data, data + size);
+    withEoi.push_back(0xFF);
+    withEoi.push_back(0xD9);
+    data = withEoi.data();
+    size = withEoi.size();
+  }
+
   TjHandle tj(tjInitDecompress());
   if (!tj) return PictureFailure(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
   // libturbojpeg takes an unsigned long size.
@@ -259,7 +260,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
     const std::string why = tjGetErrorStr2(tj.get());
     if (why.find("subsampling") == std::string::npos)
       return PictureFailure(PictureError::Corrupt, why);
-    return DecodeWithQt(data, size, markers.orientation, boardWidth, boardHeight, keepRatio, why);
+    return DecodeWithJpeglib(data, size, markers, structure, boardWidth, boardHeight, keepRatio);
   }
   if (width < 1 || height < 1) return PictureFailure(PictureError::Corrupt, "JPEG without pixels");
   // Checked before any pixel memory is taken: a header may claim up to 65535 x 65535.

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <chrono>
 #include <cstdlib>
 
 #include "compose/picture.h"
@@ -230,15 +231,15 @@ void ExpectRows(const QImage& image, const std::vector<std::vector<QRgb>>& rows)
 
 TEST(DecodeBmp, Rle8RunsLiteralsJumpsAndEndsOfLine) {
   const std::string stream = Bytes({
-      3,  1,              // 3 red
-      0,  3, 2, 3, 4, 0,  // literal green, blue, white, padding
-      2,  2,              // 2 green
-      0,  0,              // end of line
-      0,  2, 2, 1,        // jump 2 right, 1 up: row 1 stays black
-      4,  3,              // 4 blue from x = 2
-      0,  0,              // end of line: the rest of row 2 stays black
-      10, 4,              // 10 white, clipped to the row's 8
-      0,  1,              // end of bitmap
+      3, 1,              // 3 red
+      0, 3, 2, 3, 4, 0,  // literal green, blue, white, padding
+      2, 2,              // 2 green
+      0, 0,              // end of line
+      0, 2, 2, 1,        // jump 2 right, 1 up: row 1 stays black
+      4, 3,              // 4 blue from x = 2
+      0, 0,              // end of line: the rest of row 2 stays black
+      8, 4,              // 8 white: the whole row
+      0, 1,              // end of bitmap
   });
   const PictureLoadResult r = Decode(MakeBmp({40, 8, 4, 8, 1, kRlePalette, -1, {}, stream}));
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
@@ -280,6 +281,76 @@ TEST(DecodeBmp, RleEndingEarlyLeavesBlackAndRleCutShortIsCorrupt) {
        {Bytes({3, 1, 0, 0}), Bytes({3, 1, 0}), Bytes({0, 5, 1, 2}), Bytes({0, 2, 1})}) {
     r = Decode(MakeBmp({40, 3, 2, 8, 1, kRlePalette, -1, {}, cut}));
     EXPECT_EQ(r.error, PictureError::Corrupt) << cut.size();
+  }
+}
+
+// Windows' own decoder writes past its buffer on these; bmpsuite's damaged RLE files are of
+// each kind. A 4 x 2 RLE8 picture (RLE4 where said) with one bad code each.
+TEST(DecodeBmp, RleGoingPastItsRowOrThePictureIsDamage) {
+  struct DamageCase {
+    const char* what;
+    std::uint16_t bits;
+    std::string stream;
+  };
+  const DamageCase cases[] = {
+      {"a run past the row", 8, Bytes({3, 1, 2, 2, 0, 0, 4, 1, 0, 1})},
+      {"a run past the row (RLE4)", 4, Bytes({5, 0x12, 0, 0, 4, 0x11, 0, 1})},
+      {"literal pixels past the row", 8, Bytes({2, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+      {"literal pixels past the row (RLE4)", 4, Bytes({0, 5, 0x12, 0x34, 0x10, 0, 0, 1})},
+      {"a jump right past the row", 8, Bytes({2, 1, 0, 2, 3, 0, 0, 1})},
+      {"a jump below the picture", 8, Bytes({0, 2, 0, 2, 1, 1, 0, 1})},
+      {"a run once the row is full", 8, Bytes({4, 1, 1, 2, 0, 0, 0, 1})},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint32_t> palette = kRlePalette;
+    palette.resize(c.bits == 4 ? 16 : palette.size(), 0);
+    const PictureLoadResult r =
+        Decode(MakeBmp({40, 4, 2, c.bits, c.bits == 4 ? 2u : 1u, palette, -1, {}, c.stream}));
+    EXPECT_EQ(r.error, PictureError::Corrupt) << r.reason;
+    EXPECT_TRUE(r.picture.image.isNull());
+  }
+  // The same codes that end exactly at the row's end are fine.
+  const PictureLoadResult ok = Decode(
+      MakeBmp({40, 4, 2, 8, 1, kRlePalette, -1, {}, Bytes({2, 1, 0, 2, 2, 0, 0, 0, 4, 3, 0, 1})}));
+  ASSERT_EQ(ok.error, PictureError::None) << ok.reason;
+  ExpectRows(ok.picture.image, {{B, B, B, B}, {R, R, K, K}});
+}
+
+// A picture larger than 4 megapixels must have the RLE data to paint it (at most 255 pixels per
+// two bytes): a few bytes claiming 14000 x 14000 black pixels are refused before any pixel
+// memory is taken, as is a file cut short, whatever it claims.
+TEST(DecodeBmp, RleMemoryIsBoundedByWhatTheDataCanPaint) {
+  struct SizeCase {
+    const char* what;
+    std::int32_t width, height;
+    std::string stream;
+    PictureError error;
+  };
+  std::string rows;  // 3000 x 2000 in full runs: 12 codes of 250 and an end of line per row
+  for (int y = 0; y < 2000; ++y) {
+    for (int k = 0; k < 12; ++k) rows += Bytes({250, 2});
+    rows += Bytes({0, 0});
+  }
+  const SizeCase cases[] = {
+      {"120 bytes claiming 14000 x 14000", 14000, 14000, std::string(116, '\0') + Bytes({0, 1}),
+       PictureError::Corrupt},
+      {"a small picture claims what it likes", 2000, 2000, Bytes({0, 1}), PictureError::None},
+      {"6 megapixels painted in full runs", 3000, 2000, rows + Bytes({0, 1}), PictureError::None},
+      {"cut short, 6 megapixels", 3000, 2000, rows.substr(0, rows.size() / 2),
+       PictureError::Corrupt},
+  };
+  // The fuzzer's 80-byte RLE8 file that claims 2424836 x 3 pixels.
+  const PictureLoadResult strip =
+      LoadPicture(test::FixturePath("fixtures/pictures/fuzz_rle8_wide_strip.bmp"), 640, 480);
+  EXPECT_EQ(strip.error, PictureError::Corrupt) << strip.reason;
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const PictureLoadResult r =
+        Decode(MakeBmp({40, c.width, c.height, 8, 1, kRlePalette, -1, {}, c.stream}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.error, c.error) << r.reason;
   }
 }
 

@@ -17,6 +17,7 @@ using test::ExifTiff;
 using test::MakeJpeg;
 using test::QuadImage;
 using test::WithApp1Exif;
+using test::WithJpegFrameSize;
 
 constexpr QRgb kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 
@@ -316,35 +317,34 @@ TEST(DecodeJpeg, FortyEightAndOneHundredMegapixelsLoad) {
   EXPECT_EQ(r.picture.Height, 10000);
 }
 
-// Rewrites the frame header's height and width.
-std::string WithFrameSize(std::string jpeg, int width, int height) {
-  const std::size_t sof = jpeg.find("\xFF\xC0");
-  EXPECT_NE(sof, std::string::npos);
-  jpeg[sof + 5] = static_cast<char>(height >> 8);
-  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(width >> 8);
-  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-  return jpeg;
-}
-
 TEST(DecodeJpeg, SizeIsCheckedBeforeAnyPixelMemory) {
   const std::string small = MakeJpeg(QuadImage(), TJSAMP_444);
-  EXPECT_EQ(Decode(WithFrameSize(small, 65535, 65535)).error, PictureError::TooLarge);
-  EXPECT_EQ(Decode(WithFrameSize(small, 20000, 10001)).error, PictureError::TooLarge);
+  EXPECT_EQ(Decode(WithJpegFrameSize(small, 65535, 65535)).error, PictureError::TooLarge);
+  EXPECT_EQ(Decode(WithJpegFrameSize(small, 20000, 10001)).error, PictureError::TooLarge);
   // Exactly the limit passes; the data for 32 x 16 pixels then runs out.
-  EXPECT_EQ(Decode(WithFrameSize(small, 20000, 10000), 64, 64).error, PictureError::Corrupt);
+  EXPECT_EQ(Decode(WithJpegFrameSize(small, 20000, 10000), 64, 64).error, PictureError::Corrupt);
 }
 
 TEST(DecodeJpeg, TruncatedOrDamagedFiles) {
   const std::string whole = GreyJpeg(256, 256);
-  for (std::size_t keep : {whole.size() * 6 / 10, whole.size() - 2, std::size_t{200},
-                           std::size_t{100}, std::size_t{20}, std::size_t{3}}) {
+  for (std::size_t keep : {whole.size() * 6 / 10, std::size_t{200}, std::size_t{100},
+                           std::size_t{20}, std::size_t{3}}) {
     const PictureLoadResult r = Decode(whole.substr(0, keep));
     EXPECT_EQ(r.error, PictureError::Corrupt) << keep << " of " << whole.size();
     EXPECT_TRUE(r.picture.image.isNull());
   }
   const std::string progressive = MakeJpeg(QuadImage(), TJSAMP_420, 95, TJFLAG_PROGRESSIVE);
   EXPECT_EQ(Decode(progressive.substr(0, progressive.size() * 2 / 3)).error, PictureError::Corrupt);
+
+  // Only the final EOI marker missing, every scan whole: the same pixels as the whole file
+  // (djpeg agrees), baseline and progressive.
+  for (const std::string& file : {whole, progressive}) {
+    const PictureLoadResult full = Decode(file);
+    ASSERT_EQ(full.error, PictureError::None) << full.reason;
+    const PictureLoadResult noEoi = Decode(file.substr(0, file.size() - 2));
+    ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
+    EXPECT_EQ(noEoi.picture.image, full.picture.image);
+  }
 
   // Stray bytes before the end marker: libjpeg warns, viewers show the picture, so do we.
   const std::string stray = whole.substr(0, whole.size() - 2) + "\x12\x34\xFF\xD9";

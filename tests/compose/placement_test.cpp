@@ -400,11 +400,18 @@ TEST(Resample, BothOrdersOfThePassesMatchTheFilter) {
 // source row across its whole width for each of the 480 rows (billions of sums; the drop
 // never ended). Resampled across first, it takes a few million.
 TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
-  const std::filesystem::path fixture =
-      test::FixturePath("fixtures/pictures/fuzz_rle8_wide_strip.bmp");
-  const PictureLoadResult loaded = LoadPicture(fixture, 640, 480, false);
-  ASSERT_EQ(loaded.error, PictureError::None) << loaded.reason;
-  ASSERT_EQ(loaded.picture.image.size(), QSize(2424836, 3));
+  // The shape of a strip the fuzzer found (as an RLE8 file, now refused for claiming more
+  // pixels than its data could paint), with a pattern of its own.
+  PictureLoadResult loaded;
+  loaded.picture.image = QImage(2424836, 3, QImage::Format_RGB32);
+  ASSERT_FALSE(loaded.picture.image.isNull());
+  for (int y = 0; y < 3; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(loaded.picture.image.scanLine(y));
+    for (int x = 0; x < 2424836; ++x)
+      row[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 2654435761u) >> 8 ^ y * 0x50A0F0u);
+  }
+  loaded.picture.Width = 2424836;
+  loaded.picture.Height = 3;
   Board board;
   ASSERT_TRUE(board.Resize(640, 480));
   const auto start = std::chrono::steady_clock::now();

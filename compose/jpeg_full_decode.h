@@ -1,0 +1,28 @@
+#pragma once
+// JPEG decoding through libjpeg's full API, for the chroma samplings that libturbojpeg's
+// simple API cannot name (Y 3x1, 4x1, 1x3 and other factor sets). The same rules as the
+// libturbojpeg path: reduced by DCT scaling, any lost picture data is damage.
+
+#include <QImage>
+#include <cstddef>
+#include <string>
+
+#include "compose/picture.h"
+
+namespace morvi {
+
+struct JpegFullDecode {
+  QImage image;  // Format_RGB32, or 4 bytes C, M, Y, K per pixel when `cmyk`
+  bool cmyk = false;
+  PictureError error = PictureError::None;
+  std::string reason;
+};
+
+// Decodes a whole JPEG held in memory at 1/denom of its size (denom 1, 2, 4 or 8).
+JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int denom);
+
+// Whether a libjpeg warning leaves the picture whole (extraneous bytes, an unknown JFIF
+// revision, ...) rather than telling of lost picture data.
+bool JpegWarningIsFormality(const char* message);
+
+}  // namespace morvi

@@ -1,0 +1,50 @@
+#pragma once
+// What a JPEG file costs to decode, read from its markers alone (no Qt, no libjpeg): its
+// frame, every scan, the coefficient memory a multi-scan decode holds, and whether the file
+// ends where it should. Decoding is refused up front when these exceed the budget below,
+// so that no file makes the decoder run for minutes or take gigabytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace morvi {
+
+// Limits of a decode, whatever the board. A progressive photo from a camera has about 10
+// scans; libjpeg's own progression has 10 (colour) or 6 (grey).
+inline constexpr int kMaxJpegScans = 100;
+// A progressive or multi-scan JPEG keeps every DCT coefficient of the picture in memory
+// (2 bytes each) until its last scan: 256 MiB hold about 89 megapixels at 4:2:0 chroma,
+// 44 at 4:4:4 and 134 in grey.
+inline constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t{256} << 20;
+// Blocks of 8 x 8 coefficients that all scans together make the entropy decoder visit: every
+// scan walks every block of its components, however little data it carries. 100 million take
+// about 1.7 s (libjpeg-turbo, 100 scans of an 8000 x 8000 grey picture); a 200-megapixel
+// baseline photo at 4:2:0 is 4.7 million, a 50-megapixel progressive one about 6 million.
+inline constexpr std::uint64_t kMaxJpegScanBlocks = 100'000'000;
+
+struct JpegStructure {
+  bool frameFound = false;
+  bool progressive = false;
+  bool arithmetic = false;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  int components = 0;
+  int scans = 0;
+  // Coefficient memory of a decode that buffers the whole picture (progressive, or more than
+  // one scan); 0 for a single-scan sequential file, which is decoded row by row.
+  std::uint64_t coefficientBytes = 0;
+  std::uint64_t scanBlocks = 0;  // blocks visited by all scans together
+  bool endsWithEoi = false;      // an EOI marker follows the last scan
+  // Every coefficient of every component is in some scan at full precision (progressive),
+  // or every component is in some scan (sequential): no scan is missing from the file.
+  bool scansComplete = false;
+  bool cutInHeader = false;  // the file ends inside a marker segment
+};
+
+JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size);
+
+// Empty when the structure is within the limits above; otherwise why not, for the message.
+std::string JpegBudgetRefusal(const JpegStructure& structure);
+
+}  // namespace morvi

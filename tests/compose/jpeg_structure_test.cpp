@@ -1,0 +1,179 @@
+// The decode budget of JPEG files, read from their markers, and the files it refuses.
+
+#include "compose/jpeg_structure.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <QImage>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compose/picture_jpeg.h"
+#include "tests/compose/picture_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace morvi {
+namespace {
+
+using test::MakeJpeg;
+using test::WithJpegFrameSize;
+
+JpegStructure Structure(const std::string& jpeg) {
+  return ReadJpegStructure(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+}
+
+PictureLoadResult Decode(const std::string& jpeg) {
+  return DecodeJpeg(reinterpret_cast<const uchar*>(jpeg.data()), jpeg.size(), 640, 480);
+}
+
+QImage Photo(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x ^ y) & 255));
+  return image;
+}
+
+std::string Progressive(int subsampling) {
+  return MakeJpeg(Photo(64, 48), subsampling, 90, TJFLAG_PROGRESSIVE);
+}
+
+// The offset of the last start-of-scan marker.
+std::size_t LastScan(const std::string& jpeg) { return jpeg.rfind("\xFF\xDA"); }
+
+// The last scan repeated `times` more times before the end marker.
+std::string WithExtraScans(const std::string& jpeg, int times) {
+  const std::size_t last = LastScan(jpeg);
+  const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);
+  std::string out = jpeg.substr(0, jpeg.size() - 2);
+  for (int i = 0; i < times; ++i) out += scan;
+  return out + "\xFF\xD9";
+}
+
+TEST(ReadJpegStructure, ScansCoefficientsAndTheEnd) {
+  const std::string baseline = MakeJpeg(Photo(64, 48), TJSAMP_420, 90);
+  JpegStructure s = Structure(baseline);
+  EXPECT_TRUE(s.frameFound);
+  EXPECT_FALSE(s.progressive);
+  EXPECT_EQ(s.width, 64);
+  EXPECT_EQ(s.height, 48);
+  EXPECT_EQ(s.scans, 1);
+  EXPECT_EQ(s.coefficientBytes, 0u);  // decoded row by row
+  // 4 x 3 MCUs of 16 x 16 px: 4 luma and 2 chroma blocks each.
+  EXPECT_EQ(s.scanBlocks, 4u * 3 * 6);
+  EXPECT_TRUE(s.endsWithEoi);
+  EXPECT_TRUE(s.scansComplete);
+
+  s = Structure(Progressive(TJSAMP_420));
+  EXPECT_TRUE(s.progressive);
+  EXPECT_GT(s.scans, 5);
+  EXPECT_EQ(s.coefficientBytes, 4u * 3 * 6 * 64 * 2);
+  EXPECT_TRUE(s.endsWithEoi);
+  EXPECT_TRUE(s.scansComplete);
+
+  const std::string progressive = Progressive(TJSAMP_444);
+  s = Structure(progressive.substr(0, progressive.size() - 2));
+  EXPECT_FALSE(s.endsWithEoi);
+  EXPECT_TRUE(s.scansComplete);
+  s = Structure(progressive.substr(0, LastScan(progressive)));
+  EXPECT_FALSE(s.scansComplete);
+  EXPECT_FALSE(s.cutInHeader);
+  s = Structure(progressive.substr(0, LastScan(progressive) + 5));
+  EXPECT_TRUE(s.cutInHeader);
+}
+
+// Hostile files: each is refused quickly with its reason, before any pixel memory is taken.
+struct HostileCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  PictureError error;
+  const char* detail;  // a phrase of the reason
+};
+
+const std::vector<HostileCase>& HostileCases() {
+  static const std::vector<HostileCase> cases = {
+      {"TooManyScans", [] { return WithExtraScans(Progressive(TJSAMP_420), 100); },
+       PictureError::TooComplex, "scans"},
+      {"CoefficientsBeyondTheBudget",
+       [] { return WithJpegFrameSize(Progressive(TJSAMP_420), 12000, 12000); },
+       PictureError::TooComplex, "MiB of coefficients"},
+      {"ScanBlocksBeyondTheBudget",
+       [] {
+         const std::string grey = Progressive(TJSAMP_GRAY);
+         return WithJpegFrameSize(WithExtraScans(grey, kMaxJpegScans - Structure(grey).scans),
+                                  10000, 10000);
+       },
+       PictureError::TooComplex, "blocks"},
+      {"CutBetweenScans",
+       [] {
+         const std::string p = Progressive(TJSAMP_420);
+         return p.substr(0, LastScan(p));
+       },
+       PictureError::Corrupt, "scans missing"},
+      {"CutInsideAScanHeader",
+       [] {
+         const std::string p = Progressive(TJSAMP_420);
+         return p.substr(0, LastScan(p) + 6);
+       },
+       PictureError::Corrupt, "cut short"},
+      {"CutInsideTheLastScan",
+       [] {
+         const std::string p = Progressive(TJSAMP_444);
+         return p.substr(0, (LastScan(p) + p.size()) / 2);
+       },
+       PictureError::Corrupt, ""},
+      {"OddSamplingCut",
+       [] {
+         const std::string odd =
+             test::ReadFile(test::FixturePath("fixtures/pictures/im_sampling31.jpg"));
+         return odd.substr(0, odd.size() * 6 / 10);
+       },
+       PictureError::Corrupt, ""},
+      {"OddSamplingClaimingTooMuch",
+       [] {
+         const std::string odd =
+             test::ReadFile(test::FixturePath("fixtures/pictures/im_sampling31.jpg"));
+         return WithExtraScans(odd, 200);
+       },
+       PictureError::TooComplex, "scans"},
+  };
+  return cases;
+}
+
+class HostileJpeg : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HostileJpeg, IsRefusedQuicklyWithItsReason) {
+  const HostileCase& c = HostileCases()[GetParam()];
+  const std::string bytes = c.bytes();
+  const auto start = std::chrono::steady_clock::now();
+  const PictureLoadResult r = Decode(bytes);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(r.error, c.error) << r.reason;
+  EXPECT_NE(r.reason.find(c.detail), std::string::npos) << r.reason;
+  EXPECT_TRUE(r.picture.image.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileJpeg,
+                         ::testing::Range<std::size_t>(0, HostileCases().size()),
+                         [](const auto& row) { return HostileCases()[row.param].name; });
+
+// The same files within the limits decode: the whole odd-sampling fixture, and without its
+// end marker.
+TEST(HostileJpegNeighbours, FilesJustWithinTheBudgetDecode) {
+  const std::string odd = test::ReadFile(test::FixturePath("fixtures/pictures/im_sampling31.jpg"));
+  const PictureLoadResult whole = Decode(odd);
+  ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
+  const PictureLoadResult noEoi = Decode(odd.substr(0, odd.size() - 2));
+  ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
+  EXPECT_EQ(noEoi.picture.image, whole.picture.image);
+  const std::string grey = Progressive(TJSAMP_GRAY);
+  const std::string many = WithExtraScans(grey, kMaxJpegScans - Structure(grey).scans);
+  EXPECT_EQ(Structure(many).scans, kMaxJpegScans);
+  EXPECT_TRUE(JpegBudgetRefusal(Structure(many)).empty());
+}
+
+}  // namespace
+}  // namespace morvi
