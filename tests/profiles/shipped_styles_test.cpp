@@ -1,6 +1,8 @@
 // The style files that come with the program: Windows-style text, a complete identification,
 // only known keys, sane values, and a calendar block that fits the board each is made for.
 
+#include "tests/support/shipped_styles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,15 +25,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-struct Shipped {
-  const char* file;
-  int boardWidth, boardHeight;  // the smallest board the style is made for
-};
+using test::kShipped;
+using test::Shipped;
 
-const Shipped kShipped[] = {
-    {"basic.style", 1024, 768}, {"large4k.style", 3840, 2160}, {"light.style", 1024, 768},
-    {"mobile.style", 240, 320}, {"outline.style", 1024, 768},  {"side.style", 1024, 768},
-};
+// A key's value as the file holds it (CP932 bytes, not cut), or nullopt.
+std::optional<std::string> RawValue(const std::string& bytes, const std::string& section,
+                                    const std::string& key) {
+  std::istringstream lines(bytes);
+  std::string line, current;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      current = line.substr(1, line.find(']') - 1);
+    } else if (current == section && line.rfind(key + "=", 0) == 0) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 const std::map<std::string, std::set<std::string>>& KnownKeys() {
   static const std::map<std::string, std::set<std::string>> keys = {
@@ -107,46 +119,23 @@ TEST(ShippedStyles, HaveACompleteJapaneseIdentification) {
     ASSERT_TRUE(ReadStyleInfo(test::SourceDataDir() / s.file, info));
     EXPECT_FALSE(info.Name.empty());
     EXPECT_FALSE(info.User.empty());
-    // Japanese: some character beyond ASCII; short enough for the 254-byte buffer.
+    // Japanese: some character beyond ASCII; short enough for the 254-byte buffer. Measured
+    // in the file, before the reader cuts what is longer, and read back whole.
     EXPECT_NE(std::count_if(info.Info.begin(), info.Info.end(),
                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
               0);
-    EXPECT_LE(Utf8ToCp932(info.Info).value_or(std::string(255, 'x')).size(), 254u);
+    const std::optional<std::string> raw =
+        RawValue(test::ReadFile(test::SourceDataDir() / s.file), "StyleInfo", "Info");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_LE(raw->size(), 254u);
+    EXPECT_EQ(Utf8ToCp932(info.Info), *raw) << "the reader cut the Info text";
     EXPECT_TRUE(names.insert(info.Name).second) << "two styles named " << info.Name;
   }
 }
 
-// The block's outer size for the largest months (6 week rows), as the calendar measures it.
-struct Block {
-  double width, height;
-};
-
-Block MeasureBlock(const Style& st) {
-  const double s = st.Fonts[0].Size, t = st.Fonts[1].Size;
-  const int months = st.SpanTo - st.SpanFrom + 1;
-  const int rows = 6;
-  const double monthWidth = 6 * (s + st.SpaceDayWidth) + s;
-  const double monthHeight = s * rows + (rows - 1) * st.SpaceDayHeight + t + st.SpaceTitleHeight;
-  Block b{};
-  if (st.Direction) {
-    b.width = monthWidth;
-    b.height = months * (monthHeight + st.SpaceMonthHeight);
-  } else {
-    b.width = months * (monthWidth + st.SpaceMonthWidth);
-    b.height = monthHeight;
-  }
-  const int decoration = st.Decoration == 1 ? 1 : st.Decoration == 2 ? 2 : 0;
-  b.width += decoration + 2 * st.SpaceWidth;
-  b.height += decoration + 2 * st.SpaceHeight;
-  return b;
-}
-
-double Place(int start, double board, double size) {
-  if (start == -999) return std::trunc((board - size) / 2);
-  return start >= 0 ? start : board - size - 1;
-}
-
-TEST(ShippedStyles, LoadWithSaneValuesAndFitTheirBoard) {
+// Whether each block fits its board is tested on the calendar's own layout, in
+// tests/compose/shipped_layout_test.cpp.
+TEST(ShippedStyles, LoadWithSaneValues) {
   const std::set<std::string> faces = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝",
                                        "MS UI Gothic"};
   for (const Shipped& sh : kShipped) {
@@ -173,14 +162,6 @@ TEST(ShippedStyles, LoadWithSaneValuesAndFitTheirBoard) {
     // The title "2026/12" (seven characters of half the title height) fits over its month.
     const double s = st.Fonts[0].Size, t = st.Fonts[1].Size;
     EXPECT_LE(7 * std::nearbyint(t / 2), 6 * (s + st.SpaceDayWidth) + s);
-
-    const Block b = MeasureBlock(st);
-    const double left = Place(st.StartLeft, sh.boardWidth, b.width);
-    const double top = Place(st.StartTop, sh.boardHeight, b.height);
-    EXPECT_GE(left, 0);
-    EXPECT_GE(top, 0);
-    EXPECT_LE(left + b.width, sh.boardWidth);
-    EXPECT_LE(top + b.height, sh.boardHeight);
   }
 }
 
