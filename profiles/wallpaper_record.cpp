@@ -20,8 +20,8 @@ WallpaperRecord LoadWallpaperRecord(const std::filesystem::path& settingsFile,
   return record;
 }
 
-ProfileWriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile,
-                                       std::string_view desktop, const WallpaperRecord& record) {
+WriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile, std::string_view desktop,
+                                const WallpaperRecord& record) {
   const std::string name(desktop);
   const std::string session = EncodePathValue(record.session);
   // One INI value holds 254 bytes; a session name is a socket path or a display name.

@@ -25,7 +25,7 @@ struct WallpaperRecord {
 WallpaperRecord LoadWallpaperRecord(const std::filesystem::path& settingsFile,
                                     std::string_view desktop);
 // Both keys in one atomic write; the record's `known` is not stored (a saved record is known).
-ProfileWriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile,
-                                       std::string_view desktop, const WallpaperRecord& record);
+WriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile, std::string_view desktop,
+                                const WallpaperRecord& record);
 
 }  // namespace morvi
