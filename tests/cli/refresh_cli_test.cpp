@@ -14,8 +14,8 @@
 #include "app/messages.h"
 #include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
-#include "tests/support/qt_environment.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
 
 // One for the whole binary (the other test files use it too).
