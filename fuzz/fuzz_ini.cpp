@@ -17,13 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = fuzz::WriteInput("fuzz.ini", data, size);
   const std::string before = ReadProfileString("Setting", "Quality", "dflt", file);
   const std::string other = ReadProfileString("Other", "Key", "dflt", file);
-  // The 254-byte limit counts bytes of the file's own encoding.
+  // The 254-byte limit counts bytes of Shift_JIS, whatever the file's encoding.
   const DecodedText input = DecodeFileText({reinterpret_cast<const char*>(data), size});
-  if (input.encoding != TextEncoding::Cp932 && before.size() > 254) std::abort();
-  if (input.encoding == TextEncoding::Cp932) {
-    const auto bytes = Utf8ToCp932(before);
-    if (bytes && bytes->size() > 254) std::abort();
-  }
+  if (Utf8PrefixWithinCp932Bytes(before, 254).size() != before.size()) std::abort();
 
   if (WriteProfileString("Setting", "PictureType", "2", file).ok) {
     if (ReadProfileString("Setting", "PictureType", "", file) != "2") std::abort();
