@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_paths.h"
 #include "app/drop_pipeline.h"
 #include "app/drop_request.h"
+#include "cli/verbs.h"
 
 namespace morvi::cli {
 
@@ -17,6 +20,11 @@ namespace morvi::cli {
 // otherwise the display that is named (QT_QPA_PLATFORM, WAYLAND_DISPLAY, DISPLAY), and
 // offscreen when none is named or the named one cannot be used.
 std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
+
+// The start of a verb: "--help" (or "-h") alone prints `usage` and gives 0; arguments that
+// `parse` refuses (it gives why) print the reason and the usage and give 2; nullopt: go on.
+std::optional<int> HelpOrBadArguments(const char* name, const char* usage, const Args& args,
+                                      const std::function<std::optional<std::string>()>& parse);
 
 // `text` with the message boxes' CR LF line breaks as plain LF.
 std::string Plain(std::string text);

@@ -161,15 +161,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 int RunCompose(const Args& args, const AppLayout& layout) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
-    return 0;
-  }
   ComposeOptions options;
-  if (const std::optional<std::string> error = Parse(args, options)) {
-    std::cerr << kName << ": " << *error << "\n\n" << kUsage;
-    return 2;
-  }
+  if (const std::optional<int> exit =
+          HelpOrBadArguments(kName, kUsage, args, [&] { return Parse(args, options); }))
+    return *exit;
 
   // Without a display it runs offscreen; with one, --preview can open the picture.
   CliDrop drop{kName, false, {}, {}};

@@ -102,15 +102,10 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
 }  // namespace
 
 int RunRefresh(const Args& args, const AppLayout& layout) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
-    return 0;
-  }
   RefreshOptions options;
-  if (const std::optional<std::string> error = Parse(args, options)) {
-    std::cerr << kName << ": " << *error << "\n\n" << kUsage;
-    return 2;
-  }
+  if (const std::optional<int> exit =
+          HelpOrBadArguments(kName, kUsage, args, [&] { return Parse(args, options); }))
+    return *exit;
   const std::chrono::year_month_day today = options.today.value_or(LocalToday());
   const std::chrono::year_month month = today.year() / today.month();
 

@@ -229,18 +229,6 @@ std::vector<SectionScan> ScanSections(std::string_view bytes, std::size_t start,
   return scans;
 }
 
-bool IsAscii(std::string_view s) {
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080u) return false;
-  }
-  for (; i < s.size(); ++i)
-    if (Byte(s[i]) >= 0x80) return false;
-  return true;
-}
-
 bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }
 
 // The text in the file's encoding; nullopt when that encoding cannot hold it.

@@ -32,6 +32,8 @@ TextEncoding DetectTextEncoding(std::string_view bytes);
 DecodedText DecodeFileText(std::string_view bytes);
 
 bool IsValidUtf8(std::string_view bytes);
+// No byte at or above 0x80: both readings agree.
+bool IsAscii(std::string_view bytes);
 
 // `bytes` with every sequence that is not UTF-8 replaced by U+FFFD, one per byte; clears
 // `lossless` when there was one.

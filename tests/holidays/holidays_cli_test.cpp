@@ -16,10 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using CliRun = test::ProgramRun;
-
-CliRun RunCli(const fs::path& exe, const std::vector<std::string>& args) {
-  return test::RunProgram(exe, args);
-}
+using test::RunProgram;
 
 fs::path BuiltCli() { return test::BinDir() / "morvi-cli"; }
 
@@ -32,7 +29,7 @@ class CliCopy {
     if (holidayFile) test::WriteFile(dir_ / "morvi.dat", *holidayFile);
   }
   CliRun Run(const std::vector<std::string>& args) const {
-    return RunCli(dir_ / "morvi-cli", args);
+    return RunProgram(dir_ / "morvi-cli", args);
   }
   std::string HolidayFilePath() const {
     return (fs::canonical(dir_.path()) / "morvi.dat").string();
@@ -52,7 +49,7 @@ std::string Expected(int year) {
 }
 
 TEST(HolidaysCli, Year2026) {
-  const CliRun run = RunCli(BuiltCli(), {"holidays", "2026"});
+  const CliRun run = RunProgram(BuiltCli(), {"holidays", "2026"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
@@ -85,24 +82,24 @@ std::string Expected(int first, int last) {
 
 TEST(HolidaysCli, EveryYearFrom1955To2050IsTheLaw) {
   for (int year = 1955; year <= 2050; ++year) {
-    const CliRun run = RunCli(BuiltCli(), {"holidays", std::to_string(year)});
+    const CliRun run = RunProgram(BuiltCli(), {"holidays", std::to_string(year)});
     EXPECT_EQ(run.exitCode, 0) << year;
     EXPECT_EQ(run.out, Expected(year)) << year;
   }
 }
 
 TEST(HolidaysCli, SpanOfYears) {
-  const CliRun run = RunCli(BuiltCli(), {"holidays", "1955", "2050"});
+  const CliRun run = RunProgram(BuiltCli(), {"holidays", "1955", "2050"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, Expected(1955, 2050));
-  EXPECT_EQ(RunCli(BuiltCli(), {"holidays", "2026", "2026.0"}).out, Expected(2026));
+  EXPECT_EQ(RunProgram(BuiltCli(), {"holidays", "2026", "2026.0"}).out, Expected(2026));
 }
 
 // The shipped file against the list kept from the Cabinet Office's (Shift_JIS, CR LF, with
 // its header), as a user checks it.
 TEST(HolidaysCli, CheckShippedFileAgainstPublishedList) {
-  const CliRun run = RunCli(
+  const CliRun run = RunProgram(
       BuiltCli(), {"holidays", "--check", test::FixturePath("holidays/data/holiday_jp.csv")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
@@ -157,7 +154,7 @@ TEST(HolidaysCli, CheckWithABadList) {
       {dir.path().string(), "morvi-cli holidays: cannot read " + dir.path().string() + "\n"},
   };
   for (const BadList& c : cases) {
-    const CliRun run = RunCli(BuiltCli(), {"holidays", "--check", c.path});
+    const CliRun run = RunProgram(BuiltCli(), {"holidays", "--check", c.path});
     EXPECT_EQ(run.exitCode, 1) << c.path;
     EXPECT_EQ(run.out, "") << c.path;
     EXPECT_EQ(run.err, c.err);
@@ -224,7 +221,7 @@ TEST(HolidaysCli, BadArguments) {
       {"holidays", ""},
   };
   for (const std::vector<std::string>& args : cases) {
-    const CliRun run = RunCli(BuiltCli(), args);
+    const CliRun run = RunProgram(BuiltCli(), args);
     EXPECT_EQ(run.exitCode, 2) << args.back();
     EXPECT_EQ(run.out, "") << args.back();
     EXPECT_NE(run.err, "") << args.back();

@@ -16,10 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using CliRun = test::ProgramRun;
-
-CliRun RunCli(const fs::path& exe, const std::vector<std::string>& args) {
-  return test::RunProgram(exe, args);
-}
+using test::RunProgram;
 
 // The program copied into a folder of our own, which is where it looks for style files.
 class CliCopy {
@@ -32,7 +29,7 @@ class CliCopy {
     test::WriteFile(dir_ / name, bytes);
   }
   CliRun Run(const std::vector<std::string>& args) const {
-    return RunCli(dir_ / "morvi-cli", args);
+    return RunProgram(dir_ / "morvi-cli", args);
   }
 
  private:
@@ -40,7 +37,7 @@ class CliCopy {
 };
 
 TEST(StylesCli, PrintsTheBundledStylesInListOrder) {
-  const CliRun run = RunCli(test::BinDir() / "morvi-cli", {"styles"});
+  const CliRun run = RunProgram(test::BinDir() / "morvi-cli", {"styles"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   std::string expected;
@@ -82,7 +79,7 @@ TEST(StylesCli, NoStylesPrintNothing) {
 }
 
 TEST(StylesCli, RefusesArguments) {
-  const CliRun run = RunCli(test::BinDir() / "morvi-cli", {"styles", "extra"});
+  const CliRun run = RunProgram(test::BinDir() / "morvi-cli", {"styles", "extra"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err, "");
