@@ -68,20 +68,20 @@ chr::year_month_day DateOf(int64_t dayNumber) {
 // The month `offset` months after the base month, or nothing when its year is out of range.
 std::optional<MonthGrid> GridOf(const Style& style, int64_t offset) {
   const int64_t index = int64_t{style.Year} * 12 + (int64_t{style.Month} - 1) + offset;
-  const int64_t y = FloorDiv(index, 12);
-  if (y < kMinCalendarYear || y > kMaxCalendarYear) return std::nullopt;
-  MonthGrid g;
-  g.year = static_cast<int>(y);
-  g.month = static_cast<unsigned>(index - y * 12 + 1);
-  const chr::year_month ym{chr::year{g.year}, chr::month{g.month}};
-  g.first = DayNumber(ym);
-  g.next = DayNumber(ym + chr::months{1});
-  g.previous = DayNumber(ym - chr::months{1});
-  g.start = g.first - chr::weekday{chr::sys_days{chr::days{g.first}}}.c_encoding();
+  const int64_t year = FloorDiv(index, 12);
+  if (year < kMinCalendarYear || year > kMaxCalendarYear) return std::nullopt;
+  MonthGrid grid;
+  grid.year = static_cast<int>(year);
+  grid.month = static_cast<unsigned>(index - year * 12 + 1);
+  const chr::year_month month{chr::year{grid.year}, chr::month{grid.month}};
+  grid.first = DayNumber(month);
+  grid.next = DayNumber(month + chr::months{1});
+  grid.previous = DayNumber(month - chr::months{1});
+  grid.start = grid.first - chr::weekday{chr::sys_days{chr::days{grid.first}}}.c_encoding();
   for (int r = 0; r < 6; ++r) {
-    if (g.RowShown(r)) g.rows = r + 1;
+    if (grid.RowShown(r)) grid.rows = r + 1;
   }
-  return g;
+  return grid;
 }
 
 // Cuts a UTF-8 face name to what the 32-byte LOGFONT field holds in CP932 before its NUL,
