@@ -50,16 +50,6 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* text, QRect rect) {
   return box;
 }
 
-// A file URL's path as the bytes it names. toLocalFile() would decode them as UTF-8 and turn
-// a Shift_JIS name into U+FFFD; the percent-encoded form keeps every byte.
-std::string LocalFileBytes(const QUrl& url) {
-  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-  const QString host = url.host();
-  if (!host.isEmpty() && host != QLatin1String("localhost"))
-    return ToPath(url.toLocalFile()).string();  // //host/share
-  return path.toStdString();
-}
-
 // A size box's text with full-width digits ("１０２４" from a Japanese input method) and other
 // compatibility forms as their plain ASCII counterparts.
 std::string SizeBoxText(const QLineEdit& edit) {
@@ -312,7 +302,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
 bool frmMain::HandleDrop(const QMimeData& mime) {
   std::vector<std::string> files;
   for (const QUrl& url : mime.urls())
-    if (url.isLocalFile()) files.push_back(LocalFileBytes(url));
+    if (url.isLocalFile()) files.push_back(PathOfFileUrl(url).string());
   return StartRun(std::move(files));
 }
 

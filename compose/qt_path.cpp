@@ -44,4 +44,10 @@ QUrl FileUrl(const std::filesystem::path& absolutePath) {
       QUrl::StrictMode);
 }
 
+std::filesystem::path PathOfFileUrl(const QUrl& url) {
+  const QString host = url.host();
+  if (!host.isEmpty() && host != QLatin1String("localhost")) return ToPath(url.toLocalFile());
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 }  // namespace morvi

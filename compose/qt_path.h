@@ -24,5 +24,8 @@ std::string OpenFileByBytes(QFile& file, const std::filesystem::path& path,
 // A file:// URL for an absolute path. A UTF-8 name gives QUrl::fromLocalFile's URL; any other
 // keeps its bytes percent-encoded, so the URL still names the file.
 QUrl FileUrl(const std::filesystem::path& absolutePath);
+// The file a local file URL names, as the bytes it holds: toLocalFile() would decode them as
+// UTF-8 and turn a Shift_JIS name into U+FFFD. A URL with a host gives "//host/share/...".
+std::filesystem::path PathOfFileUrl(const QUrl& url);
 
 }  // namespace morvi

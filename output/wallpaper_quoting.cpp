@@ -116,7 +116,7 @@ std::string LocalFileOfUri(std::string_view uri) {
   const QUrl url = QUrl::fromEncoded(QByteArray(uri.data(), static_cast<qsizetype>(uri.size())),
                                      QUrl::StrictMode);
   if (!url.isValid() || !url.isLocalFile()) return {};
-  return url.toLocalFile().toStdString();
+  return PathOfFileUrl(url).string();
 }
 
 std::string JsString(std::string_view text) {

@@ -17,6 +17,7 @@ TEST(QtPath, UnicodeNamesCrossBothWays) {
   for (const char* name : {"/tmp/plain.bmp", "/home/u/壁紙 ツール/写真.jpg", "/a b/%25/#?.png"}) {
     EXPECT_EQ(ToPath(ToQString(name)).native(), name);
     EXPECT_EQ(FileUrl(name), QUrl::fromLocalFile(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(PathOfFileUrl(FileUrl(name)).native(), name);
   }
 }
 
@@ -32,6 +33,12 @@ TEST(QtPath, AShiftJisNameIsOpenedAndAddressedByItsBytes) {
   EXPECT_TRUE(url.endsWith("/%95%5C%8E%A6.bmp")) << url.constData();
   EXPECT_EQ(QByteArray::fromPercentEncoding(FileUrl(file).path(QUrl::FullyEncoded).toLatin1()),
             QByteArray::fromStdString(file.native()));
+  EXPECT_EQ(PathOfFileUrl(FileUrl(file)), file);
+}
+
+TEST(QtPath, AUrlWithAHostNamesTheShare) {
+  EXPECT_EQ(PathOfFileUrl(QUrl("file://server/share/a.bmp")).native(), "//server/share/a.bmp");
+  EXPECT_EQ(PathOfFileUrl(QUrl("file://localhost/tmp/a.bmp")).native(), "/tmp/a.bmp");
 }
 
 TEST(QtPath, AMissingFileSaysWhy) {
