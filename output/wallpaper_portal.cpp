@@ -1,5 +1,18 @@
-// The XDG desktop portal's Wallpaper interface, through gdbus. The portal knows no picture
-// option (desktops show it zoomed), so it is only the fallback.
+// The XDG desktop portal's Wallpaper interface, over D-Bus. The portal knows no picture
+// option (desktops show it zoomed), so it is only the fallback. Its answer comes later, as the
+// Response signal of a request object, and only to the caller's own connection: so the call
+// and the wait happen here, on a connection of our own, not through a tool.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+#include <atomic>
 
 #include "output/wallpaper_backends.h"
 #include "output/wallpaper_quoting.h"
@@ -9,6 +22,35 @@ namespace {
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kRequest = "org.freedesktop.portal.Request";
+
+// Catches the request's Response and ends the wait.
+class ResponseWaiter : public QObject {
+  Q_OBJECT
+ public:
+  explicit ResponseWaiter(QEventLoop& loop) : loop_(loop) {}
+  bool answered = false;
+  uint response = 2;
+
+ public slots:
+  void OnResponse(uint code, const QVariantMap&) {
+    answered = true;
+    response = code;
+    loop_.quit();
+  }
+
+ private:
+  QEventLoop& loop_;
+};
+
+// The request handle the portal will use for `token`: the caller's unique name without ':',
+// '.' as '_'.
+QString RequestPath(const QDBusConnection& bus, const QString& token) {
+  QString sender = bus.baseService();
+  sender.remove(0, 1);
+  sender.replace('.', '_');
+  return QString::fromLatin1(kPortalPath) + "/request/" + sender + "/" + token;
+}
 
 class PortalBackend : public ToolBackend {
  public:
@@ -16,25 +58,79 @@ class PortalBackend : public ToolBackend {
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Portal; }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
-    const auto gdbus = Find("gdbus");
-    if (gdbus.empty())
-      return Unsupported("gdbus is not installed, so the desktop portal cannot be asked");
+    const std::string address = env().Get("DBUS_SESSION_BUS_ADDRESS");
+    if (address.empty() || address.rfind("disabled:", 0) == 0)
+      return Unsupported("no session bus, so the desktop portal cannot be asked");
+    if (!QCoreApplication::instance())
+      return Failed("the desktop portal's answer needs a running application");
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("morvi-portal-%1").arg(++serial);
+    WallpaperResult result =
+        Ask(QDBusConnection::connectToBus(QString::fromStdString(address), name), file);
+    QDBusConnection::disconnectFromBus(name);
+    return result;
+  }
+
+ private:
+  WallpaperResult Ask(QDBusConnection bus, const std::filesystem::path& file) const {
+    if (!bus.isConnected())
+      return Unsupported("the session bus cannot be reached: " +
+                         bus.lastError().message().toStdString());
+    const int timeout = static_cast<int>(env().toolTimeout.count());
     // Not every portal backend has the Wallpaper interface; its version property tells.
-    const ProcessRun probe =
-        Run(gdbus,
-            {"call", "--session", "--dest", kPortal, "--object-path", kPortalPath, "--method",
-             "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.Wallpaper", "version"});
-    if (!probe.Succeeded())
-      return Unsupported(
-          DescribeFailure("no desktop portal with a Wallpaper interface (gdbus)", probe));
-    // The answer is a request handle; the portal applies the picture without asking, since
-    // show-preview is off.
-    const ProcessRun run =
-        Run(gdbus,
-            {"call", "--session", "--dest", kPortal, "--object-path", kPortalPath, "--method",
-             "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "''",
-             GVariantString(FileUri(file)), "{'show-preview': <false>, 'set-on': <'background'>}"});
-    if (!run.Succeeded()) return Failed(DescribeFailure("gdbus SetWallpaperURI", run));
+    QDBusMessage probe = QDBusMessage::createMethodCall(kPortal, kPortalPath,
+                                                        "org.freedesktop.DBus.Properties", "Get");
+    probe << QStringLiteral("org.freedesktop.portal.Wallpaper") << QStringLiteral("version");
+    const QDBusMessage version = bus.call(probe, QDBus::Block, timeout);
+    if (version.type() != QDBusMessage::ReplyMessage)
+      return Unsupported("no desktop portal with a Wallpaper interface: " +
+                         version.errorMessage().toStdString());
+
+    // Listen before asking: the answer may come before the call returns.
+    static std::atomic<int> tokens{0};
+    const QString token =
+        QStringLiteral("morvi%1_%2").arg(QCoreApplication::applicationPid()).arg(++tokens);
+    QEventLoop loop;
+    ResponseWaiter waiter(loop);
+    QString handle = RequestPath(bus, token);
+    bus.connect(kPortal, handle, kRequest, "Response", &waiter,
+                SLOT(OnResponse(uint, QVariantMap)));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kPortal, kPortalPath, "org.freedesktop.portal.Wallpaper", "SetWallpaperURI");
+    QVariantMap options;
+    options.insert("handle_token", token);
+    options.insert("show-preview", false);
+    options.insert("set-on", QStringLiteral("background"));
+    call << QString() << QString::fromStdString(FileUri(file)) << options;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeout);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+      return Failed("the desktop portal refused the wallpaper: " +
+                    reply.errorMessage().toStdString());
+    // A portal older than handle tokens names its own request object.
+    const QString given = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    if (!waiter.answered && !given.isEmpty() && given != handle) {
+      bus.disconnect(kPortal, handle, kRequest, "Response", &waiter,
+                     SLOT(OnResponse(uint, QVariantMap)));
+      handle = given;
+      bus.connect(kPortal, handle, kRequest, "Response", &waiter,
+                  SLOT(OnResponse(uint, QVariantMap)));
+    }
+    if (!waiter.answered) {
+      // The portal may show a consent dialog first. User input to our own windows waits.
+      QTimer::singleShot(env().portalTimeout, &loop, &QEventLoop::quit);
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!waiter.answered) {
+      QDBusMessage close = QDBusMessage::createMethodCall(kPortal, handle, kRequest, "Close");
+      bus.call(close, QDBus::NoBlock);
+      return Failed("the desktop portal did not answer within " +
+                    std::to_string(env().portalTimeout.count() / 1000) + " s");
+    }
+    if (waiter.response == 1) return Failed("the wallpaper was declined in the portal's dialog");
+    if (waiter.response != 0)
+      return Failed("the desktop portal did not set the wallpaper (response " +
+                    std::to_string(waiter.response) + ")");
     return Ok();
   }
 };
@@ -46,3 +142,5 @@ std::unique_ptr<WallpaperBackend> MakePortalBackend(const DesktopEnvironment& en
 }
 
 }  // namespace morvi::wallpaper
+
+#include "wallpaper_portal.moc"

@@ -1,4 +1,4 @@
-// Backends whose desktops cannot run here (KDE, sway, LXQt, LXDE, the portal, xwallpaper):
+// Backends whose desktops cannot run here (KDE, LXQt, LXDE, xwallpaper), and sway errors:
 // fake tools on the PATH record the exact arguments each backend hands over.
 
 #include <gtest/gtest.h>
@@ -189,44 +189,6 @@ TEST(PcmanfmWallpaper, HangingPcmanfmIsKilledAfterTheTimeLimit) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("pcmanfm did not answer"), std::string::npos) << result.reason;
   EXPECT_LT(elapsed, std::chrono::seconds(4));
-  EXPECT_TRUE(desk.Copies().empty());
-}
-
-TEST(PortalWallpaper, ProbesTheInterfaceThenSetsTheFileUri) {
-  FakeDesktop desk;
-  desk.AddFake("gdbus");
-  desk.SetStdout("gdbus", "(<uint32 1>,)");
-  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("portal"));
-  ASSERT_TRUE(result.ok) << result.reason;
-  EXPECT_EQ(result.backend, "portal");
-  const Args head{"call",          "--session",
-                  "--dest",        "org.freedesktop.portal.Desktop",
-                  "--object-path", "/org/freedesktop/portal/desktop",
-                  "--method"};
-  const auto calls = desk.Calls("gdbus");
-  ASSERT_EQ(calls.size(), 2u);
-  Args probe = head;
-  probe.insert(probe.end(), {"org.freedesktop.DBus.Properties.Get",
-                             "org.freedesktop.portal.Wallpaper", "version"});
-  EXPECT_EQ(calls[0], probe);
-  ASSERT_EQ(calls[1].size(), head.size() + 4);
-  EXPECT_EQ(Args(calls[1].begin(), calls[1].begin() + 7), head);
-  EXPECT_EQ(calls[1][7], "org.freedesktop.portal.Wallpaper.SetWallpaperURI");
-  EXPECT_EQ(calls[1][8], "''");
-  EXPECT_EQ(LocalFileOfUri(test::UnquoteGVariant(calls[1][9])), OnlyCopy(desk).string());
-  EXPECT_EQ(calls[1][10], "{'show-preview': <false>, 'set-on': <'background'>}");
-}
-
-TEST(PortalWallpaper, NoPortalIsUnsupported) {
-  FakeDesktop desk;
-  desk.AddFake("gdbus");
-  desk.SetExit("gdbus", 1);
-  desk.SetStderr("gdbus", "Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown");
-  const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("portal"));
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.unsupported);
-  EXPECT_NE(result.reason.find("ServiceUnknown"), std::string::npos) << result.reason;
-  EXPECT_EQ(desk.Calls("gdbus").size(), 1u);
   EXPECT_TRUE(desk.Copies().empty());
 }
 
