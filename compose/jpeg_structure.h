@@ -18,10 +18,11 @@ inline constexpr int kMaxJpegScans = 100;
 // 44 at 4:4:4 and 134 in grey.
 inline constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t{256} << 20;
 // Blocks of 8 x 8 coefficients that all scans together make the entropy decoder visit: every
-// scan walks every block of its components, however little data it carries. 100 million take
-// about 1.7 s (libjpeg-turbo, 100 scans of an 8000 x 8000 grey picture); a 200-megapixel
-// baseline photo at 4:2:0 is 4.7 million, a 50-megapixel progressive one about 6 million.
-inline constexpr std::uint64_t kMaxJpegScanBlocks = 100'000'000;
+// scan walks every block of its components, however little data it carries. 100 scans of an
+// 8000 x 8000 grey picture (100 million) took 1.6 to 3 s on a busy 15-core machine; 50 million
+// leave room for the rest of a drop. A 200-megapixel baseline photo at 4:2:0 is 4.7 million,
+// a 50-megapixel progressive one about 6 million.
+inline constexpr std::uint64_t kMaxJpegScanBlocks = 50'000'000;
 
 struct JpegStructure {
   bool frameFound = false;

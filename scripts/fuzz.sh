@@ -2,6 +2,9 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs all four side by side for a
 # bounded time on the seed corpora in fuzz/corpus. Fails when any target finds a fault; its
 # input is kept in build/fuzz/artifacts/ and the end of its log is printed.
+# Picture seeds: fuzz/corpus/picture (with bmpsuite 2.8's bad, questionable-RLE and small
+# good BMPs, files in the public domain, by Jason Summers) and the hostile files that
+# make_hostile_pictures writes afresh into build/fuzz/seeds-picture.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +18,15 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 targets=(fuzz_ini fuzz_holidays fuzz_style_layout fuzz_picture)
 mkdir -p build/fuzz/artifacts build/fuzz/logs
+./build/fuzz/bin/make_hostile_pictures build/fuzz/seeds-picture
 pids=()
 for target in "${targets[@]}"; do
   name="${target#fuzz_}"
   mkdir -p "build/fuzz/corpus-$name"
   # New inputs go to the work folder; the checked-in seeds are only read.
-  ./build/fuzz/bin/"$target" "build/fuzz/corpus-$name" "fuzz/corpus/$name" \
+  seeds=("fuzz/corpus/$name")
+  if [ "$name" = picture ]; then seeds+=(build/fuzz/seeds-picture); fi
+  ./build/fuzz/bin/"$target" "build/fuzz/corpus-$name" "${seeds[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="build/fuzz/artifacts/$target-" -print_final_stats=1 \
     >"build/fuzz/logs/$target.log" 2>&1 &

@@ -46,6 +46,7 @@ constexpr const char* kEmpty = messages::kPictureEmpty;
 constexpr const char* kNotAPicture = messages::kPictureNotAPicture;
 constexpr const char* kCorrupt = messages::kPictureCorrupt;
 constexpr const char* kTooLarge = messages::kPictureTooLarge;
+constexpr const char* kTooComplex = messages::kPictureTooComplex;
 constexpr const char* kUnreadable = messages::kPictureUnreadable;
 constexpr const char* kCalendarOverflows = messages::kCalendarOverflows;
 constexpr const char* kHolidaysBroken = messages::kHolidayFileBroken;
@@ -436,6 +437,24 @@ Row SizeRow(const char* name, std::string width, bool accepted) {
              {}};
 }
 
+// One of the hostile files that make_hostile_pictures (the fuzzer's seed writer) makes; they
+// are written once per test program into a folder of their own.
+std::string HostileFile(const char* name) {
+  static TempDir folder;
+  static const bool written = [] {
+    const ProgramRun run = RunProgram(BinDir() / "make_hostile_pictures", {folder.path().string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.exitCode == 0;
+  }();
+  EXPECT_TRUE(written);
+  return ReadFile(folder / name);
+}
+
+Row HostileRow(const char* name, const char* file, Expected expected) {
+  return PictureRow(
+      name, file, [file] { return HostileFile(file); }, expected);
+}
+
 std::string Truncated(std::string bytes) {
   bytes.resize(bytes.size() / 2);
   return bytes;
@@ -487,6 +506,21 @@ const std::vector<Row>& Table() {
                  {0, nullptr, true}),
       PictureRow("Strip20000x100", "strip.jpg", [] { return Bytes(Noise(20000, 100), "JPG", 80); },
                  {0, nullptr, true}),
+      // Files that once took minutes or gigabytes, or were drawn from damaged data.
+      HostileRow("JpegWith150Scans", "jpeg_many_scans.jpg", {1, kTooComplex}),
+      HostileRow("ProgressiveJpegOf12000x12000Coefficients", "jpeg_huge_coefficients.jpg",
+                 {1, kTooComplex}),
+      HostileRow("ProgressiveJpegVisiting156MillionBlocks", "jpeg_many_scan_blocks.jpg",
+                 {1, kTooComplex}),
+      HostileRow("ProgressiveJpegCutBetweenScans", "jpeg_cut_between_scans.jpg", {1, kCorrupt}),
+      HostileRow("ProgressiveJpegCutInItsLastScan", "jpeg_cut_in_last_scan.jpg", {1, kCorrupt}),
+      HostileRow("JpegWithoutItsEoiMarkerLoads", "jpeg_without_eoi.jpg", {0, nullptr, true}),
+      HostileRow("Rle4Of238BytesClaiming14000x14000", "rle4_claims_14000.bmp", {1, kCorrupt}),
+      HostileRow("Rle8CutClaiming14000x14000", "rle8_cut_claims_14000.bmp", {1, kCorrupt}),
+      HostileRow("Rle8RunPastItsRow", "rle8_run_past_row.bmp", {1, kCorrupt}),
+      HostileRow("Rle8LiteralPastItsRow", "rle8_literal_past_row.bmp", {1, kCorrupt}),
+      HostileRow("Rle8JumpPastThePicture", "rle8_jump_past_picture.bmp", {1, kCorrupt}),
+      HostileRow("Rle8WholeLoads", "rle8_whole.bmp", {0, nullptr, true}),
       Row{"FolderNamedJpg",
           [](World& w) {
             fs::create_directory(w.inputs / "folder.jpg");
