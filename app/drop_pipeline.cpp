@@ -1,9 +1,12 @@
 #include "app/drop_pipeline.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "app/app_paths.h"
+#include "compose/board_memory.h"
 #include "compose/calendar.h"
 #include "compose/picture.h"
 #include "compose/placement.h"
@@ -114,6 +117,7 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
   record.SetWallPaper = request.wallpaper;
   record.Month = today.year() / today.month();
   record.OutputFile = full(writtenFile);
+  if (request.monitors.size() > 1) record.Monitors = MonitorListText(request.monitors);
   return record;
 }
 
@@ -125,6 +129,33 @@ WallpaperResult SystemDesktop::SetWallpaper(const std::string& fileName) {
 
 bool SystemDesktop::OpenPreview(const std::string& fileName) {
   return morvi::OpenPreview(fileName);
+}
+
+bool SystemDesktop::SpansMonitors() { return morvi::SpansMonitors(env_); }
+
+WallpaperResult SystemDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                                    const std::string& spannedFile) {
+  return morvi::SetMonitorWallpapers(pictures, spannedFile, env_);
+}
+
+namespace {
+
+std::string WithSuffix(const std::string& primaryFile, const std::string& suffix) {
+  const std::filesystem::path file(primaryFile);
+  std::filesystem::path named = file.parent_path() / file.stem();
+  named += suffix;
+  named += file.extension();
+  return named.string();
+}
+
+}  // namespace
+
+std::string MonitorPictureName(const std::string& primaryFile, std::size_t index) {
+  return index == 0 ? primaryFile : WithSuffix(primaryFile, "-" + std::to_string(index + 1));
+}
+
+std::string SpannedPictureName(const std::string& primaryFile) {
+  return WithSuffix(primaryFile, "-desktop");
 }
 
 namespace {
@@ -151,6 +182,7 @@ class DropRun {
       return outcome_;
     }
     if (!WritePicture()) return outcome_;
+    if (PerMonitor() && !WriteOtherMonitors()) return outcome_;
     outcome_.status = DropStatus::Done;
     const WriteResult recorded = RecordLastPicture();
     writing.Release();  // the saved message waits for the user
@@ -172,6 +204,11 @@ class DropRun {
   // The size boxes' values. The board itself is sized once the picture is loaded, so that a
   // refused drop costs nothing even for a 16384 x 16384 board and leaves the board as it was.
   bool CheckBoardSize() {
+    if (PerMonitor()) {
+      width_ = request_.monitors.front().width;
+      height_ = request_.monitors.front().height;
+      return true;
+    }
     const BoardSide width = ParseBoardSide(request_.widthText);
     const BoardSide height = ParseBoardSide(request_.heightText);
     if (width.error != BoardSizeError::None || height.error != BoardSizeError::None) {
@@ -210,7 +247,14 @@ class DropRun {
   bool LoadAndPlacePicture() {
     const std::string& file = request_.files.front();
     {
-      const PictureLoadResult loaded = LoadPicture(file, width_, height_, request_.keepRatio);
+      // Every monitor's rectangle fits in the largest width and height: a JPEG decoded
+      // reduced for those is large enough for each.
+      std::int32_t decodeWidth = width_, decodeHeight = height_;
+      for (const Monitor& m : request_.monitors) {
+        decodeWidth = std::max(decodeWidth, m.width);
+        decodeHeight = std::max(decodeHeight, m.height);
+      }
+      PictureLoadResult loaded = LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
       if (loaded.error != PictureError::None) {
         // The detail only when it adds to the name.
         const bool detailed = !loaded.reason.empty() && loaded.reason != file;
@@ -225,6 +269,7 @@ class DropRun {
         return false;
       }
       PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
+      if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
     }
     state_.style.BoardHeight = context_.board.Height();
     state_.style.BoardWidth = context_.board.Width();
@@ -298,9 +343,88 @@ class DropRun {
     return recorded;
   }
 
+  // The other monitors' pictures beside the primary's, each a board of its monitor's size
+  // with the same picture, anchor and style; the spanned picture too when the wallpaper is
+  // asked of a desktop that spans. The primary's board stays the window's.
+  bool WriteOtherMonitors() {
+    outcome_.monitorFiles = {outcome_.fileName};
+    const MonitorLayout& monitors = request_.monitors;
+    const bool spanned = request_.wallpaper && WritesBmp(state_.settings.PictureType) &&
+                         context_.desktop.SpansMonitors();
+    Board desktop;
+    const std::vector<PixelRect> areas = SpannedAreas(monitors);
+    if (spanned) {
+      const PixelRect box = BoundingBox(monitors);
+      desktop.Image() = NewRgb32Image(box.right - box.left, box.bottom - box.top);
+      if (desktop.Image().isNull()) {
+        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+        return false;
+      }
+      desktop.Image().fill(0xFF000000u);  // black outside the monitors
+      CopyInto(desktop, context_.board, areas.front());
+    }
+    bool overflow = false;
+    for (std::size_t i = 1; i < monitors.size(); ++i) {
+      Board board;
+      if (!board.ResizeUnfilled(monitors[i].width, monitors[i].height)) {
+        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+        return false;
+      }
+      PlacePicture(board, picture_, request_.keepRatio, request_.drawPoint);
+      Style style = state_.style;
+      style.BoardWidth = board.Width();
+      style.BoardHeight = board.Height();
+      if (!DrawCalendar(board, StylePath(state_, request_.styleFile), style, state_.holidays,
+                        context_.today))
+        overflow = true;
+      const std::string name = MonitorPictureName(outcome_.fileName, i);
+      if (!WriteBoard(board, name)) return false;
+      outcome_.monitorFiles.push_back(name);
+      if (spanned) CopyInto(desktop, board, areas[i]);
+    }
+    picture_ = {};
+    if (overflow && !outcome_.overflow) {
+      outcome_.overflow = true;
+      Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
+           messages::kCalendarOverflows);
+    }
+    if (spanned) {
+      const std::string name = SpannedPictureName(outcome_.fileName);
+      if (!WriteBoard(desktop, name)) return false;
+      outcome_.spannedFile = name;
+    }
+    return true;
+  }
+
+  static void CopyInto(Board& desktop, const Board& board, const PixelRect& area) {
+    QImage& target = desktop.Image();
+    const QImage& source = board.Image();
+    for (std::int32_t y = 0; y < source.height(); ++y)
+      std::memcpy(target.scanLine(area.top + y) + static_cast<qsizetype>(area.left) * 4,
+                  source.constScanLine(y), static_cast<std::size_t>(source.width()) * 4);
+  }
+
+  bool WriteBoard(const Board& board, const std::string& name) {
+    const SaveResult written =
+        SaveBoardImage(board, board.Width(), board.Height(), state_.settings.PictureType, name,
+                       state_.settings.Quality, 0);
+    if (!written.ok()) {
+      Show(DropMessageId::SaveFailed, MessageIcon::Error,
+           Lines({messages::kSaveFailed, ReadableFileName(written.fileName), written.reason}));
+      return false;
+    }
+    return true;
+  }
+
+  // Every written picture's name, each on its line, then the text.
   void AnnounceSaved() {
+    std::string names;
+    for (const std::string& name : outcome_.monitorFiles.empty()
+                                       ? std::vector<std::string>{outcome_.fileName}
+                                       : outcome_.monitorFiles)
+      names += ReadableFileName(name) + messages::kNewLine;
     Show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
-         ReadableFileName(outcome_.fileName) + messages::kNewLine + messages::kSavedUnderNameAbove);
+         names + messages::kSavedUnderNameAbove);
   }
 
   void SetWallpaperIfAsked() {
@@ -313,7 +437,15 @@ class DropRun {
     }
     // The wallpaper copies (and what is recorded of them) change under the state lock.
     const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::chrono::seconds(60), true);
-    const WallpaperResult wallpaper = context_.desktop.SetWallpaper(outcome_.fileName);
+    WallpaperResult wallpaper;
+    if (PerMonitor()) {
+      std::vector<MonitorFile> pictures;
+      for (std::size_t i = 0; i < outcome_.monitorFiles.size(); ++i)
+        pictures.push_back({request_.monitors[i], outcome_.monitorFiles[i]});
+      wallpaper = context_.desktop.SetMonitorWallpapers(pictures, outcome_.spannedFile);
+    } else {
+      wallpaper = context_.desktop.SetWallpaper(outcome_.fileName);
+    }
     outcome_.wallpaperSet = wallpaper.ok;
     // Morvi's again, also after the user had chosen another; a failed note costs only the
     // next refresh's judgement, which then reads the desktop alone.
@@ -336,8 +468,11 @@ class DropRun {
   const DropRequest& request_;
   DropContext& context_;
   const CommandLinePolicy& policy_;
+  bool PerMonitor() const { return request_.monitors.size() > 1; }
+
   AppState& state_;
   DropOutcome outcome_;
+  Picture picture_;         // several monitors: the decoded picture until every board is placed
   std::int32_t width_ = 0;  // px, from the size boxes
   std::int32_t height_ = 0;
 };

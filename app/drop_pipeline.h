@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "compose/board.h"
+#include "compose/monitor_layout.h"
 #include "output/desktop.h"
 #include "profiles/last_picture.h"
 
@@ -32,6 +33,10 @@ struct DropRequest {
   std::string styleFile;
   bool wallpaper = false;  // chkWallpaper
   bool preview = false;    // chkPreview
+  // Two or more monitors, the primary first: one picture per monitor at its own size (the size
+  // texts are then not used), each placed and drawn as a board of that size. Fewer: the one
+  // board of the size texts.
+  MonitorLayout monitors;
 };
 
 // What morvi-cli changes about a run; a window drop keeps every default.
@@ -91,6 +96,13 @@ class DesktopService {
   virtual ~DesktopService() = default;
   virtual WallpaperResult SetWallpaper(const std::string& fileName) = 0;
   virtual bool OpenPreview(const std::string& fileName) = 0;
+  // Several monitors: whether the desktop wants one spanned picture of them all, and the
+  // wallpaper from the monitors' pictures (primary first) or, where it spans, `spannedFile`.
+  virtual bool SpansMonitors() { return false; }
+  virtual WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                               const std::string& spannedFile) {
+    return SetWallpaper(spannedFile.empty() ? pictures.front().file.string() : spannedFile);
+  }
 };
 
 // The real desktop, chosen from this process's environment.
@@ -99,6 +111,9 @@ class SystemDesktop : public DesktopService {
   SystemDesktop();
   WallpaperResult SetWallpaper(const std::string& fileName) override;
   bool OpenPreview(const std::string& fileName) override;
+  bool SpansMonitors() override;
+  WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                       const std::string& spannedFile) override;
 
  private:
   DesktopEnvironment env_;
@@ -132,7 +147,16 @@ struct DropOutcome {
   bool wallpaperAsked = false;    // Settings.SetWallPaper was 1
   bool wallpaperSet = false;      // SetWallpaper succeeded
   bool previewFailed = false;
+  // Several monitors: every monitor's written picture, the primary's (fileName) first, and the
+  // spanned picture of the whole desktop when the desktop took one.
+  std::vector<std::string> monitorFiles;
+  std::string spannedFile;
 };
+
+// The picture of monitor `index` (0 the primary, whose picture is `primaryFile` itself) and of
+// the whole desktop, beside the primary's: "morvi.bmp", "morvi-2.bmp", ..., "morvi-desktop.bmp".
+std::string MonitorPictureName(const std::string& primaryFile, std::size_t index);
+std::string SpannedPictureName(const std::string& primaryFile);
 
 // Sizes the board, checks the name, loads and places the picture, draws the calendar, saves
 // the two switches, writes the picture, records and announces it, then sets the wallpaper and

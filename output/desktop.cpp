@@ -90,12 +90,15 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
 }
 
 // Every earlier copy, now that `keep` is the wallpaper.
-void RemoveOtherCopies(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+void RemoveOtherCopies(const std::filesystem::path& folder,
+                       const std::vector<std::filesystem::path>& keep) {
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(folder, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::filesystem::path& file = it->path();
-    if (file == keep || file.filename().string().rfind(kCopyPrefix, 0) != 0) continue;
+    if (std::find(keep.begin(), keep.end(), file) != keep.end() ||
+        file.filename().string().rfind(kCopyPrefix, 0) != 0)
+      continue;
     std::error_code removeError;
     if (it->is_regular_file(removeError)) std::filesystem::remove(file, removeError);
   }
@@ -173,7 +176,7 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
   result.backend = name;
   if (result.ok) result.session = backend->Session();
   if (result.ok)
-    RemoveOtherCopies(folder, copy.file);
+    RemoveOtherCopies(folder, {copy.file});
   else
     std::filesystem::remove(copy.file, ec);
   return result;
@@ -188,6 +191,78 @@ WallpaperState ReadWallpaperState(const DesktopEnvironment& env) {
   state.keptAcrossSessions = backend->KeptAcrossSessions();
   state.session = backend->Session();
   return state;
+}
+
+bool SpansMonitors(const DesktopEnvironment& env) {
+  return ChooseWallpaperBackend(env)->SpansMonitors();
+}
+
+WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                     const std::string& spannedFile,
+                                     const DesktopEnvironment& env) {
+  const auto backend = ChooseWallpaperBackend(env);
+  WallpaperResult result;
+  result.backend = std::string(DesktopName(backend->Desktop()));
+  const bool spans = backend->SpansMonitors();
+  if (pictures.empty() || (spans && spannedFile.empty())) {
+    result.reason = spans ? "no picture of the whole desktop" : "no pictures";
+    return result;
+  }
+  // What the desktop is handed: the spanned picture, or one per monitor.
+  std::vector<std::filesystem::path> sources;
+  if (spans) {
+    sources.emplace_back(spannedFile);
+  } else {
+    for (const MonitorFile& picture : pictures) sources.push_back(picture.file);
+  }
+  std::error_code ec;
+  for (std::filesystem::path& source : sources) {
+    source = std::filesystem::absolute(source, ec);
+    if (ec || !std::filesystem::is_regular_file(source, ec)) {
+      result.reason = "the picture file does not exist: " + source.string();
+      return result;
+    }
+  }
+  if (backend->Desktop() == WallpaperDesktop::None) {
+    result = backend->Apply(sources.front());
+    result.backend = "none";
+    return result;
+  }
+  if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
+    result.reason = "no data folder for the wallpaper copy";
+    return result;
+  }
+
+  const std::filesystem::path folder = WallpaperCopyFolder(env, backend->Desktop());
+  std::vector<std::filesystem::path> copies;
+  auto removeCopies = [&copies] {
+    std::error_code removeError;
+    for (const std::filesystem::path& copy : copies) std::filesystem::remove(copy, removeError);
+  };
+  for (const std::filesystem::path& source : sources) {
+    const Copy copy = MakeFreshCopy(source, folder, backend->CopyExtension(LowerExtension(source)));
+    if (copy.file.empty()) {
+      removeCopies();
+      result.reason = copy.reason;
+      return result;
+    }
+    copies.push_back(copy.file);
+  }
+  const std::string name = result.backend;
+  if (spans) {
+    result = backend->ApplySpanned(copies.front());
+  } else {
+    std::vector<MonitorFile> shown;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      shown.push_back({pictures[i].monitor, copies[i]});
+    result = backend->ApplyPerMonitor(shown);
+  }
+  result.backend = name;
+  if (result.ok)
+    RemoveOtherCopies(folder, copies);
+  else
+    removeCopies();
+  return result;
 }
 
 bool OpenPreview(const std::string& fileName) {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "compose/monitor_layout.h"
 
 namespace morvi {
 
@@ -58,6 +61,23 @@ WallpaperState ReadWallpaperState(const DesktopEnvironment& env);
 // "cinnamon", "mate", "kde", "xfce", "lxqt", "lxde", "sway", "x11", "portal", "none") overrides the
 // detected desktop.
 WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironment& env);
+
+// A picture for one monitor of the desktop.
+struct MonitorFile {
+  Monitor monitor;
+  std::filesystem::path file;
+};
+
+// Whether the desktop `env` names shows one picture over all monitors, which therefore must
+// be one spanned picture of the whole desktop (GNOME, Cinnamon, MATE).
+bool SpansMonitors(const DesktopEnvironment& env);
+
+// The wallpaper for several monitors, each picture (BMP) made for its monitor, the primary
+// first. A desktop that spans gets `spannedFile` (the bounding box's picture, required there)
+// with its picture option "spanned"; XFCE, KDE, sway and feh get one picture per monitor;
+// the others show the primary's picture as SetWallpaper does. Copies as SetWallpaper's.
+WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                     const std::string& spannedFile, const DesktopEnvironment& env);
 
 // Opens the file with the user's default application; does not wait. False when the file
 // does not exist or nothing could be started.

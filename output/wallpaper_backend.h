@@ -60,6 +60,19 @@ class WallpaperBackend {
   // What tells this login session from the next (sway: its IPC socket, whose name holds
   // sway's pid); empty where the desktop keeps its wallpaper anyway.
   virtual std::string Session() const { return {}; }
+
+  // Several monitors. A desktop that shows one picture over all of them (GNOME, Cinnamon,
+  // MATE) spans: it takes one picture of the whole desktop's bounding box. The others take a
+  // picture per monitor where they can; the default shows the primary's picture as Apply.
+  virtual bool SpansMonitors() const { return false; }
+  // `file` has the bounding box's size; shown spanned over the monitors.
+  virtual WallpaperResult ApplySpanned(const std::filesystem::path& file) const {
+    return Apply(file);
+  }
+  // One picture (absolute, existing, under the data folder) per monitor, the primary first.
+  virtual WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& pictures) const {
+    return Apply(pictures.front().file);
+  }
 };
 
 // The owner of a desktop that shows `pictures`: Gone for none, Morvi when all lie in `copies`.

@@ -26,44 +26,12 @@ class GsettingsBackend : public ToolBackend {
   WallpaperDesktop Desktop() const override { return desktop_; }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
-    const auto gsettings = Find("gsettings");
-    if (gsettings.empty()) return Failed("gsettings is not installed");
-
-    const ProcessRun list = Run(gsettings, {"list-keys", schema_});
-    if (!list.Succeeded()) return Failed(DescribeFailure("gsettings list-keys " + schema_, list));
-    std::set<std::string> present;
-    std::istringstream lines(list.out);
-    for (std::string line; std::getline(lines, line);) present.insert(line);
-
-    // The picture option first, so the desktop never shows the new picture zoomed.
-    std::vector<std::pair<std::string, std::string>> written;  // key, text
-    for (const Key& key : keys_) {
-      if (!present.count(key.name)) {
-        if (key.optional) continue;
-        return Failed("the schema " + schema_ + " has no key " + key.name);
-      }
-      std::string text = "centered";
-      if (key.value == Value::Uri) text = FileUri(file);
-      if (key.value == Value::Path) text = file.string();
-      written.emplace_back(key.name, text);
-      const ProcessRun set = Run(gsettings, {"set", schema_, key.name, GVariantString(text)});
-      const std::string what = std::string("gsettings set ") + schema_ + " " + key.name;
-      if (!set.Succeeded()) return Failed(DescribeFailure(what, set));
-      // gsettings exits 0 when the value went nowhere: the 'memory' backend, or dconf that
-      // could not commit. Either may say so on stderr.
-      if (set.err.find_first_not_of(" \t\r\n") != std::string::npos)
-        return Failed(DescribeFailure(what, set));
-    }
-    // dconf's warning does not always come before gsettings exits: read every key back.
-    for (const auto& [key, text] : written) {
-      const ProcessRun get = Run(gsettings, {"get", schema_, key});
-      if (!get.Succeeded())
-        return Failed(DescribeFailure("gsettings get " + schema_ + " " + key, get));
-      if (ParseGVariantString(get.out) != text)
-        return Failed("the settings store did not keep " + schema_ + " " + key +
-                      " (is dconf running?)");
-    }
-    return Ok();
+    return Set(file, "centered");
+  }
+  // One picture for all monitors: several monitors get the desktop's bounding box.
+  bool SpansMonitors() const override { return true; }
+  WallpaperResult ApplySpanned(const std::filesystem::path& file) const override {
+    return Set(file, "spanned");
   }
 
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
@@ -88,6 +56,47 @@ class GsettingsBackend : public ToolBackend {
   }
 
  private:
+  WallpaperResult Set(const std::filesystem::path& file, const std::string& option) const {
+    const auto gsettings = Find("gsettings");
+    if (gsettings.empty()) return Failed("gsettings is not installed");
+
+    const ProcessRun list = Run(gsettings, {"list-keys", schema_});
+    if (!list.Succeeded()) return Failed(DescribeFailure("gsettings list-keys " + schema_, list));
+    std::set<std::string> present;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) present.insert(line);
+
+    // The picture option first, so the desktop never shows the new picture zoomed.
+    std::vector<std::pair<std::string, std::string>> written;  // key, text
+    for (const Key& key : keys_) {
+      if (!present.count(key.name)) {
+        if (key.optional) continue;
+        return Failed("the schema " + schema_ + " has no key " + key.name);
+      }
+      std::string text = option;
+      if (key.value == Value::Uri) text = FileUri(file);
+      if (key.value == Value::Path) text = file.string();
+      written.emplace_back(key.name, text);
+      const ProcessRun set = Run(gsettings, {"set", schema_, key.name, GVariantString(text)});
+      const std::string what = std::string("gsettings set ") + schema_ + " " + key.name;
+      if (!set.Succeeded()) return Failed(DescribeFailure(what, set));
+      // gsettings exits 0 when the value went nowhere: the 'memory' backend, or dconf that
+      // could not commit. Either may say so on stderr.
+      if (set.err.find_first_not_of(" \t\r\n") != std::string::npos)
+        return Failed(DescribeFailure(what, set));
+    }
+    // dconf's warning does not always come before gsettings exits: read every key back.
+    for (const auto& [key, text] : written) {
+      const ProcessRun get = Run(gsettings, {"get", schema_, key});
+      if (!get.Succeeded())
+        return Failed(DescribeFailure("gsettings get " + schema_ + " " + key, get));
+      if (ParseGVariantString(get.out) != text)
+        return Failed("the settings store did not keep " + schema_ + " " + key +
+                      " (is dconf running?)");
+    }
+    return Ok();
+  }
+
   WallpaperDesktop desktop_;
   std::string schema_;
   std::vector<Key> keys_;

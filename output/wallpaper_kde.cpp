@@ -20,13 +20,49 @@ std::string PlasmaScript(const std::filesystem::path& file) {
          " }";
 }
 
+// With several pictures each screen's desktop takes the one whose monitor starts where the
+// screen does, else the one of its number (Plasma's screen 0 is the primary, as our first
+// picture is), else the first.
+std::string PlasmaScript(const std::vector<MonitorFile>& files) {
+  if (files.size() == 1) return PlasmaScript(files.front().file);
+  std::string pictures = "[";
+  for (const MonitorFile& f : files) {
+    if (pictures.size() > 1) pictures += ", ";
+    pictures += "{x: " + std::to_string(f.monitor.x) + ", y: " + std::to_string(f.monitor.y) +
+                ", uri: " + JsString(FileUri(f.file)) + "}";
+  }
+  pictures += "]";
+  return "var pictures = " + pictures +
+         ";"
+         " var all = desktops();"
+         " for (var i = 0; i < all.length; i++) {"
+         " var d = all[i];"
+         " var uri = d.screen >= 0 && d.screen < pictures.length ? pictures[d.screen].uri"
+         " : pictures[0].uri;"
+         " if (pictures.length > 1 && d.screen >= 0) {"
+         " var g = screenGeometry(d.screen);"
+         " for (var j = 0; j < pictures.length; j++)"
+         " if (pictures[j].x == g.x && pictures[j].y == g.y) uri = pictures[j].uri;"
+         " }"
+         " d.wallpaperPlugin = \"org.kde.image\";"
+         " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
+         " d.writeConfig(\"Image\", uri);"
+         " d.writeConfig(\"FillMode\", 6);"
+         " }";
+}
+
 class KdeBackend : public ToolBackend {
  public:
   using ToolBackend::ToolBackend;
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Kde; }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
-    const std::string script = PlasmaScript(file);
+    return ApplyPerMonitor({MonitorFile{Monitor{}, file}});
+  }
+
+  WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
+    const std::filesystem::path& file = files.front().file;
+    const std::string script = PlasmaScript(files);
     // Plasma 6 ships qdbus6 (or qdbus-qt6), Plasma 5 qdbus; dbus-send is nearly everywhere.
     for (const char* name : {"qdbus6", "qdbus-qt6", "qdbus", "qdbus-qt5"}) {
       const auto qdbus = Find(name);

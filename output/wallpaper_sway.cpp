@@ -1,4 +1,5 @@
-// sway and its wlroots kin that speak its IPC: "output * bg FILE center".
+// sway and its wlroots kin that speak its IPC: "output * bg FILE center", or one picture per
+// output.
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/monitor_query.h"
 #include "output/wallpaper_backends.h"
 #include "output/wallpaper_quoting.h"
 
@@ -56,11 +58,46 @@ class SwayBackend : public ToolBackend {
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto swaymsg = Find("swaymsg");
     if (swaymsg.empty()) return Failed("swaymsg is not installed");
+    return SetBackground(swaymsg, "*", file);
+  }
+
+  // The primary's picture on every output first, so that an output not named below shows it;
+  // then each monitor's on its output, found by name or else by its place in sway's list.
+  WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
+    const auto swaymsg = Find("swaymsg");
+    if (swaymsg.empty()) return Failed("swaymsg is not installed");
+    const ProcessRun list = Run(swaymsg, {"-t", "get_outputs", "-r"});
+    if (!list.Succeeded()) return Failed(DescribeFailure("swaymsg -t get_outputs", list));
+    const MonitorLayout outputs = ParseSwayOutputs(list.out);
+    if (WallpaperResult all = SetBackground(swaymsg, "*", files.front().file); !all.ok) return all;
+    for (const MonitorFile& picture : files) {
+      std::string name;
+      for (const Monitor& output : outputs)
+        if (!picture.monitor.name.empty() && output.name == picture.monitor.name)
+          name = output.name;
+      if (name.empty())
+        if (const auto found = FindMonitor(outputs, picture.monitor)) name = outputs[*found].name;
+      if (!IsOutputName(name)) continue;
+      if (WallpaperResult one = SetBackground(swaymsg, name, picture.file); !one.ok) return one;
+    }
+    return Ok();
+  }
+
+ private:
+  // Output names are connector names (HDMI-A-1, HEADLESS-2); anything else is not one.
+  static bool IsOutputName(const std::string& name) {
+    return !name.empty() && name.find_first_not_of(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"
+                                "vwxyz0123456789-_.") == std::string::npos;
+  }
+
+  WallpaperResult SetBackground(const std::filesystem::path& swaymsg, const std::string& output,
+                                const std::filesystem::path& file) const {
     const auto argument = SwayPathArgument(file.string());
     if (!argument)
       return Failed("the wallpaper path has characters sway cannot take: " + file.string());
     // "--" ends swaymsg's options; the command words follow as sway joins them.
-    const ProcessRun run = Run(swaymsg, {"--", "output", "*", "bg", *argument, "center"});
+    const ProcessRun run = Run(swaymsg, {"--", "output", output, "bg", *argument, "center"});
     if (!run.Succeeded()) {
       // swaymsg prints sway's error ("Error: ...") on stderr, or the JSON reply on stdout.
       ProcessRun shown = run;

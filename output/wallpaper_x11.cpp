@@ -49,6 +49,35 @@ class X11Backend : public ToolBackend {
     return Failed("neither feh nor xwallpaper is installed");
   }
 
+  // feh gives its files to the Xinerama screens in their order, the primary first as ours;
+  // xwallpaper takes one per output name.
+  WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
+    if (files.size() == 1) return Apply(files.front().file);
+    if (const auto feh = Find("feh"); !feh.empty()) {
+      std::vector<std::string> args{"--bg-center", "--"};
+      for (const MonitorFile& f : files) args.push_back(f.file.string());
+      const ProcessRun run = Run(feh, args);
+      if (!run.Succeeded()) return Failed(DescribeFailure("feh", run));
+      return Ok();
+    }
+    if (const auto xwallpaper = Find("xwallpaper"); !xwallpaper.empty()) {
+      std::vector<std::string> args;
+      for (const MonitorFile& f : files) {
+        std::string extension = f.file.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        if (!XwallpaperReads(extension))
+          return Failed("xwallpaper cannot read ." + extension + " files");
+        if (f.monitor.name.empty()) continue;
+        args.insert(args.end(), {"--output", f.monitor.name, "--center", f.file.string()});
+      }
+      if (args.empty()) return Apply(files.front().file);
+      const ProcessRun run = Run(xwallpaper, args);
+      if (!run.Succeeded()) return Failed(DescribeFailure("xwallpaper", run));
+      return Ok();
+    }
+    return Failed("neither feh nor xwallpaper is installed");
+  }
+
   // A root window without a picture property is a server that started without one (a new
   // login); feh's ~/.fehbg then tells whose picture an existing one is.
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {

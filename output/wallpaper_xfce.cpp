@@ -54,6 +54,47 @@ class XfceBackend : public ToolBackend {
     return Ok();
   }
 
+  // xfdesktop keeps a picture per monitor, named after its output (monitorHDMI-1; before
+  // 4.12 by number, monitor0): each monitor gets its own on each of its workspaces, every
+  // other monitor the listing holds gets the primary's, so none keeps showing an old picture.
+  WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
+    if (files.size() == 1) return Apply(files.front().file);
+    const auto query = Find("xfconf-query");
+    if (query.empty()) return Failed("xfconf-query is not installed");
+
+    const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
+    if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));
+    const std::set<std::string> pictures = PictureProperties(list.out);
+    std::vector<std::pair<std::string, std::filesystem::path>> settings;  // property, file
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = files[i].monitor.name;
+      const std::string monitor =
+          "/backdrop/screen0/monitor" + (name.empty() ? std::to_string(i) : name) + "/";
+      bool listed = false;
+      for (const std::string& picture : pictures)
+        if (picture.rfind(monitor, 0) == 0 && taken.insert(picture).second) {
+          settings.emplace_back(picture, files[i].file);
+          listed = true;
+        }
+      if (!listed) settings.emplace_back(monitor + "workspace0/last-image", files[i].file);
+    }
+    for (const std::string& picture : pictures)
+      if (!taken.count(picture)) settings.emplace_back(picture, files.front().file);
+
+    for (const auto& [picture, file] : settings) {
+      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
+      const ProcessRun setStyle =
+          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
+      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
+      const ProcessRun setPicture =
+          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
+      if (!setPicture.Succeeded())
+        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
+    }
+    return Ok();
+  }
+
  private:
   static std::set<std::string> PictureProperties(const std::string& listed) {
     // One picture property per monitor and workspace (xfdesktop 4.12 and later: last-image;

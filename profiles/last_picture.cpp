@@ -179,6 +179,8 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
   const std::optional<std::string> output = ReadPath(doc, "OutputFile");
   if (!output || output->empty()) return bad("OutputFile");
   r.OutputFile = *output;
+  // Written as a path is, so that a long layout goes on in continuation keys.
+  r.Monitors = ReadPath(doc, "Monitors").value_or("");
 
   load.status = LastPictureStatus::Found;
   return load;
@@ -219,6 +221,9 @@ WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const Las
   number("SetWallPaper", record.SetWallPaper ? 1 : 0);
   values.emplace_back("Month", MonthText(record.Month));
   fits = path("OutputFile", record.OutputFile) && fits;
+  // One board writes no layout, only empties one that an earlier drop left.
+  if (!record.Monitors.empty() || StoredPieces(doc, "Monitors") > 0)
+    fits = path("Monitors", record.Monitors) && fits;
   if (!fits) return {false, "a file path is too long to record"};
   return WriteProfileStrings(kLastPictureSection, values, settingsFile);
 }

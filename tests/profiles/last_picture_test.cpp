@@ -239,3 +239,38 @@ TEST(WallpaperRecord, EachDesktopKeepsItsOwnNote) {
 
 }  // namespace
 }  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// Several monitors keep their layout, however long; the next one-board drop leaves none.
+TEST(LastPictureMonitors, TheLayoutReadsBackAndAOneBoardRecordEmptiesIt) {
+  test::TempDir dir;
+  const fs::path file = dir / "Morvi.ini";
+  LastPicture r;
+  r.Picture = "/p/a.jpg";
+  r.BoardWidth = 1920;
+  r.BoardHeight = 1080;
+  r.Month = std::chrono::year{2027} / std::chrono::April;
+  r.OutputFile = "/d/morvi.bmp";
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i)
+    sixteen += (i ? "," : "") + std::string("16384x16384+-1048576+-1048576");
+  for (const std::string& layout : {std::string("1920x1080+0+0,1080x1920+1920+0"), sixteen}) {
+    r.Monitors = layout;
+    const ProfileWriteResult saved = SaveLastPicture(file, r);
+    ASSERT_TRUE(saved.ok) << saved.reason;
+    const LastPictureLoad load = LoadLastPicture(file);
+    ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
+    EXPECT_EQ(load.record.Monitors, layout);
+  }
+  r.Monitors.clear();
+  ASSERT_TRUE(SaveLastPicture(file, r).ok);
+  const LastPictureLoad load = LoadLastPicture(file);
+  ASSERT_EQ(load.status, LastPictureStatus::Found);
+  EXPECT_EQ(load.record, r);
+  EXPECT_EQ(test::ReadFile(file).find("Monitors2=1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvi
