@@ -30,6 +30,7 @@ DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
     request.styleFile = styles.front().path;
   request.wallpaper = choices.wallpaper;
   request.preview = choices.preview;
+  request.monitors = choices.monitors;
   state.style.PanelPercent = choices.panelPercent
                                  ? static_cast<std::int16_t>(*choices.panelPercent)
                                  : PanelPercentFor(StoredTransparency(state.settings));

@@ -28,6 +28,7 @@ struct DropChoices {
   std::optional<int> panelPercent;          // unset: PanelPercentFor(StoredTransparency)
   std::optional<std::int16_t> pictureType;  // unset: the stored format
   std::optional<std::int16_t> quality;      // unset: the stored quality
+  MonitorLayout monitors;                   // two or more: a picture per monitor
 };
 
 // What the window's controls show at start.

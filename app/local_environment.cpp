@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "compose/board.h"
+#include "output/monitor_query.h"
+
 namespace morvi {
 
 std::chrono::year_month_day LocalToday() {
@@ -21,6 +24,40 @@ QSize PhysicalScreenSize() {
   const QSize size = screen->geometry().size();
   const double ratio = screen->devicePixelRatio();
   return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
+MonitorLayout DetectMonitors(const DesktopEnvironment& env) {
+  if (!env.Get("SWAYSOCK").empty())
+    if (MonitorLayout outputs = DesktopMonitors(env); !outputs.empty())
+      return WithoutMirrors(std::move(outputs));
+  const QString platform = QGuiApplication::platformName();
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+      platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    MonitorLayout screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect g = screen->geometry();
+      Monitor m = PhysicalMonitor(screen->name().toStdString(), g.x(), g.y(), g.width(), g.height(),
+                                  screen->devicePixelRatio());
+      if (screen == primary)
+        screens.insert(screens.begin(), std::move(m));
+      else
+        screens.push_back(std::move(m));
+    }
+    if (!screens.empty()) return WithoutMirrors(std::move(screens));
+  }
+  return WithoutMirrors(DesktopMonitors(env));
+}
+
+MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
+                              const std::string& heightText) {
+  if (detected.size() < 2) return {};
+  const BoardSide width = ParseBoardSide(widthText);
+  const BoardSide height = ParseBoardSide(heightText);
+  if (width.error != BoardSizeError::None || height.error != BoardSizeError::None ||
+      width.value != detected.front().width || height.value != detected.front().height)
+    return {};
+  return detected;
 }
 
 }  // namespace morvi

@@ -4,6 +4,9 @@
 #include <QSize>
 #include <chrono>
 
+#include "compose/monitor_layout.h"
+#include "output/desktop.h"
+
 namespace morvi {
 
 // The local date, the calendar's base month.
@@ -12,5 +15,16 @@ std::chrono::year_month_day LocalToday();
 // The primary screen's size in physical pixels (device-independent size × pixel ratio);
 // 1920 × 1080 when there is no real screen (no display, or the offscreen platform).
 QSize PhysicalScreenSize();
+
+// The connected monitors in physical pixels, the primary first, mirrors left out: sway's
+// outputs when `env` names a sway socket (Qt on Wayland sees logical sizes only); else Qt's
+// screens, each scaled by its device pixel ratio, when a real display is open; else the
+// desktop's own list (XRandR's monitors). Empty when none of them tells.
+MonitorLayout DetectMonitors(const DesktopEnvironment& env);
+
+// The monitors a drop with the wallpaper uses: `detected` when it has two or more and the
+// size boxes hold the primary's size; otherwise none (the one board of the boxes' size).
+MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
+                              const std::string& heightText);
 
 }  // namespace morvi

@@ -103,7 +103,16 @@ frmMain::frmMain(AppState& state, MainWindowServices services)
   if (!services_.documentsFolder)
     services_.documentsFolder = [] { return GetSpecialFolderPath(kCsidlPersonal); };
   if (!services_.today) services_.today = LocalToday;
-  if (!services_.screenSize) services_.screenSize = PhysicalScreenSize;
+  if (!services_.monitors)
+    services_.monitors = [] { return DetectMonitors(DesktopEnvironment::FromProcess()); };
+  if (!services_.screenSize) {
+    // The primary monitor's size as the monitors are found, so that the boxes hold it.
+    services_.screenSize = [this] {
+      const MonitorLayout monitors = services_.monitors();
+      if (monitors.empty()) return PhysicalScreenSize();
+      return QSize(monitors.front().width, monitors.front().height);
+    };
+  }
   BuildControls();
   InitMainWindow();
 }
@@ -296,6 +305,10 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   choices.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
   choices.preview = chkPreview_->isChecked();
   choices.panelPercent = state_.style.PanelPercent;  // as the scroll bar set it
+  // A wallpaper drop covers every monitor, each with its own picture, as long as the boxes
+  // hold the primary's size; any other size is the one board it always was.
+  if (choices.wallpaper && chkWallpaper_->isEnabled())
+    choices.monitors = MonitorsForDrop(services_.monitors(), choices.widthText, choices.heightText);
   return MakeDropRequest(choices, state_, flbStyle_);
 }
 

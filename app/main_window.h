@@ -36,9 +36,12 @@ class frmSaveOption;
 struct MainWindowServices {
   DropReporter* reporter = nullptr;   // message boxes over the window and the wait pointer
   DesktopService* desktop = nullptr;  // SystemDesktop
-  std::function<std::string()> documentsFolder;         // GetSpecialFolderPath(kCsidlPersonal)
-  std::function<std::chrono::year_month_day()> today;   // the local date
-  std::function<QSize()> screenSize;                    // primary screen, physical px
+  std::function<std::string()> documentsFolder;        // GetSpecialFolderPath(kCsidlPersonal)
+  std::function<std::chrono::year_month_day()> today;  // the local date
+  std::function<QSize()> screenSize;                   // primary screen, physical px
+  // The monitors a wallpaper drop makes pictures for (DetectMonitors); the window's test
+  // seam for a layout of several monitors.
+  std::function<MonitorLayout()> monitors;
   std::function<bool(const std::string&)> openWebPage;  // the About dialog's links
   // Runs the options dialog modally; empty: exec(). Tests answer the dialog here.
   std::function<void(frmSaveOption&)> runOptions;

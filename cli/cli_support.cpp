@@ -68,9 +68,13 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
 
   DropChoices choices = drop.choices;
   if (choices.widthText.empty() && choices.heightText.empty()) {
-    const QSize screen = PhysicalScreenSize();
+    const MonitorLayout monitors =
+        drop.detectMonitors ? DetectMonitors(DesktopEnvironment::FromProcess()) : MonitorLayout();
+    const QSize screen = monitors.empty() ? PhysicalScreenSize()
+                                          : QSize(monitors.front().width, monitors.front().height);
     choices.widthText = std::to_string(screen.width());
     choices.heightText = std::to_string(screen.height());
+    if (monitors.size() > 1) choices.monitors = monitors;
   }
   const DropRequest request = MakeDropRequest(
       choices, state,
@@ -82,7 +86,11 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
   DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
                       today, reporter, desktop};
   const DropOutcome outcome = RunDrop(request, context, drop.policy);
-  if (outcome.status == DropStatus::Done) std::cout << outcome.fileName << '\n';
+  if (outcome.status == DropStatus::Done) {
+    if (outcome.monitorFiles.empty()) std::cout << outcome.fileName << '\n';
+    for (const std::string& file : outcome.monitorFiles) std::cout << file << '\n';
+    if (!outcome.spannedFile.empty()) std::cout << outcome.spannedFile << '\n';
+  }
   return outcome;
 }
 

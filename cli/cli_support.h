@@ -47,11 +47,13 @@ struct CliDrop {
   bool offscreen;       // as StartGuiApplication takes it
   DropChoices choices;  // an empty size: the screen's
   CommandLinePolicy policy;
+  // With no size: a picture per monitor when two or more are found, as a wallpaper drop.
+  bool detectMonitors = false;
 };
 
 // Starts Qt and the program's state from `layout` (a broken holiday file is a warning on
 // stderr), runs the drop with its messages on stderr and prints the written file's name alone
-// on stdout.
+// on stdout (with several monitors every written picture, one per line, the primary first).
 DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
                        std::chrono::year_month_day today);
 

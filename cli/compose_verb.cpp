@@ -27,6 +27,7 @@ constexpr const char* kName = "morvi-cli compose";
 struct ComposeOptions {
   std::string picture;
   std::optional<std::pair<std::string, std::string>> size;  // width and height texts
+  std::optional<MonitorLayout> monitors;
   bool wallpaper = false;
   bool preview = false;
   std::optional<std::string> style;
@@ -92,6 +93,12 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
       if (!error && options.keepRatio && *options.keepRatio != keep)
         error = "--keep-ratio and --stretch exclude each other";
       options.keepRatio = keep;
+    } else if (arg == "--monitors") {
+      const std::optional<std::string> v = value();
+      if (!v) return arg + " needs a value";
+      MonitorListParse parsed = ParseMonitorList(*v);
+      if (!parsed.error.empty()) return "--monitors: " + parsed.error;
+      options.monitors = WithoutMirrors(std::move(parsed.monitors));
     } else if (arg == "--size" || arg == "--style" || arg == "--anchor" || arg == "--panel" ||
                arg == "--format" || arg == "--quality" || arg == "--month" || arg == "--out") {
       const std::optional<std::string> v = value();
@@ -149,14 +156,20 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
     if (error) return error;
   }
   if (options.picture.empty()) return "give the picture to compose (BMP or JPEG)";
+  if (options.size && options.monitors) return "--size and --monitors exclude each other";
   return std::nullopt;
 }
 
 constexpr const char* kUsage =
-    "Usage: morvi-cli compose PICTURE [--size WxH] [--wallpaper] [--preview] [--style FILE]\n"
+    "Usage: morvi-cli compose PICTURE [--size WxH | --monitors WxH+X+Y[,WxH+X+Y...]]\n"
+    "         [--wallpaper] [--preview] [--style FILE]\n"
     "         [--anchor 0-3] [--keep-ratio|--stretch] [--panel PERCENT]\n"
     "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n"
-    "       morvi-cli compose [OPTIONS] -- PICTURE   (a name that starts with '-')\n";
+    "       morvi-cli compose [OPTIONS] -- PICTURE   (a name that starts with '-')\n"
+    "\n"
+    "--monitors makes one picture per monitor (the first is the primary, written as BASE, the\n"
+    "others as BASE-2, BASE-3, ...). --wallpaper without --size or --monitors does so for the\n"
+    "monitors found (morvi-cli monitors lists them).\n";
 
 }  // namespace
 
@@ -173,6 +186,12 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   if (options.size) {
     choices.widthText = options.size->first;
     choices.heightText = options.size->second;
+  } else if (options.monitors) {
+    choices.widthText = std::to_string(options.monitors->front().width);
+    choices.heightText = std::to_string(options.monitors->front().height);
+    if (options.monitors->size() > 1) choices.monitors = *options.monitors;
+  } else {
+    drop.detectMonitors = options.wallpaper;
   }
   choices.keepRatio = options.keepRatio;
   choices.drawPoint = options.anchor;

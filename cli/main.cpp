@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  compose PICTURE [OPTIONS]\n"
     "                  make the calendar picture of PICTURE as a drop would and print its\n"
     "                  file name (morvi-cli compose --help lists the options)\n"
+    "  monitors        print the monitors a wallpaper drop makes pictures for, primary\n"
+    "                  first, as WxH+X+Y<TAB>name in physical pixels\n"
     "  refresh [--force]\n"
     "                  make the last dropped picture again when the month has changed\n"
     "  install-timer   run refresh every day (systemd user timer, or at login)\n"
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
   if (verb == "styles") return morvi::cli::RunStyles(args, layout);
   if (verb == "compose") return morvi::cli::RunCompose(args, layout);
   if (verb == "refresh") return morvi::cli::RunRefresh(args, layout);
+  if (verb == "monitors") return morvi::cli::RunMonitors(args);
   std::cerr << "morvi-cli: unknown verb: " << verb << "\n\n" << kUsage;
   return 2;
 }

@@ -1,7 +1,8 @@
 // morvi-cli refresh: the last drop made again when the month has changed since (or always,
 // with --force), through the same pipeline, into the same file, and the wallpaper set again
-// when the drop set it. What the drop recorded is all it uses; the window's settings stay as
-// they are. The timer of install-timer runs it daily.
+// when the drop set it; a wallpaper made for several monitors is made for each again, and for
+// the monitors as they are now when they have changed. What the drop recorded is all it uses; the
+// window's settings stay as they are. The timer of install-timer runs it daily.
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/wallpaper_ownership.h"
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
+#include "compose/monitor_layout.h"
 #include "profiles/last_picture.h"
 #include "profiles/state_lock.h"
 #include "profiles/wallpaper_record.h"
@@ -119,6 +121,27 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (" +
                 load.badKey + ")");
   LastPicture record = load.record;
+  const MonitorListParse recorded =
+      record.Monitors.empty() ? MonitorListParse{} : ParseMonitorList(record.Monitors);
+  if (!recorded.error.empty())
+    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (Monitors)");
+  // A wallpaper made for the monitors follows them: another layout since (a monitor added,
+  // removed or turned; looked at when the login runs refresh) is drawn for at once.
+  MonitorLayout monitors = recorded.monitors;
+  bool layoutChanged = false;
+  if (record.SetWallPaper && WritesBmp(record.PictureType)) {
+    const MonitorLayout now = DetectMonitors(DesktopEnvironment::FromProcess());
+    const bool boardWasPrimary = now.size() > 1 && now.front().width == record.BoardWidth &&
+                                 now.front().height == record.BoardHeight;
+    if (!now.empty() && (!monitors.empty() || boardWasPrimary)) {
+      const MonitorLayout wanted = now.size() > 1 ? now : MonitorLayout();
+      layoutChanged = !SameGeometry(wanted, monitors) || now.front().width != record.BoardWidth ||
+                      now.front().height != record.BoardHeight;
+      monitors = wanted;
+      record.BoardWidth = now.front().width;
+      record.BoardHeight = now.front().height;
+    }
+  }
   // The wallpaper only while it is Morvi's (see PlanWallpaper): the user's choice is kept, and
   // a desktop that lost it at this login gets it back even within the month.
   const bool wallpaperWanted = record.SetWallPaper && WritesBmp(record.PictureType);
@@ -133,7 +156,9 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
         SaveWallpaperRecord(settingsPath, now.desktop, WallpaperRecord{true, true, noted.session});
     }
   }
-  if (!options.force && record.Month == month) {
+  // Pictures for several monitors are put back by drawing them all again.
+  if (plan == WallpaperPlan::PutBack && !monitors.empty()) layoutChanged = true;
+  if (!options.force && record.Month == month && !layoutChanged) {
     if (plan == WallpaperPlan::PutBack && IsFile(record.OutputFile))
       return PutWallpaperBack(settingsPath, record.OutputFile);
     std::cerr << kName << ": " << messages::kRefreshUpToDate << " (" << MonthText(month) << ", "
@@ -159,6 +184,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   choices.panelPercent = record.PanelPercent;
   choices.pictureType = record.PictureType;
   choices.quality = record.Quality;
+  choices.monitors = monitors;
   drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
   drop.policy.saveSettings = false;
   drop.policy.recordLastPicture = false;  // below, once the wallpaper is known to be set
@@ -186,6 +212,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   }
   record.Month = month;
   record.OutputFile = outcome.fileName;
+  record.Monitors = monitors.size() > 1 ? MonitorListText(monitors) : std::string();
   const WriteResult saved = SaveLastPicture(settingsPath, record);
   if (!saved.ok)
     return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +

@@ -16,6 +16,7 @@ int RunHolidays(const Args& args, const AppLayout& layout);
 int RunStyles(const Args& args, const AppLayout& layout);
 int RunCompose(const Args& args, const AppLayout& layout);
 int RunRefresh(const Args& args, const AppLayout& layout);
+int RunMonitors(const Args& args);
 int RunInstallTimer(const Args& args);
 int RunUninstallTimer(const Args& args);
 

@@ -61,6 +61,19 @@ WallpaperResult RecordingDesktop::SetWallpaper(const std::string& fileName) {
   return wallpaperResult;
 }
 
+WallpaperResult RecordingDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                                       const std::string& spannedFile) {
+  monitorPictures = pictures;
+  if (spans) {
+    log_.events.push_back("spanned wallpaper " + spannedFile);
+  } else {
+    std::string event = "monitor wallpapers";
+    for (const MonitorFile& picture : pictures) event += " " + picture.file.string();
+    log_.events.push_back(event);
+  }
+  return wallpaperResult;
+}
+
 bool RecordingDesktop::OpenPreview(const std::string& fileName) {
   log_.events.push_back("preview " + fileName);
   return previewResult;

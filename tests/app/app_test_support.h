@@ -40,6 +40,12 @@ class RecordingDesktop : public DesktopService {
   explicit RecordingDesktop(EventLog& log) : log_(log) {}
   WallpaperResult SetWallpaper(const std::string& fileName) override;
   bool OpenPreview(const std::string& fileName) override;
+  bool SpansMonitors() override { return spans; }
+  // Logged as "monitor wallpapers FILE FILE ..." or "spanned wallpaper FILE".
+  WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                       const std::string& spannedFile) override;
+  bool spans = false;
+  std::vector<MonitorFile> monitorPictures;  // the last SetMonitorWallpapers call's
   WallpaperResult wallpaperResult{true, false, "recording", "", ""};
   bool previewResult = true;
 

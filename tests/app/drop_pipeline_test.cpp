@@ -450,3 +450,142 @@ TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {
 
 }  // namespace
 }  // namespace morvi::test
+
+namespace morvi::test {
+namespace {
+
+// Whether `image` holds a pixel that is neither the photo's red nor black: the calendar.
+bool HasCalendar(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+      if (p != 0xFF0000u && p != 0) return true;
+    }
+  return false;
+}
+
+// Where the calendar block lies: the bounding box of its pixels.
+QRect CalendarBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+      if (p != 0xFF0000u && p != 0) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+class MonitorDropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStyle(app / "a.style", "A", "作者A", "説明A", kSmallLayout);
+    WritePicture(pictures / "red.bmp", 40, 30, Qt::red, "BMP");
+    InitApplication(state, app.path().string(), kToday);
+    state.style.PanelPercent = 60;
+  }
+  DropOutcome Run(const std::string& layout, bool wallpaper = true) {
+    DropRequest request;
+    request.files = {(pictures / "red.bmp").string()};
+    request.styleFile = "a.style";
+    request.keepRatio = false;  // the photo fills each monitor: red wherever no calendar is
+    request.wallpaper = wallpaper;
+    request.monitors = ParseMonitorList(layout).monitors;
+    DropContext context{state,  board,    [this] { return docs.path().string(); },
+                        kToday, reporter, desktop};
+    return RunDrop(request, context);
+  }
+  QImage Read(const std::string& name) const {
+    return QImage(QString::fromStdString((docs / name).string()))
+        .convertToFormat(QImage::Format_RGB32);
+  }
+
+  TempDir app, docs, pictures;
+  AppState state;
+  Board board;
+  EventLog log;
+  RecordingReporter reporter{log};
+  RecordingDesktop desktop{log};
+};
+
+// Landscape 1920 x 1080 with a portrait 1080 x 1920 to its right, on a desktop that spans:
+// one 3000 x 1920 picture, each monitor's area its own picture with its own calendar, black
+// below the landscape monitor.
+TEST_F(MonitorDropTest, ASpanningDesktopGetsTheWholeDesktopWithACalendarOnEachMonitor) {
+  desktop.spans = true;
+  const DropOutcome outcome = Run("1920x1080+0+0,1080x1920+1920+0");
+  ASSERT_EQ(outcome.status, DropStatus::Done);
+  const std::string primary = (docs / "morvi.bmp").string();
+  const std::string second = (docs / "morvi-2.bmp").string();
+  const std::string spanned = (docs / "morvi-desktop.bmp").string();
+  EXPECT_EQ(outcome.fileName, primary);
+  EXPECT_EQ(outcome.monitorFiles, (std::vector<std::string>{primary, second}));
+  EXPECT_EQ(outcome.spannedFile, spanned);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "spanned wallpaper " + spanned, "busy off"}));
+  EXPECT_EQ(reporter.messages[0].text,
+            primary + "\r\n" + second + "\r\n" + messages::kSavedUnderNameAbove);
+  EXPECT_TRUE(outcome.wallpaperSet);
+
+  const QImage landscape = Read("morvi.bmp"), portrait = Read("morvi-2.bmp");
+  const QImage whole = Read("morvi-desktop.bmp");
+  ASSERT_EQ(landscape.size(), QSize(1920, 1080));
+  ASSERT_EQ(portrait.size(), QSize(1080, 1920));
+  ASSERT_EQ(whole.size(), QSize(3000, 1920));
+  EXPECT_EQ(whole.copy(0, 0, 1920, 1080), landscape);
+  EXPECT_EQ(whole.copy(1920, 0, 1080, 1920), portrait);
+  const QImage below = whole.copy(0, 1080, 1920, 840);
+  QImage black(below.size(), QImage::Format_RGB32);
+  black.fill(Qt::black);
+  EXPECT_EQ(below, black);
+  // Each has its calendar, laid out for its own board: against each one's bottom-right.
+  ASSERT_TRUE(HasCalendar(landscape));
+  ASSERT_TRUE(HasCalendar(portrait));
+  const QRect a = CalendarBox(landscape), b = CalendarBox(portrait);
+  EXPECT_GT(a.left(), 1920 / 2);
+  EXPECT_GT(b.top(), 1920 / 2);
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_GT(b.bottom(), 1080);  // below where a squeezed landscape layout would end
+  // The window's board is the primary's picture.
+  EXPECT_EQ(board.Image(), landscape);
+
+  const LastPictureLoad load = LoadLastPicture(app / "Morvi.ini");
+  ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
+  EXPECT_EQ(load.record.Monitors, "1920x1080+0+0,1080x1920+1920+0");
+  EXPECT_EQ(load.record.OutputFile, primary);
+  EXPECT_EQ(load.record.BoardWidth, 1920);
+}
+
+// XFCE, KDE, sway, feh: one picture per monitor, each with its monitor; no spanned picture.
+TEST_F(MonitorDropTest, APerMonitorDesktopGetsEachMonitorsPicture) {
+  const DropOutcome outcome = Run("1920x1080+0+0,1080x1920+1920+0,1280x1024-1280+0");
+  ASSERT_EQ(outcome.status, DropStatus::Done);
+  const std::string a = (docs / "morvi.bmp").string(), b = (docs / "morvi-2.bmp").string(),
+                    c = (docs / "morvi-3.bmp").string();
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "monitor wallpapers " + a + " " + b + " " + c, "busy off"}));
+  ASSERT_EQ(desktop.monitorPictures.size(), 3u);
+  EXPECT_EQ(desktop.monitorPictures[2].monitor, (Monitor{"", -1280, 0, 1280, 1024}));
+  EXPECT_EQ(Read("morvi-3.bmp").size(), QSize(1280, 1024));
+  EXPECT_FALSE(std::filesystem::exists(docs / "morvi-desktop.bmp"));
+  EXPECT_EQ(outcome.spannedFile, "");
+}
+
+// Without the wallpaper, the pictures are still made, and nothing is asked of the desktop.
+TEST_F(MonitorDropTest, WithoutTheWallpaperOnlyTheFilesAreWritten) {
+  desktop.spans = true;
+  const DropOutcome outcome = Run("800x600+0+0,600x800+800+0", false);
+  ASSERT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi-2.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(docs / "morvi-desktop.bmp"));
+}
+
+TEST(MonitorPictureNames, BesideThePrimarysPicture) {
+  EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 0), "/d/morvi.bmp");
+  EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 1), "/d/morvi-2.bmp");
+  EXPECT_EQ(MonitorPictureName("/d/out", 2), "/d/out-3");
+  EXPECT_EQ(SpannedPictureName("/d/x.y/morvi.jpg"), "/d/x.y/morvi-desktop.jpg");
+}
+
+}  // namespace
+}  // namespace morvi::test

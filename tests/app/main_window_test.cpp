@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -69,6 +70,7 @@ class MainWindowTest : public ::testing::Test {
     services.documentsFolder = [this] { return docs.path().string(); };
     services.today = [] { return kToday; };
     services.screenSize = [] { return QSize(200, 180); };
+    services.monitors = [this] { return monitors; };
     services.openWebPage = [this](const std::string& url) {
       opened.push_back(url);
       return true;
@@ -112,6 +114,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingReporter reporter{log};
   RecordingDesktop desktop{log};
   std::vector<std::string> opened;
+  MonitorLayout monitors;  // none: the one screen of screenSize
   std::function<void(frmSaveOption&)> answerOptions;
   std::unique_ptr<frmMain> window;
 };
@@ -531,6 +534,35 @@ TEST_F(MainWindowTest, StartUpMessagesWaitForTheWindowToBeShown) {
   EXPECT_TRUE(exposed);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(ran, 1);
+}
+
+// Two monitors: a wallpaper drop makes a picture for each; another size in the boxes, or no
+// wallpaper, is the one board of the boxes as always.
+TEST_F(MainWindowTest, AWallpaperDropCoversEveryMonitor) {
+  monitors = ParseMonitorList("200x180+0+0,180x200+200+0").monitors;
+  frmMain& w = Open();
+  w.chkWallpaper()->setChecked(true);
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  const std::string a = (docs / "morvi.bmp").string(), b = (docs / "morvi-2.bmp").string();
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "monitor wallpapers " + a + " " + b, "busy off"}));
+  EXPECT_EQ(QImage(QString::fromStdString(b)).size(), QSize(180, 200));
+  EXPECT_EQ(w.picBoard().Width(), 200);
+  EXPECT_EQ(w.txtInput(0)->text(), "200");  // the boxes keep the primary's size
+
+  log.events.clear();
+  w.txtInput(1)->setText(QStringLiteral("181"));
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SavedUnderNameAbove", "wallpaper " + a, "busy off"}));
+  EXPECT_EQ(w.picBoard().Height(), 181);
+
+  log.events.clear();
+  w.txtInput(1)->setText(QStringLiteral("180"));
+  w.chkWallpaper()->setChecked(false);
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
+  EXPECT_EQ(LoadLastPicture(app / "Morvi.ini").record.Monitors, "");
 }
 
 TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {
