@@ -32,21 +32,26 @@ MonitorLayout DetectMonitors(const DesktopEnvironment& env) {
       return WithoutMirrors(std::move(outputs));
   const QString platform = QGuiApplication::platformName();
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-      platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-    MonitorLayout screens;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    for (const QScreen* screen : QGuiApplication::screens()) {
-      const QRect g = screen->geometry();
-      Monitor m = PhysicalMonitor(screen->name().toStdString(), g.x(), g.y(), g.width(), g.height(),
-                                  screen->devicePixelRatio());
-      if (screen == primary)
-        screens.insert(screens.begin(), std::move(m));
-      else
-        screens.push_back(std::move(m));
-    }
-    if (!screens.empty()) return WithoutMirrors(std::move(screens));
-  }
+      platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    if (MonitorLayout screens = QtScreenMonitors(); !screens.empty())
+      return WithoutMirrors(std::move(screens));
   return WithoutMirrors(DesktopMonitors(env));
+}
+
+MonitorLayout QtScreenMonitors() {
+  MonitorLayout screens;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return screens;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    Monitor m = PhysicalScreen(screen->name().toStdString(), g.x(), g.y(), g.width(), g.height(),
+                               screen->devicePixelRatio());
+    if (screen == primary)
+      screens.insert(screens.begin(), std::move(m));
+    else
+      screens.push_back(std::move(m));
+  }
+  return screens;
 }
 
 MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,

@@ -16,6 +16,9 @@ std::chrono::year_month_day LocalToday();
 // 1920 × 1080 when there is no real screen (no display, or the offscreen platform).
 QSize PhysicalScreenSize();
 
+// Qt's screens in physical pixels, the primary first; whatever the platform plugin reports.
+MonitorLayout QtScreenMonitors();
+
 // The connected monitors in physical pixels, the primary first, mirrors left out: sway's
 // outputs when `env` names a sway socket (Qt on Wayland sees logical sizes only); else Qt's
 // screens, each scaled by its device pixel ratio, when a real display is open; else the

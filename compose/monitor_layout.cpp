@@ -124,6 +124,13 @@ Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, d
   return monitor;
 }
 
+Monitor PhysicalScreen(std::string name, int x, int y, int width, int height, double ratio) {
+  Monitor monitor = PhysicalMonitor(std::move(name), 0, 0, width, height, ratio);
+  monitor.x = x;
+  monitor.y = y;
+  return monitor;
+}
+
 PixelRect BoundingBox(const MonitorLayout& monitors) {
   if (monitors.empty()) return {};
   PixelRect box{monitors.front().x, monitors.front().y, monitors.front().x + monitors.front().width,

@@ -41,8 +41,12 @@ MonitorListParse ParseMonitorList(std::string_view text);
 std::string MonitorListText(const MonitorLayout& monitors);
 
 // The monitor of logical geometry (x, y, width, height) at `ratio` device pixels per logical
-// pixel, as Qt reports a screen: every coordinate scaled and rounded to the nearest pixel.
+// pixel, as sway reports an output: every coordinate scaled and rounded to the nearest pixel.
 Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, double ratio);
+
+// The same for a screen as Qt reports it: its top-left corner stays in device pixels (so that
+// screens of different ratios still meet), only its size is logical and scaled.
+Monitor PhysicalScreen(std::string name, int x, int y, int width, int height, double ratio);
 
 // The smallest rectangle holding every monitor, in desktop px; empty layout: all zero.
 PixelRect BoundingBox(const MonitorLayout& monitors);

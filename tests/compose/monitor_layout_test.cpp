@@ -113,6 +113,9 @@ TEST(MonitorList, ScaledScreensInPhysicalPixels) {
     EXPECT_EQ(PhysicalMonitor("", c.x, c.y, c.w, c.h, c.ratio), c.physical) << c.ratio;
   }
   EXPECT_EQ(PhysicalMonitor("eDP-1", 0, 0, 10, 10, 2).name, "eDP-1");
+  // Qt keeps a screen's corner in device pixels: a 2x monitor right of a 1x one.
+  EXPECT_EQ(PhysicalScreen("DP-2", 1920, 0, 1280, 720, 2.0), M(2560, 1440, 1920, 0, "DP-2"));
+  EXPECT_EQ(PhysicalScreen("", -1536, 0, 1536, 864, 1.25), M(1920, 1080, -1536, 0));
 }
 
 TEST(MonitorList, MirrorsGeometryAndMatching) {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "output/desktop.h"
+#include "output/monitor_query.h"
 #include "output/wallpaper_quoting.h"
 #include "tests/output/desktop/desktop_fixture.h"
 
@@ -318,6 +319,67 @@ TEST(WallpaperFailures, AMissingToolIsReportedByName) {
     EXPECT_EQ(result.reason, reason);
     EXPECT_TRUE(desk.Copies().empty());
   }
+}
+
+}  // namespace
+}  // namespace morvi
+
+namespace morvi {
+namespace {
+
+using test::FakeDesktop;
+
+// Two monitors on desktops that cannot run here: feh and xwallpaper take a file per screen,
+// Plasma's script a picture per screen; the monitors' list comes from xrandr.
+TEST(MonitorWallpapers, FehXwallpaperAndPlasmaGetAPicturePerMonitor) {
+  const auto pictures = [](const FakeDesktop& desk) {
+    test::WriteSmallBmp(desk.root() / "b.bmp", 2);
+    return std::vector<MonitorFile>{{{"DP-1", 0, 0, 1920, 1080}, desk.picture()},
+                                    {{"DP-2", 1920, 0, 1080, 1920}, desk.root() / "b.bmp"}};
+  };
+  {
+    FakeDesktop desk;
+    desk.AddFake("feh");
+    const WallpaperResult fed = SetMonitorWallpapers(pictures(desk), "", desk.Env("x11"));
+    ASSERT_TRUE(fed.ok) << fed.reason;
+    const auto calls = desk.Calls("feh");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 4u);
+    EXPECT_EQ(calls[0][0], "--bg-center");
+    EXPECT_EQ(test::ReadFile(calls[0][2]), test::ReadFile(desk.picture()));
+    EXPECT_EQ(test::ReadFile(calls[0][3]), test::ReadFile(desk.root() / "b.bmp"));
+    EXPECT_EQ(desk.Copies().size(), 2u);
+  }
+  {
+    FakeDesktop desk;
+    desk.AddFake("qdbus");
+    ASSERT_TRUE(SetMonitorWallpapers(pictures(desk), "", desk.Env("kde")).ok);
+    const auto calls = desk.Calls("qdbus");
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string& script = calls[0][3];
+    for (const auto& copy : desk.Copies())
+      EXPECT_NE(script.find(QUrl::fromLocalFile(QString::fromStdString(copy.string()))
+                                .toString(QUrl::FullyEncoded)
+                                .toStdString()),
+                std::string::npos)
+          << script;
+    EXPECT_NE(script.find("{x: 1920, y: 0, uri: "), std::string::npos) << script;
+  }
+}
+
+TEST(MonitorWallpapers, XrandrsMonitorsAreTheDesktopsList) {
+  FakeDesktop desk;
+  desk.AddFake("xrandr");
+  desk.SetStdout("xrandr",
+                 "Monitors: 2\n 0: +*DP-1 1920/530x1080/300+0+0  DP-1\n"
+                 " 1: +DP-2 1080/300x1920/530+1920+0  DP-2\n");
+  DesktopEnvironment env = desk.Env("x11");
+  env.vars["DISPLAY"] = ":9";
+  EXPECT_EQ(DesktopMonitors(env),
+            (MonitorLayout{{"DP-1", 0, 0, 1920, 1080}, {"DP-2", 1920, 0, 1080, 1920}}));
+  EXPECT_EQ(desk.Calls("xrandr"), (std::vector<std::vector<std::string>>{{"--listmonitors"}}));
+  env.vars.erase("DISPLAY");
+  EXPECT_TRUE(DesktopMonitors(env).empty());
 }
 
 }  // namespace

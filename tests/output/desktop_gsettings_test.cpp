@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QUrl>
 
 #include "output/desktop.h"
@@ -131,6 +132,40 @@ TEST_P(GsettingsWallpaper, AMissingPictureLeavesEveryKeyAsItWas) {
   EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'zoom'\n");
   for (std::size_t i = 0; i < keys.size(); ++i)
     EXPECT_EQ(gsettings.Get(d.schema, keys[i]), before[i]);
+}
+
+// Two monitors, landscape 1920 x 1080 and portrait 1080 x 1920 to its right: these desktops
+// show one picture over both, so they get the 3000 x 1920 picture of the whole desktop,
+// spanned.
+TEST_P(GsettingsWallpaper, SeveralMonitorsGetTheWholeDesktopSpanned) {
+  const GsettingsDesktop& d = GetParam();
+  const DesktopEnvironment env = KeyfileEnv(desk_, d.desktop);
+  const Gsettings gsettings(env);
+  ASSERT_TRUE(SpansMonitors(env));
+  const std::filesystem::path whole = desk_.root() / "morvi-desktop.bmp";
+  QImage picture(3000, 1920, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(whole.string()), "BMP"));
+  const std::vector<MonitorFile> monitors{{{"", 0, 0, 1920, 1080}, desk_.picture()},
+                                          {{"", 1920, 0, 1080, 1920}, desk_.picture()}};
+
+  const WallpaperResult result = SetMonitorWallpapers(monitors, whole.string(), env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copies = desk_.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(QImage(QString::fromStdString(copies[0].string())).size(), QSize(3000, 1920));
+  EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'spanned'\n");
+  for (const std::string& key : d.uriKeys)
+    EXPECT_EQ(FileOfUri(gsettings.Get(d.schema, key)), copies[0].string()) << key;
+  for (const std::string& key : d.pathKeys)
+    EXPECT_EQ(test::UnquoteGVariant(gsettings.Get(d.schema, key)), copies[0].string()) << key;
+
+  // Back to one monitor: centred again.
+  ASSERT_TRUE(SetWallpaper(desk_.picture().string(), env).ok);
+  EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
+  // Without the whole desktop's picture nothing is set.
+  EXPECT_FALSE(SetMonitorWallpapers(monitors, "", env).ok);
+  EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GsettingsWallpaper, ::testing::ValuesIn(Desktops()),

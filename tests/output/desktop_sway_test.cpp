@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "output/desktop.h"
+#include "output/monitor_query.h"
+#include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
 #include "tests/output/desktop/headless_sway.h"
 
@@ -96,6 +98,61 @@ TEST_F(RealSway, APathWithALineBreakIsRefusedAndTheWallpaperKept) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("sway cannot take"), std::string::npos) << result.reason;
   EXPECT_EQ(sway_->Backgrounds(shown.front(), 500), shown);
+}
+
+}  // namespace
+}  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// Two outputs, landscape 1920 x 1080 and portrait 1080 x 1920 to its right: found as such,
+// and each shows its own picture.
+TEST_F(RealSway, TwoOutputsAreFoundAndEachGetsItsPicture) {
+  const DesktopEnvironment env = Env(desk_.dataFolder());
+  const auto swaymsg = FindTool("swaymsg", kSystemPath);
+  auto sway = [&](std::vector<std::string> args) {
+    const ProcessRun run = RunTool(swaymsg, args, env.vars, std::chrono::milliseconds(10000));
+    EXPECT_TRUE(run.Succeeded()) << run.out << run.err;
+  };
+  sway({"create_output"});
+  sway({"output", "HEADLESS-1", "mode", "1920x1080", "pos", "0", "0"});
+  sway({"output", "HEADLESS-2", "mode", "1080x1920", "pos", "1920", "0"});
+  const MonitorLayout monitors = DesktopMonitors(env);
+  ASSERT_EQ(monitors,
+            (MonitorLayout{{"HEADLESS-1", 0, 0, 1920, 1080}, {"HEADLESS-2", 1920, 0, 1080, 1920}}));
+  EXPECT_FALSE(SpansMonitors(env));
+
+  std::filesystem::create_directories(desk_.dataFolder());
+  sway_->Share(desk_.dataFolder());
+  const std::filesystem::path a = desk_.root() / "a.bmp", b = desk_.root() / "b.bmp";
+  test::WriteSmallBmp(a, 1);
+  test::WriteSmallBmp(b, 2);
+  sway_->Share(a);
+  sway_->Share(b);
+  // Without names, as morvi-cli compose --monitors gives them: matched by their place.
+  MonitorLayout unnamed = monitors;
+  for (Monitor& m : unnamed) m.name.clear();
+  for (const MonitorLayout& given : {monitors, unnamed}) {
+    const WallpaperResult result = SetMonitorWallpapers({{given[0], a}, {given[1], b}}, "", env);
+    ASSERT_TRUE(result.ok) << result.reason;
+    const std::vector<std::filesystem::path> copies = desk_.Copies();
+    ASSERT_EQ(copies.size(), 2u);
+    std::map<std::string, std::string> expected;
+    for (const auto& copy : copies) {
+      const std::string seed =
+          test::ReadFile(copy) == test::ReadFile(a) ? "HEADLESS-1" : "HEADLESS-2";
+      expected[seed] = copy.string();
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    const auto shown = sway_->BackgroundsByOutput(expected);
+    EXPECT_EQ(shown.at("HEADLESS-1"), expected.at("HEADLESS-1"));
+    EXPECT_EQ(shown.at("HEADLESS-2"), expected.at("HEADLESS-2"));
+  }
+
+  // A scaled output is found in physical pixels.
+  sway({"output", "HEADLESS-2", "scale", "2"});
+  EXPECT_EQ(DesktopMonitors(env)[1], (Monitor{"HEADLESS-2", 3840, 0, 1080, 1920}));
 }
 
 }  // namespace

@@ -139,6 +139,42 @@ TEST_F(XfceWallpaper, TheOwnerIsReadBackFromEveryWorkspace) {
   EXPECT_EQ(theirs.shown, "/theirs.png");
 }
 
+// Two monitors by their output names: each its own picture on each of its workspaces; a
+// monitor xfdesktop knew before that is not connected now gets the primary's.
+TEST_F(XfceWallpaper, EachMonitorGetsItsOwnPicture) {
+  Set("/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "string", "/old.png");
+  Set("/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "string", "/old.png");
+  Set("/backdrop/screen0/monitorVGA-1/workspace0/last-image", "string", "/old.png");
+  const std::filesystem::path a = desk_.root() / "a.bmp", b = desk_.root() / "b.bmp";
+  test::WriteSmallBmp(a, 1);
+  test::WriteSmallBmp(b, 2);
+  const WallpaperResult result = SetMonitorWallpapers(
+      {{{"HDMI-1", 0, 0, 1920, 1080}, a}, {{"DP-2", 1920, 0, 1080, 1920}, b}}, "", env_);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_FALSE(SpansMonitors(env_));
+  std::string copyA, copyB;
+  for (const auto& copy : desk_.Copies())
+    (test::ReadFile(copy) == test::ReadFile(a) ? copyA : copyB) = copy.string();
+  ASSERT_FALSE(copyA.empty());
+  ASSERT_FALSE(copyB.empty());
+  EXPECT_EQ(Get("/backdrop/screen0/monitorHDMI-1/workspace0/last-image"), copyA);
+  EXPECT_EQ(Get("/backdrop/screen0/monitorHDMI-1/workspace1/last-image"), copyA);
+  EXPECT_EQ(Get("/backdrop/screen0/monitorDP-2/workspace0/last-image"), copyB);
+  EXPECT_EQ(Get("/backdrop/screen0/monitorDP-2/workspace0/image-style"), "1");
+  EXPECT_EQ(Get("/backdrop/screen0/monitorVGA-1/workspace0/last-image"), copyA);
+
+  // Without names, by number, as xfdesktop before 4.12 names them.
+  ASSERT_TRUE(
+      SetMonitorWallpapers({{{"", 0, 0, 1920, 1080}, a}, {{"", 1920, 0, 1080, 1920}, b}}, "", env_)
+          .ok);
+  for (const auto& copy : desk_.Copies())
+    (test::ReadFile(copy) == test::ReadFile(a) ? copyA : copyB) = copy.string();
+  EXPECT_EQ(Get("/backdrop/screen0/monitor0/workspace0/last-image"), copyA);
+  EXPECT_EQ(Get("/backdrop/screen0/monitor1/workspace0/last-image"), copyB);
+  // Both pictures are Morvi's.
+  EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::Morvi);
+}
+
 TEST_F(XfceWallpaper, AFreshChannelGetsTheFormXfdesktopTakesOverAtItsFirstStart) {
   const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
   ASSERT_TRUE(result.ok) << result.reason;

@@ -143,10 +143,15 @@ std::vector<HeadlessSway::Swaybg> HeadlessSway::Swaybgs() const {
     if (ReadWhole(entry.path() / "comm") != "swaybg\n") continue;
     const std::vector<std::string> environment = NulSeparated(ReadWhole(entry.path() / "environ"));
     if (std::find(environment.begin(), environment.end(), runtime) == environment.end()) continue;
-    Swaybg swaybg{std::stol(name), {}};
+    Swaybg swaybg{std::stol(name), {}, {}};
     const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-      if (args[i] == "-i") swaybg.pictures.push_back(args[i + 1]);
+    std::string output;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-o") output = args[i + 1];
+      if (args[i] != "-i") continue;
+      swaybg.pictures.push_back(args[i + 1]);
+      swaybg.byOutput[output] = args[i + 1];
+    }
     found.push_back(std::move(swaybg));
   }
   return found;
@@ -166,6 +171,20 @@ std::vector<std::string> HeadlessSway::Backgrounds(const std::string& expected, 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < until);
   return pictures;
+}
+
+std::map<std::string, std::string> HeadlessSway::BackgroundsByOutput(
+    const std::map<std::string, std::string>& expected, int waitMs) const {
+  std::map<std::string, std::string> shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  do {
+    shown.clear();
+    for (const Swaybg& swaybg : Swaybgs())
+      for (const auto& [output, picture] : swaybg.byOutput) shown[output] = picture;
+    if (expected.empty() ? !shown.empty() : shown == expected) return shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < until);
+  return shown;
 }
 
 void HeadlessSway::Share(const std::filesystem::path& path) const {

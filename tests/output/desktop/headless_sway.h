@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class HeadlessSway {
   // `waitMs` until there are some and, when `expected` is given, all of them are it.
   std::vector<std::string> Backgrounds(const std::string& expected = "", int waitMs = 3000) const;
 
+  // The picture swaybg shows on each output ("-o NAME ... -i FILE"), waiting up to `waitMs`
+  // until it equals `expected` (when given).
+  std::map<std::string, std::string> BackgroundsByOutput(
+      const std::map<std::string, std::string>& expected = {}, int waitMs = 3000) const;
+
   // Makes `path` and every folder above it readable (and the folders passable) for sway's user.
   void Share(const std::filesystem::path& path) const;
 
@@ -38,6 +44,7 @@ class HeadlessSway {
   struct Swaybg {
     long pid;
     std::vector<std::string> pictures;
+    std::map<std::string, std::string> byOutput;
   };
   std::vector<Swaybg> Swaybgs() const;
 
