@@ -408,7 +408,7 @@ class DropRun {
     const SaveResult written =
         SaveBoardImage(board, board.Width(), board.Height(), state_.settings.PictureType, name,
                        state_.settings.Quality, 0);
-    if (!written.ok()) {
+    if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
            Lines({messages::kSaveFailed, ReadableFileName(written.fileName), written.reason}));
       return false;

@@ -258,7 +258,7 @@ TEST(LastPictureMonitors, TheLayoutReadsBackAndAOneBoardRecordEmptiesIt) {
     sixteen += (i ? "," : "") + std::string("16384x16384+-1048576+-1048576");
   for (const std::string& layout : {std::string("1920x1080+0+0,1080x1920+1920+0"), sixteen}) {
     r.Monitors = layout;
-    const ProfileWriteResult saved = SaveLastPicture(file, r);
+    const WriteResult saved = SaveLastPicture(file, r);
     ASSERT_TRUE(saved.ok) << saved.reason;
     const LastPictureLoad load = LoadLastPicture(file);
     ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
