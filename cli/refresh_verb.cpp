@@ -191,7 +191,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
 
   // From the writing of the picture to the record, under the state lock; a drop that came in
   // while the picture was being made is newer, and stays.
-  const LastPicture read = record;
+  const LastPicture read = load.record;  // as read, before the monitors were looked at
   StateLock lock;
   drop.policy.beforeWrite = [&] {
     lock = StateLock::Acquire(settingsPath);

@@ -258,6 +258,7 @@ WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
     result = backend->ApplyPerMonitor(shown);
   }
   result.backend = name;
+  if (result.ok) result.session = backend->Session();
   if (result.ok)
     RemoveOtherCopies(folder, copies);
   else

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -247,6 +248,127 @@ TEST_F(RefreshCliTest, AJpegWithTheWallpaperBoxTickedIsOnlyWritten) {
   EXPECT_EQ(r.err, "");  // no WallpaperNeedsBmp every month
   EXPECT_TRUE(tree.Calls("feh").empty());
   EXPECT_EQ(Record().Month, 2027y / std::chrono::May);
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+namespace morvi::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "Monitors: N" and one xrandr line per "WxH+X+Y" of `layout`, the first the primary.
+std::string XrandrMonitors(const std::vector<std::string>& layout) {
+  std::string text = "Monitors: " + std::to_string(layout.size()) + "\n";
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    const std::string& m = layout[i];
+    const std::size_t x = m.find('x'), plus = m.find_first_of("+-", x);
+    text += " " + std::to_string(i) + ": +" + (i == 0 ? "*" : "") + "OUT" + std::to_string(i) +
+            " " + m.substr(0, x) + "/300x" + m.substr(x + 1, plus - x - 1) + "/200" +
+            m.substr(plus) + "  OUT" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+QSize SizeOf(const fs::path& file) { return QImage(QString::fromStdString(file.string())).size(); }
+
+// A wallpaper made for two monitors: refresh makes both again, then follows the monitors as
+// xrandr lists them at the next login: a third one added, then one alone.
+TEST(RefreshMonitors, EveryMonitorIsRedrawnAndAChangedLayoutIsPickedUp) {
+  InstalledCli tree;
+  const fs::path picture = tree.pictures() / "sky.bmp";
+  WritePicture(picture, 40, 30, QColor(30, 90, 160), "BMP");
+  fs::create_directories(tree.settings().parent_path());
+  fs::create_directories(tree.documents());
+  LastPicture record;
+  record.Picture = picture.string();
+  record.BoardWidth = 240;
+  record.BoardHeight = 200;
+  record.StyleFile = tree.smallStyle().string();
+  record.SetWallPaper = true;
+  record.Month = std::chrono::year{2027} / std::chrono::April;
+  record.OutputFile = (tree.documents() / "morvi.bmp").string();
+  record.Monitors = "240x200+0+0,200x240+240+0";
+  ASSERT_TRUE(SaveLastPicture(tree.settings(), record).ok);
+  tree.AddFake("feh", "cli/fixtures/fake_tool.sh");
+  tree.AddFake("xrandr", "cli/fixtures/fake_xrandr.sh");
+  const std::vector<std::string> env{"MORVI_DESKTOP=x11", "DISPLAY=:97"};
+  auto listed = [&](const std::vector<std::string>& layout) {
+    WriteFile(tree.fakeDir() / "xrandr.stdout", XrandrMonitors(layout));
+  };
+  const fs::path a = tree.documents() / "morvi.bmp", b = tree.documents() / "morvi-2.bmp",
+                 c = tree.documents() / "morvi-3.bmp";
+
+  // A new month, the same monitors: both pictures, both on the desktop.
+  listed({"240x200+0+0", "200x240+240+0"});
+  CliResult r = tree.Run({"refresh", "--today", "2027-05-02"}, env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, a.string() + "\n" + b.string() + "\n");
+  EXPECT_EQ(SizeOf(a), QSize(240, 200));
+  EXPECT_EQ(SizeOf(b), QSize(200, 240));
+  auto calls = tree.Calls("feh");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 4u);
+  EXPECT_EQ(ReadFile(calls[0][2]), ReadFile(a));
+  EXPECT_EQ(ReadFile(calls[0][3]), ReadFile(b));
+  EXPECT_EQ(LoadLastPicture(tree.settings()).record.Month,
+            std::chrono::year{2027} / std::chrono::May);
+
+  // The same month and monitors: nothing to do.
+  r = tree.Run({"refresh", "--today", "2027-05-03"}, env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(tree.Calls("feh").size(), 1u);
+
+  // A third monitor, left of the others: drawn for at once, within the month.
+  listed({"240x200+0+0", "200x240+240+0", "320x200-320+0"});
+  r = tree.Run({"refresh", "--today", "2027-05-04"}, env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(SizeOf(c), QSize(320, 200));
+  calls = tree.Calls("feh");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].size(), 5u);
+  EXPECT_EQ(LoadLastPicture(tree.settings()).record.Monitors,
+            "240x200+0+0,200x240+240+0,320x200-320+0");
+
+  // One monitor alone, of another size: the one board of its size.
+  listed({"300x180+0+0"});
+  r = tree.Run({"refresh", "--today", "2027-05-05"}, env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, a.string() + "\n") << r.err;
+  EXPECT_EQ(SizeOf(a), QSize(300, 180));
+  calls = tree.Calls("feh");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].size(), 3u);
+  const LastPicture after = LoadLastPicture(tree.settings()).record;
+  EXPECT_EQ(after.Monitors, "");
+  EXPECT_EQ(after.BoardWidth, 300);
+}
+
+// compose --monitors: a picture per monitor beside --out, each at its monitor's size.
+TEST(ComposeMonitors, APicturePerMonitorAndBadLayoutsRefused) {
+  InstalledCli tree;
+  const fs::path picture = tree.pictures() / "sky.bmp";
+  WritePicture(picture, 40, 30, QColor(30, 90, 160), "BMP");
+  const std::string out = (tree.root() / "out").string();
+  const CliResult r =
+      tree.Run({"compose", picture.string(), "--style", tree.smallStyle().string(), "--monitors",
+                "240x200+0+0,200x240+240+0,240x200+0+0", "--out", out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, out + ".bmp\n" + out + "-2.bmp\n");  // the mirror is left out
+  EXPECT_EQ(SizeOf(out + "-2.bmp"), QSize(200, 240));
+  EXPECT_FALSE(fs::exists(tree.settings()));
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--monitors", "240x200"},
+        std::vector<std::string>{"--monitors", "240x200+0+0", "--size", "10x10"},
+        std::vector<std::string>{"--monitors"}}) {
+    std::vector<std::string> args{"compose", picture.string(), "--out", out};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const CliResult refused = tree.Run(args);
+    EXPECT_EQ(refused.code, 2) << bad[0] << " " << refused.err;
+    EXPECT_NE(refused.err.find("monitors"), std::string::npos) << refused.err;
+  }
 }
 
 }  // namespace
