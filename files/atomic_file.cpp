@@ -175,22 +175,6 @@ int RemoveStaleTempFiles(const fs::path& folder) {
   return removed;
 }
 
-fs::path ResolveFileLinks(const fs::path& file, std::string* error) {
-  fs::path current = file;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
-    const fs::path target = fs::read_symlink(current, ec);
-    if (ec) {
-      if (error) *error = Describe("cannot read the link", current, ec.value());
-      return {};
-    }
-    current = target.is_absolute() ? target : current.parent_path() / target;
-  }
-  if (error) *error = Describe("cannot follow the links of", file, ELOOP);
-  return {};
-}
-
 AtomicFileWriter::AtomicFileWriter(fs::path file) : file_(std::move(file)) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Cancel(); }

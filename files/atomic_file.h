@@ -79,10 +79,6 @@ class AtomicFileWriter {
 
 WriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-// `file` with every symbolic link of its last component followed (at most 40 links).
-// Gives `file` itself when it is not a link; a dangling link gives the path it names.
-std::filesystem::path ResolveFileLinks(const std::filesystem::path& file, std::string* error);
-
 // Whether `name` has the form of this writer's temporary files.
 bool IsAtomicTempName(std::string_view name);
 

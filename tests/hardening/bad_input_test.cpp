@@ -170,7 +170,8 @@ struct RunSpec {
   fs::path output;  // the picture a successful run writes; default Documents/morvi.bmp
   QSize board{kBoardWidth, kBoardHeight};  // the written picture's size
   std::vector<fs::path> mayWrite;          // folders a successful run may also write into
-  enum class As { Root, Nobody, FullDisk } as = As::Root;
+  // FileSizeLimit: under "ulimit -f" of 64 KiB, with SIGXFSZ at its default.
+  enum class As { Root, Nobody, FullDisk, FileSizeLimit } as = As::Root;
 };
 
 // Every file and folder below the root, with a digest of each file's bytes.
@@ -252,6 +253,8 @@ class World {
     if (r.as == RunSpec::As::Nobody) {
       argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
               "--regid=" + std::to_string(kNobody), "--clear-groups", "--"};
+    } else if (r.as == RunSpec::As::FileSizeLimit) {
+      argv = {"/usr/bin/prlimit", "--fsize=65536", "--"};
     } else if (r.as == RunSpec::As::FullDisk) {
       // A private mount namespace with a 64 KiB tmpfs over Documents, holding the previous
       // picture; the script reports what the folder holds afterwards. The paths reach the
@@ -719,6 +722,14 @@ const std::vector<Row>& Table() {
             EXPECT_EQ(ReadFile(w.root / "full-report"), "morvi.bmp\nsame\n");
           }},
 
+      Row{"FileSizeLimit",
+          [](World& w) {
+            RunSpec r{w.Args()};
+            r.as = RunSpec::As::FileSizeLimit;
+            return r;
+          },
+          {1, messages::kWriteTooLarge},
+          {}},
       // What stands under the picture's name: only a regular file is ever replaced.
       Row{"OutputLinkToDevNull",
           [](World& w) {
@@ -919,6 +930,8 @@ TEST_P(BadInput, StatedOutcomeAndNothingElseWritten) {
   if (r.output.empty()) r.output = w.documents / "morvi.bmp";
   if (r.as == RunSpec::As::Nobody && !fs::exists("/usr/bin/setpriv"))
     GTEST_SKIP() << "as root, a read-only folder needs setpriv to run as nobody";
+  if (r.as == RunSpec::As::FileSizeLimit && !fs::exists("/usr/bin/prlimit"))
+    GTEST_SKIP() << "no prlimit to set the file-size limit";
   if (r.as == RunSpec::As::FullDisk) {
     if (const std::string why = FullDiskUnavailable(w.inputs); !why.empty()) GTEST_SKIP() << why;
   }
