@@ -1,12 +1,60 @@
 // LXQt (pcmanfm-qt) and LXDE (pcmanfm): the desktop's file manager draws the wallpaper.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSettings>
+#include <QString>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
 namespace {
 
-// Both take the request to their running desktop instance. Without one, they become that
-// instance and never return (pcmanfm ignoring SIGTERM): the time limit ends them with SIGKILL.
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> NulSeparated(const std::string& bytes) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (begin < bytes.size()) {
+    std::size_t end = bytes.find('\0', begin);
+    if (end == std::string::npos) end = bytes.size();
+    parts.push_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+// The "wallpaper" key of group "[*]" in one of pcmanfm's desktop-items-N.conf files, which
+// pcmanfm writes as the path's bytes, without escapes.
+std::optional<std::string> LxdeWallpaper(const std::filesystem::path& file) {
+  std::istringstream lines(ReadWhole(file));
+  bool inGroup = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inGroup = line == "[*]";
+      continue;
+    }
+    if (inGroup && line.rfind("wallpaper=", 0) == 0) return line.substr(10);
+  }
+  return std::nullopt;
+}
+
+// Both take the request to their running desktop instance. Without one, they become an
+// instance themselves and never return (pcmanfm ignoring SIGTERM), so the desktop is looked
+// for first; and since they exit 0 whether or not a desktop took the picture, what counts is
+// the desktop's saved settings afterwards.
 class PcmanfmBackend : public ToolBackend {
  public:
   PcmanfmBackend(const DesktopEnvironment& env, WallpaperDesktop desktop, std::string tool)
@@ -16,16 +64,92 @@ class PcmanfmBackend : public ToolBackend {
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto program = Find(tool_);
     if (program.empty()) return Failed(tool_ + " is not installed");
+    const std::optional<std::string> profile = RunningDesktopProfile();
+    if (!profile)
+      return Failed("no " + tool_ + " desktop is running (" + tool_ +
+                    " --desktop) to take the wallpaper");
     // "--option=value" keeps the path one argument that no option parser can mistake.
     const ProcessRun run =
         Run(program, {"--set-wallpaper=" + file.string(), "--wallpaper-mode=center"});
     if (run.timedOut)
       return Failed(tool_ + " did not answer in time and was stopped; is the desktop running?");
     if (!run.Succeeded()) return Failed(DescribeFailure(tool_, run));
-    return Ok();
+    // The desktop saves its settings once it has the picture; give it a moment.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+      for (const std::string& picture : Pictures(*profile))
+        if (picture == file.string()) return Ok();
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return Failed(tool_ + " finished, but its desktop (profile " + *profile +
+                  ") did not take the picture");
+  }
+
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    const std::vector<std::string> pictures = Pictures(RunningDesktopProfile().value_or("default"));
+    if (pictures.empty()) return WallpaperOwner::Unknown;
+    return OwnerOfPictures(pictures, copies, shown);
   }
 
  private:
+  std::filesystem::path ConfigHome() const {
+    const std::filesystem::path xdg = env().Get("XDG_CONFIG_HOME");
+    if (xdg.is_absolute()) return xdg;
+    const std::filesystem::path home = env().Get("HOME");
+    return home.is_absolute() ? home / ".config" : std::filesystem::path();
+  }
+
+  // The pictures the desktop of `profile` has saved (one per monitor for pcmanfm).
+  std::vector<std::string> Pictures(const std::string& profile) const {
+    std::vector<std::string> pictures;
+    const std::filesystem::path config = ConfigHome();
+    if (config.empty()) return pictures;
+    if (desktop_ == WallpaperDesktop::Lxqt) {
+      const std::filesystem::path file = config / "pcmanfm-qt" / profile / "settings.conf";
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec)) return pictures;
+      const QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+      const QString picture = settings.value("Desktop/Wallpaper").toString();
+      if (!picture.isEmpty()) pictures.push_back(picture.toStdString());
+      return pictures;
+    }
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(config / "pcmanfm" / profile, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("desktop-items-", 0) != 0) continue;
+      if (auto picture = LxdeWallpaper(entry.path()); picture && !picture->empty())
+        pictures.push_back(*picture);
+    }
+    return pictures;
+  }
+
+  // The profile of this user's running "<tool> --desktop", if one runs.
+  std::optional<std::string> RunningDesktopProfile() const {
+    std::error_code ec;
+    std::filesystem::directory_iterator procs("/proc", ec);
+    if (ec) return std::nullopt;
+    for (const auto& entry : procs) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      struct stat owner {};
+      if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
+      if (ReadWhole(entry.path() / "comm") != tool_ + "\n") continue;
+      const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+      bool desktop = false;
+      std::string profile = "default";
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--desktop" || args[i] == "-d") desktop = true;
+        if (args[i].rfind("--profile=", 0) == 0) profile = args[i].substr(10);
+        if ((args[i] == "--profile" || args[i] == "-p") && i + 1 < args.size())
+          profile = args[i + 1];
+      }
+      if (desktop) return profile;
+    }
+    return std::nullopt;
+  }
+
   WallpaperDesktop desktop_;
   std::string tool_;
 };

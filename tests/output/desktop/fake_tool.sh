@@ -10,7 +10,8 @@ dir="${MORVI_FAKE_DIR:?MORVI_FAKE_DIR is not set}"
 { printf '%s\0' "$@"; printf '\036'; } >>"$dir/$name.calls"
 if [ -e "$dir/$name.hang" ]; then
   trap '' TERM
-  exec /bin/sleep 60
+  /bin/sleep 60  # not exec: the process keeps the tool's name, as a hung desktop tool does
+  exit 0
 fi
 [ -e "$dir/$name.stdout" ] && printf '%s\n' "$(<"$dir/$name.stdout")"
 [ -e "$dir/$name.stderr" ] && printf '%s\n' "$(<"$dir/$name.stderr")" >&2
