@@ -41,10 +41,10 @@ TEST(QtScreens, PhysicalPixelsAtEveryScale) {
 
 TEST(QtScreens, OneXvfbScreenAtEveryScale) {
   QProcess xvfb;
-  xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                      QStringLiteral("-screen"), QStringLiteral("0"),
-                                      QStringLiteral("3000x1920x24")});
+  xvfb.start(QStringLiteral("Xvfb"),
+             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+              QStringLiteral("3000x1920x24")});
   if (!xvfb.waitForStarted(5000)) GTEST_SKIP() << "Xvfb cannot be started here";
   while (!xvfb.canReadLine() && xvfb.waitForReadyRead(10000)) {
   }
