@@ -27,8 +27,18 @@ bool InOrderStrips(int count, unsigned threads, Make make, Consume consume) {
   std::condition_variable ready;
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
-  auto work = [&] {
+  // Workers stay at most two strips each ahead of the writing, so that the strips held at
+  // once do not grow towards the size of the whole file when writing is the slower side.
+  const int ahead = 2 * static_cast<int>(threads);
+  int consumed = 0;  // guarded by `mutex`
+  std::condition_variable room;
+  auto work = [&](bool bounded) {
     for (int k; !stop && (k = next++) < count;) {
+      if (bounded) {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [&] { return stop || k < consumed + ahead; });
+        if (stop) return;
+      }
       Strip strip = make(k);
       {
         const std::lock_guard lock(mutex);
@@ -40,12 +50,12 @@ bool InOrderStrips(int count, unsigned threads, Make make, Consume consume) {
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads && threads > 1; ++t) {
     try {
-      workers.emplace_back(work);
+      workers.emplace_back(work, true);
     } catch (const std::system_error&) {
       break;
     }
   }
-  if (workers.empty()) work();
+  if (workers.empty()) work(false);
   bool all = true;
   for (int k = 0; k < count; ++k) {
     std::unique_lock lock(mutex);
@@ -53,12 +63,23 @@ bool InOrderStrips(int count, unsigned threads, Make make, Consume consume) {
     Strip strip = std::move(*strips[static_cast<std::size_t>(k)]);
     strips[static_cast<std::size_t>(k)].reset();
     lock.unlock();
-    if (!consume(k, std::move(strip))) {
+    const bool more = consume(k, std::move(strip));
+    {
+      const std::lock_guard guard(mutex);
+      ++consumed;
+      if (!more) stop = true;
+    }
+    room.notify_all();
+    if (!more) {
       all = false;
       break;
     }
   }
-  stop = true;
+  {
+    const std::lock_guard guard(mutex);
+    stop = true;
+  }
+  room.notify_all();
   for (std::thread& worker : workers) worker.join();
   return all;
 }

@@ -8,13 +8,17 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/bmp_encode.h"
 #include "output/jpeg_encode.h"
 #include "output/png_encode.h"
+#include "output/strip_pipeline.h"
 
 namespace morvi {
 namespace {
@@ -45,6 +49,30 @@ struct Collected {
     };
   }
 };
+
+// A slow writer must not let the strips pile up: a BMP band is as large as its rows.
+TEST(InOrderStrips, HandsOnInOrderAndHoldsFewStripsWhenWritingIsSlow) {
+  std::atomic<int> held{0}, most{0};
+  std::vector<int> order;
+  const bool all = InOrderStrips<int>(
+      60, 4,
+      [&](int k) {
+        const int now = ++held;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+        }
+        return k;
+      },
+      [&](int k, int strip) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        --held;
+        order.push_back(strip);
+        return k < 59;
+      });
+  EXPECT_FALSE(all);  // the last consume said stop
+  ASSERT_EQ(order.size(), 60u);
+  for (int k = 0; k < 60; ++k) EXPECT_EQ(order[static_cast<std::size_t>(k)], k);
+  EXPECT_LE(most, 2 * 4 + 1);
+}
 
 const QSize kSizes[] = {{1, 1}, {37, 5}, {700, 600}, {3000, 400}, {1001, 301}, {9, 2000}};
 
