@@ -82,37 +82,43 @@ QImage Decoded(const std::string& bytes) {
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(EncodePng, DecodesToTheSamePixelsAndBytesDoNotDependOnThreads) {
-  for (QSize size : kSizes) {
-    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-    const QImage picture = Picture(size.width(), size.height());
-    Collected one, many;
-    ASSERT_EQ(EncodePng(picture, 2, one.writer(), 1), "");
-    ASSERT_EQ(EncodePng(picture, 2, many.writer(), 6), "");
-    EXPECT_EQ(one.bytes, many.bytes);
-    // libpng checks every chunk's CRC and zlib the stream's Adler-32.
-    EXPECT_EQ(Decoded(one.bytes), picture);
+// The lossless encoders, each with a writer and a thread count.
+using LosslessEncoder = std::string (*)(const QImage&, const ByteWriter&, unsigned);
+const struct {
+  const char* name;
+  LosslessEncoder encode;
+} kLossless[] = {
+    {"PNG", [](const QImage& image, const ByteWriter& write,
+               unsigned threads) { return EncodePng(image, 2, write, threads); }},
+    {"BMP", [](const QImage& image, const ByteWriter& write,
+               unsigned threads) { return EncodeBmp24(image, write, threads); }},
+};
+
+// For PNG, libpng checks every chunk's CRC and zlib the stream's Adler-32.
+TEST(LosslessEncoders, DecodeToTheSamePixelsAndBytesDoNotDependOnThreads) {
+  for (const auto& encoder : kLossless) {
+    for (QSize size : kSizes) {
+      SCOPED_TRACE(testing::Message()
+                   << encoder.name << " " << size.width() << " x " << size.height());
+      const QImage picture = Picture(size.width(), size.height());
+      Collected one, many;
+      ASSERT_EQ(encoder.encode(picture, one.writer(), 1), "");
+      ASSERT_EQ(encoder.encode(picture, many.writer(), 6), "");
+      EXPECT_EQ(one.bytes, many.bytes);
+      EXPECT_EQ(Decoded(one.bytes), picture);
+    }
   }
 }
 
-TEST(EncodePng, AFailedWriteStopsTheEncoding) {
+TEST(LosslessEncoders, AFailedWriteStopsTheEncoding) {
   const QImage picture = Picture(3000, 400);
-  int calls = 0;
-  const std::string error = EncodePng(
-      picture, 1, [&](const unsigned char*, std::size_t) { return ++calls < 5; }, 4);
-  EXPECT_EQ(error, "write failed");
-  EXPECT_EQ(calls, 5);
-}
-
-TEST(EncodeBmp24, DecodesToTheSamePixelsAndBytesDoNotDependOnThreads) {
-  for (QSize size : kSizes) {
-    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-    const QImage picture = Picture(size.width(), size.height());
-    Collected one, many;
-    ASSERT_EQ(EncodeBmp24(picture, one.writer(), 1), "");
-    ASSERT_EQ(EncodeBmp24(picture, many.writer(), 5), "");
-    EXPECT_EQ(one.bytes, many.bytes);
-    EXPECT_EQ(Decoded(one.bytes), picture);
+  for (const auto& encoder : kLossless) {
+    SCOPED_TRACE(encoder.name);
+    int calls = 0;
+    const std::string error = encoder.encode(
+        picture, [&](const unsigned char*, std::size_t) { return ++calls < 5; }, 4);
+    EXPECT_EQ(error, "write failed");
+    EXPECT_EQ(calls, 5);
   }
 }
 
