@@ -14,6 +14,7 @@
 #include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/output/desktop/desktop_fixture.h"
 
 namespace morvi::test {
 namespace {
@@ -70,13 +71,10 @@ class ConcurrencyCliTest : public ::testing::Test {
   std::vector<std::string> GnomeEnv() const {
     return {"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=keyfile"};
   }
-  std::string PictureUri() const {
+  std::string PictureUri(const std::vector<std::string>& env) const {
     const ProcessRun get = RunTool(FindTool("gsettings", "/usr/bin:/bin"),
                                    {"get", "org.gnome.desktop.background", "picture-uri"},
-                                   {{"HOME", tree.home().string()},
-                                    {"XDG_CONFIG_HOME", tree.config().string()},
-                                    {"GSETTINGS_BACKEND", "keyfile"}},
-                                   10s);
+                                   tree.Desktop(env).vars, 10s);
     std::string uri = get.out;
     while (!uri.empty() && (uri.back() == '\n' || uri.back() == '\'')) uri.pop_back();
     if (!uri.empty() && uri.front() == '\'') uri.erase(0, 1);
@@ -90,6 +88,10 @@ class ConcurrencyCliTest : public ::testing::Test {
     return copies;
   }
 
+  // Rounds of morvi-cli compose --wallpaper runs at once: all succeed, and the wallpaper
+  // names the one copy that is left.
+  void ExpectNoneLost(const std::vector<std::string>& env, int rounds);
+
   InstalledCli tree;
 };
 
@@ -97,7 +99,25 @@ class ConcurrencyCliTest : public ::testing::Test {
 // always names the one copy that is left, never one that another run removed.
 TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsNeverRemoveTheCopyInUse) {
   if (!UseKeyfileGsettings()) GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
-  constexpr int kRounds = 5, kRuns = 8;
+  ExpectNoneLost(GnomeEnv(), 5);
+}
+
+// The same on dconf, the store GNOME really uses, on a session bus of the test's own.
+TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsOnDconfAllSucceed) {
+  if (!UseKeyfileGsettings()) GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
+  if (FindTool("dconf", "/usr/bin:/bin").empty())
+    GTEST_SKIP() << "dconf is not installed (dconf-service, dconf-gsettings-backend)";
+  PrivateSessionBus bus(tree.Desktop({}).vars);
+  if (!bus.running()) GTEST_SKIP() << bus.error();
+  ExpectNoneLost({"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=dconf",
+                  "DBUS_SESSION_BUS_ADDRESS=" + bus.address()},
+                 4);
+  bus.StopService("ca.desrt.dconf");
+}
+
+void ConcurrencyCliTest::ExpectNoneLost(const std::vector<std::string>& env, int rounds) {
+  constexpr int kRuns = 8;
+  const int kRounds = rounds;
   int tried = 0, lost = 0;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::vector<std::string>> runs;
@@ -105,9 +125,9 @@ TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsNeverRemoveTheCopyInUse) {
       runs.push_back({"compose", (i % 2 ? sky() : sea()).string(), "--size", "64x48", "--style",
                       tree.smallStyle().string(), "--wallpaper", "--out",
                       (tree.root() / ("out" + std::to_string(i))).string()});
-    for (const CliResult& r : RunAtOnce(tree, runs, GnomeEnv())) EXPECT_EQ(r.code, 0) << r.err;
+    for (const CliResult& r : RunAtOnce(tree, runs, env)) EXPECT_EQ(r.code, 0) << r.err;
     tried += kRuns;
-    const fs::path shown = PictureUri();
+    const fs::path shown = PictureUri(env);
     const std::vector<fs::path> copies = Copies();
     if (!fs::is_regular_file(shown) || copies != std::vector<fs::path>{shown}) ++lost;
   }
@@ -140,7 +160,7 @@ TEST_F(ConcurrencyCliTest, ParallelRefreshesKeepEverySettingsWrite) {
   ASSERT_EQ(record.status, LastPictureStatus::Found);
   EXPECT_EQ(record.record.Month, 2027y / std::chrono::May);
   EXPECT_EQ(record.record.Picture, sky().string());
-  const fs::path shown = PictureUri();
+  const fs::path shown = PictureUri(GnomeEnv());
   EXPECT_EQ(Copies(), std::vector<fs::path>{shown});
   EXPECT_TRUE(ReadFile(shown) == ReadFile(record.record.OutputFile));
 }
