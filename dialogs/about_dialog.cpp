@@ -38,7 +38,12 @@ frmAbout::frmAbout(WebOpener openWebPage)
 
   picIcon_ = new QLabel(fraArea_);
   picIcon_->setGeometry(TwipsRect(120, 480, 480, 480));
-  picIcon_->setPixmap(QIcon(QStringLiteral(":/morvi/icons/morvi-32.png")).pixmap(Px(480)));
+  // Drawn from the icon size that matches the screen's scaling (48 px at 1.5x, 256 px scaled
+  // down at 2x), so it stays sharp where a 32 px picture would be blown up.
+  QIcon icon;
+  for (int size : {16, 32, 48, 256})
+    icon.addFile(QStringLiteral(":/morvi/icons/morvi-%1.png").arg(size), QSize(size, size));
+  picIcon_->setPixmap(icon.pixmap(QSize(Px(480), Px(480)), devicePixelRatioF()));
 
   lblTitle_ = MakeLabel(fraArea_, messages::kCaption, TwipsRect(840, 360, 3885, 480));
   lblTitle_->setFont(UiFont(19));  // 14.25 points at 96 dpi

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <chrono>
 #include <filesystem>
@@ -27,9 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// screenshots/<platform>, or screenshots/<platform>-<scale>x under QT_SCALE_FACTOR.
 std::filesystem::path ShotFolder() {
-  const std::filesystem::path folder =
-      std::filesystem::path(MORVI_SCREENSHOT_DIR) / QGuiApplication::platformName().toStdString();
+  std::string name = QGuiApplication::platformName().toStdString();
+  const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+  if (!scale.isEmpty() && scale != "1") name += "-" + scale.toStdString() + "x";
+  const std::filesystem::path folder = std::filesystem::path(MORVI_SCREENSHOT_DIR) / name;
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -74,6 +78,11 @@ TEST(Screenshots, MainWindowOptionsAndAbout) {
   window.OnHelp();
   ASSERT_NE(window.About(), nullptr);
   Save(*window.About(), "about-dialog.png");
+  // The icon is drawn at the screen's pixel density, not a 32 px picture blown up.
+  const QPixmap icon = window.About()->picIcon()->pixmap();
+  EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(32, 32));
+  EXPECT_EQ(icon.devicePixelRatio(), window.About()->devicePixelRatioF());
+  EXPECT_EQ(icon.size(), QSize(32, 32) * window.About()->devicePixelRatioF());
   delete window.About();
 }
 
