@@ -32,7 +32,9 @@ constexpr const char* kUsage =
     "\n"
     "Makes the calendar picture of the last drop again when the month has changed since it\n"
     "was made (always, with --force), writes it to the same file and sets it as the\n"
-    "wallpaper again when the drop did. Exits with 0 when there was nothing to do.\n"
+    "wallpaper again when the drop did, as long as the desktop still shows Morvi's picture.\n"
+    "On desktops that forget the wallpaper at logout it puts it back, also within the month.\n"
+    "Exits with 0 when there was nothing to do.\n"
     "\n"
     "  --today YYYY-MM-DD   take this date as today (for testing)\n";
 

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -125,8 +126,12 @@ class PcmanfmBackend : public ToolBackend {
     return pictures;
   }
 
-  // The profile of this user's running "<tool> --desktop", if one runs.
+  // The profile of this session's running "<tool> --desktop", if one runs: this user's, and
+  // reached the way the tool reaches it (pcmanfm-qt over the session bus, pcmanfm on the
+  // display).
   std::optional<std::string> RunningDesktopProfile() const {
+    const char* via = desktop_ == WallpaperDesktop::Lxqt ? "DBUS_SESSION_BUS_ADDRESS" : "DISPLAY";
+    const std::string session = std::string(via) + "=" + env().Get(via);
     std::error_code ec;
     std::filesystem::directory_iterator procs("/proc", ec);
     if (ec) return std::nullopt;
@@ -136,6 +141,8 @@ class PcmanfmBackend : public ToolBackend {
       struct stat owner {};
       if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
       if (ReadWhole(entry.path() / "comm") != tool_ + "\n") continue;
+      const std::vector<std::string> vars = NulSeparated(ReadWhole(entry.path() / "environ"));
+      if (std::find(vars.begin(), vars.end(), session) == vars.end()) continue;
       const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
       bool desktop = false;
       std::string profile = "default";

@@ -172,6 +172,7 @@ TEST(PcmanfmWallpaper, HangingPcmanfmIsKilledAfterTheTimeLimit) {
   desk.AddFake("pcmanfm");
   desk.SetHang("pcmanfm");  // ignores SIGTERM
   DesktopEnvironment env = desk.Env("lxde");
+  env.vars["DISPLAY"] = ":97";  // the desktop is found on the display it runs on
   QProcess running;
   QProcessEnvironment vars;
   for (const auto& [name, value] : env.vars)
