@@ -349,12 +349,16 @@ class DropRun {
   bool WriteOtherMonitors() {
     outcome_.monitorFiles = {outcome_.fileName};
     const MonitorLayout& monitors = request_.monitors;
-    const bool spanned = request_.wallpaper && WritesBmp(state_.settings.PictureType) &&
+    // The whole desktop is held to the largest board's pixel count; beyond it (monitors far
+    // apart) the desktop gets no spanned picture and the wallpaper step says so.
+    const PixelRect box = BoundingBox(monitors);
+    const bool fits = std::int64_t{box.right - box.left} * (box.bottom - box.top) <=
+                      std::int64_t{kMaxBoardSide} * kMaxBoardSide;
+    const bool spanned = request_.wallpaper && WritesBmp(state_.settings.PictureType) && fits &&
                          context_.desktop.SpansMonitors();
     Board desktop;
     const std::vector<PixelRect> areas = SpannedAreas(monitors);
     if (spanned) {
-      const PixelRect box = BoundingBox(monitors);
       desktop.Image() = NewRgb32Image(box.right - box.left, box.bottom - box.top);
       if (desktop.Image().isNull()) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);

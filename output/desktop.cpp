@@ -205,7 +205,8 @@ WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
   result.backend = std::string(DesktopName(backend->Desktop()));
   const bool spans = backend->SpansMonitors();
   if (pictures.empty() || (spans && spannedFile.empty())) {
-    result.reason = spans ? "no picture of the whole desktop" : "no pictures";
+    result.reason =
+        spans ? "no picture of the whole desktop (larger than a picture may be)" : "no pictures";
     return result;
   }
   // What the desktop is handed: the spanned picture, or one per monitor.

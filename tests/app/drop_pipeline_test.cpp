@@ -580,6 +580,19 @@ TEST_F(MonitorDropTest, WithoutTheWallpaperOnlyTheFilesAreWritten) {
   EXPECT_FALSE(std::filesystem::exists(docs / "morvi-desktop.bmp"));
 }
 
+// Monitors so far apart that the whole desktop would outgrow the largest board: each still
+// gets its picture, and the spanning desktop is handed none of the whole (SetMonitorWallpapers
+// then refuses, with its reason).
+TEST_F(MonitorDropTest, ADesktopTooLargeToSpanIsTold) {
+  desktop.spans = true;
+  const DropOutcome outcome = Run("800x600+0+0,800x600+100000+100000");
+  EXPECT_EQ(outcome.status, DropStatus::Done);
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi-2.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(docs / "morvi-desktop.bmp"));
+  EXPECT_EQ(log.events,
+            (Events{"busy on", "message SavedUnderNameAbove", "spanned wallpaper ", "busy off"}));
+}
+
 TEST(MonitorPictureNames, BesideThePrimarysPicture) {
   EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 0), "/d/morvi.bmp");
   EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 1), "/d/morvi-2.bmp");

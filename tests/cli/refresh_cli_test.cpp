@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "output/process_run.h"
 #include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
 #include "tests/cli/cli_fixture.h"
@@ -369,6 +370,42 @@ TEST(ComposeMonitors, APicturePerMonitorAndBadLayoutsRefused) {
     EXPECT_EQ(refused.code, 2) << bad[0] << " " << refused.err;
     EXPECT_NE(refused.err.find("monitors"), std::string::npos) << refused.err;
   }
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+namespace morvi::test {
+namespace {
+
+// The whole way, with the real gsettings: landscape 1920 x 1080 and portrait 1080 x 1920 to
+// its right become one spanned 3000 x 1920 wallpaper, the two monitors' pictures in it.
+TEST(ComposeMonitors, GnomeGetsTheSpannedDesktop) {
+  InstalledCli tree;
+  if (!tree.AddReal("gsettings")) GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
+  const fs::path picture = tree.pictures() / "sky.bmp";
+  WritePicture(picture, 40, 30, QColor(30, 90, 160), "BMP");
+  const std::vector<std::string> env{"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=keyfile"};
+  const std::string out = (tree.root() / "out").string();
+  const CliResult r =
+      tree.Run({"compose", picture.string(), "--style", tree.smallStyle().string(), "--monitors",
+                "1920x1080+0+0,1080x1920+1920+0", "--wallpaper", "--out", out},
+               env);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, out + ".bmp\n" + out + "-2.bmp\n" + out + "-desktop.bmp\n");
+  const ProcessRun get = RunTool(FindTool("gsettings", "/usr/bin:/bin"),
+                                 {"get", "org.gnome.desktop.background", "picture-options"},
+                                 tree.Desktop(env).vars, std::chrono::milliseconds(10000));
+  EXPECT_EQ(get.out, "'spanned'\n") << get.err;
+  const std::vector<std::string> copies = FolderContents(tree.wallpapers() / "gnome");
+  ASSERT_EQ(copies.size(), 1u);
+  const QImage shown(QString::fromStdString((tree.wallpapers() / "gnome" / copies[0]).string()));
+  ASSERT_EQ(shown.size(), QSize(3000, 1920));
+  const QImage landscape(QString::fromStdString(out + ".bmp"));
+  const QImage portrait(QString::fromStdString(out + "-2.bmp"));
+  EXPECT_EQ(shown.copy(0, 0, 1920, 1080), landscape);
+  EXPECT_EQ(shown.copy(1920, 0, 1080, 1920), portrait);
+  EXPECT_EQ(shown.pixel(100, 1500) & 0xFFFFFFu, 0u);  // below the landscape monitor: black
 }
 
 }  // namespace
