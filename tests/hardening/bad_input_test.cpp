@@ -739,6 +739,22 @@ const std::vector<Row>& Table() {
           },
           {1, messages::kWriteNotRegularFile},
           [](World&, const RunSpec&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      Row{"OutputLinkToDevNullAsAnotherUser",
+          [](World& w) {
+            // As root the run drops to nobody, who then owns the folder and the link.
+            RunSpec r{w.Args()};
+            fs::remove(w.documents / "morvi.bmp");
+            fs::create_symlink("/dev/null", w.documents / "morvi.bmp");
+            if (RunningAsRoot()) {
+              r.as = RunSpec::As::Nobody;
+              for (const fs::path& p : {w.documents, w.run})
+                EXPECT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+              EXPECT_EQ(lchown((w.documents / "morvi.bmp").c_str(), kNobody, kNobody), 0);
+            }
+            return r;
+          },
+          {1, messages::kWriteNotRegularFile},
+          [](World&, const RunSpec&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
       Row{"OutputIsAFifo",
           [](World& w) {
             fs::remove(w.documents / "morvi.bmp");
