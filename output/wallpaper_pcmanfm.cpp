@@ -1,17 +1,16 @@
 // LXQt (pcmanfm-qt) and LXDE (pcmanfm): the desktop's file manager draws the wallpaper.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSettings>
 #include <QString>
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "output/process_list.h"
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
@@ -22,18 +21,6 @@ std::string ReadWhole(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> NulSeparated(const std::string& bytes) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\0', begin);
-    if (end == std::string::npos) end = bytes.size();
-    parts.push_back(bytes.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return parts;
 }
 
 // The "wallpaper" key of group "[*]" in one of pcmanfm's desktop-items-N.conf files, which
@@ -132,18 +119,9 @@ class PcmanfmBackend : public ToolBackend {
   std::optional<std::string> RunningDesktopProfile() const {
     const char* via = desktop_ == WallpaperDesktop::Lxqt ? "DBUS_SESSION_BUS_ADDRESS" : "DISPLAY";
     const std::string session = std::string(via) + "=" + env().Get(via);
-    std::error_code ec;
-    std::filesystem::directory_iterator procs("/proc", ec);
-    if (ec) return std::nullopt;
-    for (const auto& entry : procs) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      struct stat owner {};
-      if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) continue;
-      if (ReadWhole(entry.path() / "comm") != tool_ + "\n") continue;
-      const std::vector<std::string> vars = NulSeparated(ReadWhole(entry.path() / "environ"));
-      if (std::find(vars.begin(), vars.end(), session) == vars.end()) continue;
-      const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+    for (const ProcessEntry& process : ProcessesNamed(tool_)) {
+      if (process.uid != ::getuid() || !process.Has(session)) continue;
+      const std::vector<std::string>& args = process.args;
       bool desktop = false;
       std::string profile = "default";
       for (std::size_t i = 0; i < args.size(); ++i) {

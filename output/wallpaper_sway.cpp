@@ -4,11 +4,11 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "output/monitor_query.h"
+#include "output/process_list.h"
 #include "output/wallpaper_backends.h"
 #include "output/wallpaper_quoting.h"
 
@@ -20,18 +20,6 @@ std::string ReadWhole(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> NulSeparated(const std::string& bytes) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\0', begin);
-    if (end == std::string::npos) end = bytes.size();
-    parts.push_back(bytes.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return parts;
 }
 
 // Whether sway's configuration text sets a background: "output NAME bg ..." or, inside an
@@ -112,20 +100,11 @@ class SwayBackend : public ToolBackend {
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
     const std::string socket = env().Get("SWAYSOCK");
     if (socket.empty()) return WallpaperOwner::Unknown;
-    const std::string mark = "SWAYSOCK=" + socket;
-    std::error_code ec;
-    std::filesystem::directory_iterator procs("/proc", ec);
-    if (ec) return WallpaperOwner::Unknown;
     std::vector<std::string> pictures;
-    for (const auto& entry : procs) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (ReadWhole(entry.path() / "comm") != "swaybg\n") continue;
-      const std::vector<std::string> vars = NulSeparated(ReadWhole(entry.path() / "environ"));
-      if (std::find(vars.begin(), vars.end(), mark) == vars.end()) continue;
-      const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
-      for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "-i") pictures.push_back(args[i + 1]);
+    for (const ProcessEntry& swaybg : ProcessesNamed("swaybg")) {
+      if (!swaybg.Has("SWAYSOCK=" + socket)) continue;
+      for (std::size_t i = 0; i + 1 < swaybg.args.size(); ++i)
+        if (swaybg.args[i] == "-i") pictures.push_back(swaybg.args[i + 1]);
     }
     return OwnerOfPictures(pictures, copies, shown);
   }

@@ -41,16 +41,8 @@ class XfceBackend : public ToolBackend {
 
     const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
     if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));
-    for (const std::string& picture : PictureProperties(list.out)) {
-      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
-      const ProcessRun setStyle =
-          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
-      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
-      const ProcessRun setPicture =
-          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
-      if (!setPicture.Succeeded())
-        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
-    }
+    for (const std::string& picture : PictureProperties(list.out))
+      if (WallpaperResult set = SetCentred(query, picture, file); !set.ok) return set;
     return Ok();
   }
 
@@ -82,20 +74,26 @@ class XfceBackend : public ToolBackend {
     for (const std::string& picture : pictures)
       if (!taken.count(picture)) settings.emplace_back(picture, files.front().file);
 
-    for (const auto& [picture, file] : settings) {
-      const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
-      const ProcessRun setStyle =
-          Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
-      if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
-      const ProcessRun setPicture =
-          Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
-      if (!setPicture.Succeeded())
-        return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
-    }
+    for (const auto& [picture, file] : settings)
+      if (WallpaperResult set = SetCentred(query, picture, file); !set.ok) return set;
     return Ok();
   }
 
  private:
+  // One picture property and the image-style beside it.
+  WallpaperResult SetCentred(const std::filesystem::path& query, const std::string& picture,
+                             const std::filesystem::path& file) const {
+    const std::string style = picture.substr(0, picture.rfind('/')) + "/image-style";
+    const ProcessRun setStyle =
+        Run(query, {"-c", kChannel, "-p", style, "-n", "-t", "int", "-s", kCentred});
+    if (!setStyle.Succeeded()) return Failed(DescribeFailure("xfconf-query " + style, setStyle));
+    const ProcessRun setPicture =
+        Run(query, {"-c", kChannel, "-p", picture, "-n", "-t", "string", "-s", file.string()});
+    if (!setPicture.Succeeded())
+      return Failed(DescribeFailure("xfconf-query " + picture, setPicture));
+    return Ok();
+  }
+
   static std::set<std::string> PictureProperties(const std::string& listed) {
     // One picture property per monitor and workspace (xfdesktop 4.12 and later: last-image;
     // before: image-path per monitor), each with its image-style beside it.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "output/process_list.h"
 #include "output/process_run.h"
 
 namespace morvi::test {
@@ -24,18 +25,6 @@ std::string ReadWhole(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> NulSeparated(const std::string& bytes) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\0', begin);
-    if (end == std::string::npos) end = bytes.size();
-    parts.push_back(bytes.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return parts;
 }
 
 }  // namespace
@@ -136,15 +125,10 @@ std::vector<HeadlessSway::Swaybg> HeadlessSway::Swaybgs() const {
   // sway starts swaybg through a double fork; it is ours by the environment it inherits.
   const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.string();
   std::vector<Swaybg> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (ReadWhole(entry.path() / "comm") != "swaybg\n") continue;
-    const std::vector<std::string> environment = NulSeparated(ReadWhole(entry.path() / "environ"));
-    if (std::find(environment.begin(), environment.end(), runtime) == environment.end()) continue;
-    Swaybg swaybg{std::stol(name), {}, {}};
-    const std::vector<std::string> args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+  for (const ProcessEntry& process : ProcessesNamed("swaybg")) {
+    if (!process.Has(runtime)) continue;
+    Swaybg swaybg{process.pid, {}, {}};
+    const std::vector<std::string>& args = process.args;
     std::string output;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
       if (args[i] == "-o") output = args[i + 1];

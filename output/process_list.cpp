@@ -1,0 +1,59 @@
+#include "output/process_list.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace morvi {
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> NulSeparated(const std::string& bytes) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (begin < bytes.size()) {
+    std::size_t end = bytes.find('\0', begin);
+    if (end == std::string::npos) end = bytes.size();
+    parts.push_back(bytes.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool ProcessEntry::Has(const std::string& variable) const {
+  return std::find(environment.begin(), environment.end(), variable) != environment.end();
+}
+
+std::vector<ProcessEntry> ProcessesNamed(const std::string& name) {
+  std::vector<ProcessEntry> found;
+  std::error_code ec;
+  std::filesystem::directory_iterator procs("/proc", ec);
+  if (ec) return found;
+  for (const auto& entry : procs) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadWhole(entry.path() / "comm") != name + "\n") continue;
+    struct stat owner {};
+    if (::stat(entry.path().c_str(), &owner) != 0) continue;
+    ProcessEntry process;
+    process.pid = std::stol(pid);
+    process.uid = owner.st_uid;
+    process.args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
+    process.environment = NulSeparated(ReadWhole(entry.path() / "environ"));
+    found.push_back(std::move(process));
+  }
+  return found;
+}
+
+}  // namespace morvi
