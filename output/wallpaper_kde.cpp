@@ -1,5 +1,8 @@
 // KDE Plasma 5 and 6: the plasmashell scripting interface over D-Bus.
 
+#include <fstream>
+#include <string_view>
+
 #include "output/wallpaper_backends.h"
 #include "output/wallpaper_quoting.h"
 
@@ -93,6 +96,51 @@ class KdeBackend : public ToolBackend {
       return Ok();
     }
     return Failed("neither qdbus, dbus-send nor plasma-apply-wallpaperimage is installed");
+  }
+
+  // Plasma saves every desktop's picture in its applet configuration (a little after it
+  // shows it): "Image" in [Containments][N][Wallpaper][org.kde.image][General].
+  WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
+    std::filesystem::path config = env().Get("XDG_CONFIG_HOME");
+    if (!config.is_absolute()) {
+      const std::filesystem::path home = env().Get("HOME");
+      if (!home.is_absolute()) return WallpaperOwner::Unknown;
+      config = home / ".config";
+    }
+    std::ifstream in(config / "plasma-org.kde.plasma.desktop-appletsrc", std::ios::binary);
+    if (!in) return WallpaperOwner::Unknown;
+    std::vector<std::string> pictures;
+    bool inImage = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.front() == '[') {
+        static constexpr std::string_view kGroup = "[Wallpaper][org.kde.image][General]";
+        inImage = line.rfind("[Containments][", 0) == 0 && line.size() > kGroup.size() &&
+                  std::string_view(line).substr(line.size() - kGroup.size()) == kGroup;
+        continue;
+      }
+      if (!inImage || line.rfind("Image=", 0) != 0) continue;
+      const std::string value = UnescapeKConfig(line.substr(6));
+      const std::string file = value.rfind("file:", 0) == 0 ? LocalFileOfUri(value) : value;
+      pictures.push_back(file.empty() ? value : file);
+    }
+    if (pictures.empty()) return WallpaperOwner::Unknown;
+    return OwnerOfPictures(pictures, copies, shown);
+  }
+
+ private:
+  // KConfig's value escapes: \s \t \n \r \\.
+  static std::string UnescapeKConfig(const std::string& value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] != '\\' || i + 1 >= value.size()) {
+        text += value[i];
+        continue;
+      }
+      const char e = value[++i];
+      text += e == 's' ? ' ' : e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    }
+    return text;
   }
 };
 

@@ -255,6 +255,31 @@ TEST(WallpaperCopies, EachDesktopKeepsItsOwnCopy) {
   EXPECT_FALSE(std::filesystem::exists(feh[0][2]));
 }
 
+// Plasma's saved applet configuration tells whose picture each desktop shows.
+TEST(KdeWallpaper, TheOwnerIsReadFromPlasmasSavedConfiguration) {
+  FakeDesktop desk;
+  desk.AddFake("qdbus");
+  const DesktopEnvironment env = desk.Env("kde");
+  EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Unknown);  // nothing saved yet
+  ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
+  const std::string copy = OnlyCopy(desk).string();
+  const auto applets = desk.home() / ".config" / "plasma-org.kde.plasma.desktop-appletsrc";
+  auto save = [&](const std::string& second) {
+    test::WriteFile(
+        applets,
+        "[Containments][1]\nwallpaperplugin=org.kde.image\n\n"
+        "[Containments][1][Wallpaper][org.kde.image][General]\nFillMode=6\nImage=" +
+            FileUri(copy) +
+            "\n\n[Containments][7][Wallpaper][org.kde.image][General]\nImage=" + second + "\n");
+  };
+  save(FileUri(copy));
+  EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Morvi);
+  save("/usr/share/wallpapers/Next/contents/images/1920x1080.png");  // one screen changed
+  const WallpaperState theirs = ReadWallpaperState(env);
+  EXPECT_EQ(theirs.owner, WallpaperOwner::User);
+  EXPECT_EQ(theirs.shown, "/usr/share/wallpapers/Next/contents/images/1920x1080.png");
+}
+
 TEST(WallpaperCopies, AFailedCallKeepsTheWallpaperInUse) {
   FakeDesktop desk;
   desk.AddFake("qdbus");
