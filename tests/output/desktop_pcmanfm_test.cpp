@@ -30,6 +30,8 @@ class PcmanfmDesktop : public ::testing::TestWithParam<Lx> {
  protected:
   void SetUp() override {
     const Lx& lx = GetParam();
+    if (!std::filesystem::exists("/proc/self/environ"))
+      GTEST_SKIP() << "/proc is not mounted: the running desktop cannot be found";
     if (FindTool(lx.tool, kSystemPath).empty())
       GTEST_SKIP() << lx.tool << " is not installed (Debian package " << lx.tool << ")";
     env_ = desk_.Env(lx.desktop, kSystemPath);

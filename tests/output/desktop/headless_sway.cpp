@@ -36,6 +36,11 @@ HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::strin
     error_ = "sway, swaymsg or swaybg is not installed (Debian packages sway, swaybg)";
     return;
   }
+  // What sway shows is read from /proc, which a bare chroot may lack.
+  if (!std::filesystem::exists("/proc/self/environ")) {
+    error_ = "/proc is not mounted, so swaybg's picture cannot be read";
+    return;
+  }
   dropped_ = ::geteuid() == 0;
   const auto setpriv = FindTool("setpriv", kSystemPath);
   if (dropped_ && setpriv.empty()) {
