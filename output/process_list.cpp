@@ -4,18 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "files/read_file.h"
 
 namespace morvi {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> NulSeparated(const std::string& bytes) {
   std::vector<std::string> parts;
@@ -43,14 +36,14 @@ std::vector<ProcessEntry> ProcessesNamed(const std::string& name) {
   for (const auto& entry : procs) {
     const std::string pid = entry.path().filename().string();
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (ReadWhole(entry.path() / "comm") != name + "\n") continue;
+    if (ReadWholeFile(entry.path() / "comm") != name + "\n") continue;
     struct stat owner {};
     if (::stat(entry.path().c_str(), &owner) != 0) continue;
     ProcessEntry process;
     process.pid = std::stol(pid);
     process.uid = owner.st_uid;
-    process.args = NulSeparated(ReadWhole(entry.path() / "cmdline"));
-    process.environment = NulSeparated(ReadWhole(entry.path() / "environ"));
+    process.args = NulSeparated(ReadWholeFile(entry.path() / "cmdline"));
+    process.environment = NulSeparated(ReadWholeFile(entry.path() / "environ"));
     found.push_back(std::move(process));
   }
   return found;

@@ -5,28 +5,21 @@
 #include <QSettings>
 #include <QString>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "files/read_file.h"
 #include "output/process_list.h"
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The "wallpaper" key of group "[*]" in one of pcmanfm's desktop-items-N.conf files, which
 // pcmanfm writes as the path's bytes, without escapes.
 std::optional<std::string> LxdeWallpaper(const std::filesystem::path& file) {
-  std::istringstream lines(ReadWhole(file));
+  std::istringstream lines(ReadWholeFile(file));
   bool inGroup = false;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <fstream>
 #include <sstream>
 
+#include "files/read_file.h"
 #include "output/monitor_query.h"
 #include "output/process_list.h"
 #include "output/wallpaper_backends.h"
@@ -14,13 +14,6 @@
 
 namespace morvi::wallpaper {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Whether sway's configuration text sets a background: "output NAME bg ..." or, inside an
 // "output NAME { ... }" block, a "bg ..." line ("background" is the long form).
@@ -118,7 +111,7 @@ class SwayBackend : public ToolBackend {
     if (!run.Succeeded()) return false;
     const QJsonDocument reply = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
     const std::string config = reply.object().value("config").toString().toStdString();
-    if (config == ReadWhole("/etc/sway/config")) return false;
+    if (config == ReadWholeFile("/etc/sway/config")) return false;
     return SetsBackground(config);
   }
 

@@ -1,11 +1,11 @@
 // Other X11 window managers: the root window's picture, through feh or xwallpaper.
 
 #include <array>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "files/read_file.h"
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
@@ -88,7 +88,7 @@ class X11Backend : public ToolBackend {
     if (root.out.find("_XROOTPMAP_ID(PIXMAP)") == std::string::npos) return WallpaperOwner::Gone;
     if (Find("feh").empty() || env().Get("HOME").empty()) return WallpaperOwner::Unknown;
     const std::optional<std::string> fehbg =
-        LastQuotedWord(ReadWhole(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
+        LastQuotedWord(ReadWholeFile(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
     if (!fehbg) return WallpaperOwner::Unknown;
     return OwnerOfPictures({*fehbg}, copies, shown);
   }
@@ -101,13 +101,6 @@ class X11Backend : public ToolBackend {
   }
 
  private:
-  static std::string ReadWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   // The last shell word in single quotes ('\'' for a quote) of the last line that has one:
   // the picture in feh's "feh --no-fehbg --bg-center '/path'".
   static std::optional<std::string> LastQuotedWord(const std::string& script) {
