@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_bytes.h"
+
 namespace {
+
+using morvi::test::LastJpegScan;
+using morvi::test::RleBmp;
+using morvi::test::WithExtraJpegScans;
+using morvi::test::WithJpegFrameSize;
 
 std::string Jpeg(int width, int height, int subsampling, bool progressive) {
   const int channels = subsampling == TJSAMP_GRAY ? 1 : 3;
@@ -29,62 +36,6 @@ std::string Jpeg(int width, int height, int subsampling, bool progressive) {
   tjFree(out);
   tjDestroy(tj);
   return bytes;
-}
-
-std::size_t LastScan(const std::string& jpeg) { return jpeg.rfind("\xFF\xDA"); }
-
-std::string WithExtraScans(const std::string& jpeg, int times) {
-  const std::size_t last = LastScan(jpeg);
-  const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);
-  std::string out = jpeg.substr(0, jpeg.size() - 2);
-  for (int i = 0; i < times; ++i) out += scan;
-  return out + "\xFF\xD9";
-}
-
-std::string WithFrameSize(std::string jpeg, int width, int height) {
-  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
-    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-      jpeg[i + 5] = static_cast<char>(height >> 8);
-      jpeg[i + 6] = static_cast<char>(height & 0xFF);
-      jpeg[i + 7] = static_cast<char>(width >> 8);
-      jpeg[i + 8] = static_cast<char>(width & 0xFF);
-      break;
-    }
-  }
-  return jpeg;
-}
-
-void Put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  Put16(s, at, v & 0xFFFF);
-  Put16(s, at + 2, v >> 16);
-}
-
-// An RLE BMP (bits 8: RLE8, 4: RLE4) with a grey palette and the given stream.
-std::string RleBmp(std::int32_t width, std::int32_t height, int bits, const std::string& stream) {
-  const std::uint32_t colours = bits == 8 ? 256 : 16;
-  const std::uint32_t offset = 14 + 40 + colours * 4;
-  std::string s(offset, '\0');
-  s[0] = 'B';
-  s[1] = 'M';
-  Put32(s, 2, offset + static_cast<std::uint32_t>(stream.size()));
-  Put32(s, 10, offset);
-  Put32(s, 14, 40);
-  Put32(s, 18, static_cast<std::uint32_t>(width));
-  Put32(s, 22, static_cast<std::uint32_t>(height));
-  Put16(s, 26, 1);
-  Put16(s, 28, static_cast<std::uint32_t>(bits));
-  Put32(s, 30, bits == 8 ? 1 : 2);
-  Put32(s, 34, static_cast<std::uint32_t>(stream.size()));
-  for (std::uint32_t i = 0; i < colours; ++i) {
-    const auto v = static_cast<char>(i * 255 / (colours - 1));
-    s[54 + 4 * i] = s[55 + 4 * i] = s[56 + 4 * i] = v;
-  }
-  return s + stream;
 }
 
 std::string Codes(std::initializer_list<int> bytes) {
@@ -111,13 +62,13 @@ int main(int argc, char** argv) {
     const char* name;
     std::string bytes;
   } files[] = {
-      {"jpeg_many_scans.jpg", WithExtraScans(Jpeg(16, 16, TJSAMP_420, true), 150)},
-      {"jpeg_huge_coefficients.jpg", WithFrameSize(progressive, 12000, 12000)},
-      {"jpeg_many_scan_blocks.jpg", WithFrameSize(WithExtraScans(grey, 90), 10000, 10000)},
-      {"jpeg_claims_65535.jpg", WithFrameSize(baseline, 65535, 65535)},
-      {"jpeg_cut_between_scans.jpg", progressive.substr(0, LastScan(progressive))},
+      {"jpeg_many_scans.jpg", WithExtraJpegScans(Jpeg(16, 16, TJSAMP_420, true), 150)},
+      {"jpeg_huge_coefficients.jpg", WithJpegFrameSize(progressive, 12000, 12000)},
+      {"jpeg_many_scan_blocks.jpg", WithJpegFrameSize(WithExtraJpegScans(grey, 90), 10000, 10000)},
+      {"jpeg_claims_65535.jpg", WithJpegFrameSize(baseline, 65535, 65535)},
+      {"jpeg_cut_between_scans.jpg", progressive.substr(0, LastJpegScan(progressive))},
       {"jpeg_cut_in_last_scan.jpg",
-       progressive.substr(0, (LastScan(progressive) + progressive.size()) / 2)},
+       progressive.substr(0, (LastJpegScan(progressive) + progressive.size()) / 2)},
       {"jpeg_without_eoi.jpg", progressive.substr(0, progressive.size() - 2)},
       {"jpeg_baseline_cut.jpg", baseline.substr(0, baseline.size() * 6 / 10)},
       {"rle4_claims_14000.bmp", RleBmp(14000, 14000, 4, std::string(118, '\0') + Codes({0, 1}))},

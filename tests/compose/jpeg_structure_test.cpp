@@ -18,7 +18,9 @@
 namespace morvi {
 namespace {
 
+using test::LastJpegScan;
 using test::MakeJpeg;
+using test::WithExtraJpegScans;
 using test::WithJpegFrameSize;
 
 JpegStructure Structure(const std::string& jpeg) {
@@ -39,18 +41,6 @@ QImage Photo(int width, int height) {
 
 std::string Progressive(int subsampling) {
   return MakeJpeg(Photo(64, 48), subsampling, 90, TJFLAG_PROGRESSIVE);
-}
-
-// The offset of the last start-of-scan marker.
-std::size_t LastScan(const std::string& jpeg) { return jpeg.rfind("\xFF\xDA"); }
-
-// The last scan repeated `times` more times before the end marker.
-std::string WithExtraScans(const std::string& jpeg, int times) {
-  const std::size_t last = LastScan(jpeg);
-  const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);
-  std::string out = jpeg.substr(0, jpeg.size() - 2);
-  for (int i = 0; i < times; ++i) out += scan;
-  return out + "\xFF\xD9";
 }
 
 TEST(ReadJpegStructure, ScansCoefficientsAndTheEnd) {
@@ -78,10 +68,10 @@ TEST(ReadJpegStructure, ScansCoefficientsAndTheEnd) {
   s = Structure(progressive.substr(0, progressive.size() - 2));
   EXPECT_FALSE(s.endsWithEoi);
   EXPECT_TRUE(s.scansComplete);
-  s = Structure(progressive.substr(0, LastScan(progressive)));
+  s = Structure(progressive.substr(0, LastJpegScan(progressive)));
   EXPECT_FALSE(s.scansComplete);
   EXPECT_FALSE(s.cutInHeader);
-  s = Structure(progressive.substr(0, LastScan(progressive) + 5));
+  s = Structure(progressive.substr(0, LastJpegScan(progressive) + 5));
   EXPECT_TRUE(s.cutInHeader);
 }
 
@@ -95,7 +85,7 @@ struct HostileCase {
 
 const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = {
-      {"TooManyScans", [] { return WithExtraScans(Progressive(TJSAMP_420), 100); },
+      {"TooManyScans", [] { return WithExtraJpegScans(Progressive(TJSAMP_420), 100); },
        PictureError::TooComplex, "scans"},
       {"CoefficientsBeyondTheBudget",
        [] { return WithJpegFrameSize(Progressive(TJSAMP_420), 12000, 12000); },
@@ -103,26 +93,26 @@ const std::vector<HostileCase>& HostileCases() {
       {"ScanBlocksBeyondTheBudget",
        [] {
          const std::string grey = Progressive(TJSAMP_GRAY);
-         return WithJpegFrameSize(WithExtraScans(grey, kMaxJpegScans - Structure(grey).scans),
+         return WithJpegFrameSize(WithExtraJpegScans(grey, kMaxJpegScans - Structure(grey).scans),
                                   10000, 10000);
        },
        PictureError::TooComplex, "blocks"},
       {"CutBetweenScans",
        [] {
          const std::string p = Progressive(TJSAMP_420);
-         return p.substr(0, LastScan(p));
+         return p.substr(0, LastJpegScan(p));
        },
        PictureError::Corrupt, "scans missing"},
       {"CutInsideAScanHeader",
        [] {
          const std::string p = Progressive(TJSAMP_420);
-         return p.substr(0, LastScan(p) + 6);
+         return p.substr(0, LastJpegScan(p) + 6);
        },
        PictureError::Corrupt, "cut short"},
       {"CutInsideTheLastScan",
        [] {
          const std::string p = Progressive(TJSAMP_444);
-         return p.substr(0, (LastScan(p) + p.size()) / 2);
+         return p.substr(0, (LastJpegScan(p) + p.size()) / 2);
        },
        PictureError::Corrupt, ""},
       {"OddSamplingCut",
@@ -136,7 +126,7 @@ const std::vector<HostileCase>& HostileCases() {
        [] {
          const std::string odd =
              test::ReadFile(test::FixturePath("fixtures/pictures/im_sampling31.jpg"));
-         return WithExtraScans(odd, 200);
+         return WithExtraJpegScans(odd, 200);
        },
        PictureError::TooComplex, "scans"},
   };
@@ -170,7 +160,7 @@ TEST(HostileJpegNeighbours, FilesJustWithinTheBudgetDecode) {
   ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
   EXPECT_EQ(noEoi.picture.image, whole.picture.image);
   const std::string grey = Progressive(TJSAMP_GRAY);
-  const std::string many = WithExtraScans(grey, kMaxJpegScans - Structure(grey).scans);
+  const std::string many = WithExtraJpegScans(grey, kMaxJpegScans - Structure(grey).scans);
   EXPECT_EQ(Structure(many).scans, kMaxJpegScans);
   EXPECT_TRUE(JpegBudgetRefusal(Structure(many)).empty());
 }

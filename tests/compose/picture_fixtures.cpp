@@ -185,18 +185,4 @@ std::string WithApp1Exif(const std::string& jpeg, const std::string& tiff) {
   return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
-std::string WithJpegFrameSize(std::string jpeg, int width, int height) {
-  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
-    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-      jpeg[i + 5] = static_cast<char>(height >> 8);
-      jpeg[i + 6] = static_cast<char>(height & 0xFF);
-      jpeg[i + 7] = static_cast<char>(width >> 8);
-      jpeg[i + 8] = static_cast<char>(width & 0xFF);
-      return jpeg;
-    }
-  }
-  return jpeg;
-}
-
 }  // namespace morvi::test

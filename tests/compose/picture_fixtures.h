@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_bytes.h"
+
 namespace morvi::test {
 
 // A BMP file put together field by field, so that each header layout can be written.
@@ -40,8 +42,6 @@ std::string MakeJpeg(const std::vector<std::uint8_t>& pixels, int width, int hei
                      int pixelFormat, int subsampling, int quality = 95, int flags = 0);
 // A JPEG of an RGB32 image.
 std::string MakeJpeg(const QImage& image, int subsampling, int quality = 95, int flags = 0);
-// The first frame header (baseline or progressive) rewritten to claim width x height.
-std::string WithJpegFrameSize(std::string jpeg, int width, int height);
 
 // A 32 x 16 picture of four 16 x 8 blocks: red top-left, green top-right, blue bottom-left,
 // white bottom-right.

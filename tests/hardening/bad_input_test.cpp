@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
 #include "text/text_encoding.h"
@@ -89,44 +90,26 @@ QImage Plain(int width, int height, QRgb color) {
   return image;
 }
 
-void Put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  Put16(s, at, v & 0xFFFF);
-  Put16(s, at + 2, v >> 16);
-}
-
 // A BITMAPINFOHEADER BMP of 24 bits that claims width x height and holds no pixels.
 std::string BmpHeaderOnly(std::uint32_t width, std::uint32_t height) {
   std::string s(54, '\0');
   s[0] = 'B';
   s[1] = 'M';
-  Put32(s, 2, 54);
-  Put32(s, 10, 54);
-  Put32(s, 14, 40);
-  Put32(s, 18, width);
-  Put32(s, 22, height);
-  Put16(s, 26, 1);
-  Put16(s, 28, 24);
+  PutLe32At(s, 2, 54);
+  PutLe32At(s, 10, 54);
+  PutLe32At(s, 14, 40);
+  PutLe32At(s, 18, width);
+  PutLe32At(s, 22, height);
+  PutLe16At(s, 26, 1);
+  PutLe16At(s, 28, 24);
   return s;
 }
 
 // A real JPEG whose frame header is changed to claim width x height.
 std::string JpegClaiming(int width, int height) {
-  std::string s = Bytes(Noise(16, 16), "JPG", 90);
-  for (std::size_t i = 2; i + 9 < s.size(); ++i) {
-    const auto marker = static_cast<unsigned char>(s[i + 1]);
-    if (static_cast<unsigned char>(s[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-      s[i + 5] = static_cast<char>(height >> 8);
-      s[i + 6] = static_cast<char>(height & 0xFF);
-      s[i + 7] = static_cast<char>(width >> 8);
-      s[i + 8] = static_cast<char>(width & 0xFF);
-      return s;
-    }
-  }
-  ADD_FAILURE() << "no frame header";
+  const std::string jpeg = Bytes(Noise(16, 16), "JPG", 90);
+  std::string s = WithJpegFrameSize(jpeg, width, height);
+  if (s == jpeg) ADD_FAILURE() << "no frame header";
   return s;
 }
 
