@@ -189,6 +189,7 @@ WallpaperState ReadWallpaperState(const DesktopEnvironment& env) {
   if (backend->Desktop() == WallpaperDesktop::None) return state;
   state.owner = backend->Owner(WallpaperCopyFolder(env, backend->Desktop()), &state.shown);
   state.keptAcrossSessions = backend->KeptAcrossSessions();
+  state.choiceKeptAcrossSessions = backend->ChoiceKeptAcrossSessions();
   state.session = backend->Session();
   return state;
 }

@@ -46,6 +46,9 @@ struct WallpaperState {
   // Whether the desktop shows its wallpaper again at the next login by itself (GNOME, XFCE:
   // yes; sway without a "bg" line of the user's own, feh, xwallpaper: no).
   bool keptAcrossSessions = true;
+  // Whether a picture the user chose is what every new session shows again (feh's ~/.fehbg),
+  // so that another picture in a new session is theirs, not the login's default.
+  bool choiceKeptAcrossSessions = false;
   std::string session;  // this session (WallpaperSession)
   std::string shown;    // one picture it shows, for messages; empty when unknown
 };

@@ -57,6 +57,8 @@ class WallpaperBackend {
   }
   // See WallpaperState::keptAcrossSessions.
   virtual bool KeptAcrossSessions() const { return true; }
+  // See WallpaperState::choiceKeptAcrossSessions.
+  virtual bool ChoiceKeptAcrossSessions() const { return false; }
   // What tells this login session from the next (sway: its IPC socket, whose name holds
   // sway's pid); empty where the desktop keeps its wallpaper anyway.
   virtual std::string Session() const { return {}; }

@@ -79,19 +79,25 @@ class X11Backend : public ToolBackend {
   }
 
   // A root window without a picture property is a server that started without one (a new
-  // login); feh's ~/.fehbg then tells whose picture an existing one is.
+  // login); feh's ~/.fehbg tells whose picture is shown, or is to be shown again once the
+  // window manager has run it: a picture the user chose is theirs even before that.
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
     const auto xprop = Find("xprop");
     if (xprop.empty() || env().Get("DISPLAY").empty()) return WallpaperOwner::Unknown;
     const ProcessRun root = Run(xprop, {"-root", "_XROOTPMAP_ID"});
     if (!root.Succeeded()) return WallpaperOwner::Unknown;
-    if (root.out.find("_XROOTPMAP_ID(PIXMAP)") == std::string::npos) return WallpaperOwner::Gone;
-    if (Find("feh").empty() || env().Get("HOME").empty()) return WallpaperOwner::Unknown;
+    const bool gone = root.out.find("_XROOTPMAP_ID(PIXMAP)") == std::string::npos;
     const std::optional<std::string> fehbg =
-        LastQuotedWord(ReadWholeFile(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
-    if (!fehbg) return WallpaperOwner::Unknown;
-    return OwnerOfPictures({*fehbg}, copies, shown);
+        Find("feh").empty() || env().Get("HOME").empty()
+            ? std::nullopt
+            : LastQuotedWord(ReadWholeFile(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
+    if (!fehbg) return gone ? WallpaperOwner::Gone : WallpaperOwner::Unknown;
+    const WallpaperOwner owner = OwnerOfPictures({*fehbg}, copies, shown);
+    return gone && owner != WallpaperOwner::User ? WallpaperOwner::Gone : owner;
   }
+
+  // ~/.fehbg outlives the session: what it names is the user's choice at every login.
+  bool ChoiceKeptAcrossSessions() const override { return !Find("feh").empty(); }
 
   // An X server forgets its root picture when it ends.
   bool KeptAcrossSessions() const override { return false; }

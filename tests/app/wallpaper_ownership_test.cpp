@@ -20,6 +20,7 @@ TEST(PlanWallpaper, OnlyMorvisPictureOrOneLostAtLoginIsSetAgain) {
     std::string session;
     WallpaperRecord noted;
     P plan;
+    bool choiceKept = false;  // a new session shows the user's choice again (~/.fehbg)
   };
   const std::vector<Case> cases{
       {"still Morvi's", O::Morvi, true, "", setHere, P::SetAsUsual},
@@ -37,12 +38,17 @@ TEST(PlanWallpaper, OnlyMorvisPictureOrOneLostAtLoginIsSetAgain) {
       {"a new session that cannot be read", O::Unknown, false, "s2", setHere, P::PutBack},
       {"the same session that cannot be read", O::Unknown, false, "s1", setHere, P::SetAsUsual},
       {"restored by the login itself", O::Morvi, false, "s2", setHere, P::SetAsUsual},
+      {"the user's own choice, kept for every login", O::User, false, "s2", setHere, P::LeaveToUser,
+       true},
+      {"lost at a login, the choice kept being Morvi's", O::Gone, false, "s2", setHere, P::PutBack,
+       true},
   };
   for (const Case& c : cases) {
     WallpaperState now;
     now.owner = c.owner;
     now.keptAcrossSessions = c.kept;
     now.session = c.session;
+    now.choiceKeptAcrossSessions = c.choiceKept;
     EXPECT_EQ(PlanWallpaper(now, c.noted), c.plan) << c.what;
   }
 }
