@@ -1,9 +1,9 @@
 // Logins through a real systemd user manager: morvi-cli install-timer enables its units in a
 // manager of the test's own, and each login (an X server started afresh, then the manager,
 // as a session starts) runs the installed morvi-refresh.service through the timer's catch-up.
-// feh's wallpaper is gone with each X server: the login's refresh puts Morvi's picture back
-// within the month, leaves a picture the user chose alone, and is skipped, not failed, once
-// the program has been removed.
+// The root window's picture (feh's, xwallpaper's) is gone with each X server: the login's
+// refresh puts Morvi's picture back within the month, leaves a picture the user chose with feh
+// alone, and is skipped, not failed, once the program has been removed.
 //
 // The manager runs as "nobody" in a private mount namespace (tests/cli/fixtures/
 // user_manager.sh gives it /run/systemd/system and a delegated cgroup); everything else runs
@@ -74,10 +74,11 @@ class UserManagerLogins : public ::testing::Test {
       GTEST_SKIP() << "a user manager of the test's own needs root: a private /run/systemd "
                       "and a delegated cgroup (CI runs as root)";
     if (ManagerProgram().empty()) GTEST_SKIP() << "systemd is not installed";
-    for (const char* tool : {"unshare", "setpriv", "systemctl", "Xvfb", "xprop", "feh"})
+    for (const char* tool : {"unshare", "setpriv", "systemctl", "Xvfb", "xprop", Setter()})
       if (FindTool(tool, kSystemPath).empty())
-        GTEST_SKIP() << tool << " is not installed (systemd, util-linux, xvfb, x11-utils, feh)";
-    for (const char* tool : {"feh", "xprop", "systemctl"}) ASSERT_TRUE(tree.AddReal(tool));
+        GTEST_SKIP() << tool << " is not installed (systemd, util-linux, xvfb, x11-utils, "
+                     << Setter() << ")";
+    for (const char* tool : {Setter(), "xprop", "systemctl"}) ASSERT_TRUE(tree.AddReal(tool));
     // The user's own copy of the program: a hard link would give the build's file away.
     fs::remove(tree.cli());
     fs::copy_file(BinDir() / "morvi-cli", tree.cli());
@@ -85,6 +86,8 @@ class UserManagerLogins : public ::testing::Test {
     WritePicture(theirs(), 8, 8, QColor(0, 200, 0), "PNG");
     GiveTheTreeToTheUser();
   }
+  // What sets the root window's picture: feh, or xwallpaper where feh is not there.
+  virtual const char* Setter() const { return "feh"; }
   void GiveTheTreeToTheUser() const {
     for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
       ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNogroup), 0) << entry.path();
@@ -243,11 +246,19 @@ class UserManagerLogins : public ::testing::Test {
   std::string display_;
 };
 
-TEST_F(UserManagerLogins, TheLoginRunPutsThePictureBackUntilTheUserChoosesAnother) {
+// Each login of the month gets Morvi's picture back from the login's run of the service.
+class SetterLogins : public UserManagerLogins, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* Setter() const override { return GetParam(); }
+};
+
+TEST_P(SetterLogins, TheLoginRunPutsThePictureBackWithinTheMonth) {
   if (const std::string why = Login(); !why.empty()) GTEST_SKIP() << why;
   InstallInFirstSession();
   if (HasFatalFailure()) return;
   const std::string picture = ReadFile(tree.documents() / "morvi.bmp");
+  const std::vector<std::string> copies = FolderEntries(tree.wallpapers() / "x11");
+  ASSERT_EQ(copies.size(), 1u);
 
   constexpr int kLogins = 3;
   for (int login = 1; login <= kLogins; ++login) {
@@ -255,6 +266,7 @@ TEST_F(UserManagerLogins, TheLoginRunPutsThePictureBackUntilTheUserChoosesAnothe
     LastRunTwoDaysAgo();
     const std::string before = ReadFile(serviceLog());
     ASSERT_EQ(Login(), "");
+    EXPECT_EQ(Show(kTimerUnitName, "ActiveState"), "active");
     const Run run = WaitForTheLoginRun();
     EXPECT_EQ(run.active, "inactive") << run.log;
     EXPECT_EQ(run.result, "success") << run.log;
@@ -263,18 +275,30 @@ TEST_F(UserManagerLogins, TheLoginRunPutsThePictureBackUntilTheUserChoosesAnothe
     EXPECT_EQ(Count(run.log.substr(before.size()), messages::kRefreshWallpaperPutBack), 1)
         << run.log;
     EXPECT_TRUE(RootPicture());
-    EXPECT_TRUE(FehShowsMorvis()) << fehbg();
+    if (std::string(Setter()) == "feh") {
+      EXPECT_TRUE(FehShowsMorvis()) << fehbg();
+    }
+    // One fresh copy each time, the picture of the month unchanged.
+    const std::vector<std::string> now = FolderEntries(tree.wallpapers() / "x11");
+    EXPECT_EQ(now.size(), 1u);
     EXPECT_EQ(ReadFile(tree.documents() / "morvi.bmp"), picture);
     EXPECT_EQ(LoadLastPicture(tree.settings()).record.Month, ThisMonth());
   }
+}
 
-  // The user sets a picture of their own, and logs out before any refresh has seen it. At
-  // the next login the refresh comes before the window manager has run ~/.fehbg.
+INSTANTIATE_TEST_SUITE_P(Setters, SetterLogins, ::testing::Values("feh", "xwallpaper"));
+
+// The user sets a picture of their own with feh and logs out before any refresh has seen it.
+// At each next login the refresh comes before the window manager has run ~/.fehbg.
+TEST_F(UserManagerLogins, APictureTheUserChoseWithFehIsLeftAtEveryLogin) {
+  if (const std::string why = Login(); !why.empty()) GTEST_SKIP() << why;
+  InstallInFirstSession();
+  if (HasFatalFailure()) return;
   const ProgramRun set = AsUser(FindTool("feh", kSystemPath), {"--bg-fill", theirs().string()});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   ASSERT_TRUE(Contains(fehbg(), theirs().string())) << fehbg();
   for (int login = 1; login <= 2; ++login) {
-    SCOPED_TRACE("their login " + std::to_string(login));
+    SCOPED_TRACE("login " + std::to_string(login));
     LastRunTwoDaysAgo();
     const std::string before = ReadFile(serviceLog());
     ASSERT_EQ(Login(), "");
