@@ -33,8 +33,9 @@ double Lanczos3(double x) {
   return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
-// Catmull-Rom: the cubic through the samples with the steepest edges that do not overshoot
-// much; sharper than linear interpolation when enlarging, and without Lanczos' halos.
+// Catmull-Rom: the interpolating cubic (it passes through every sample and keeps straight
+// ramps straight); sharper than linear interpolation when enlarging, with smaller halos
+// than Lanczos.
 double CatmullRom(double x) {
   x = std::abs(x);
   if (x < 1.0) return (1.5 * x - 2.5) * x * x + 1.0;

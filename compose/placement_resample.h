@@ -21,12 +21,13 @@ ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationS
 
 // Resamples the whole of `source` (any format; read as RGB, alpha ignored) to
 // width x height Format_RGB32 pixels at `destination`, rows `stride` bytes apart, reserved
-// bytes 0xFF. Needs no buffer larger than one source row per band (or, for a picture much
-// wider than the destination and enlarged downwards, a few destination rows: the work then
-// follows the destination's size, not the source's width times the destination's height);
-// large jobs are split into bands of rows that run in parallel. False (nothing written) when the
-// source or the size is empty or memory is short. `threads` 0 chooses by the size of the job; the
-// result is the same for any number.
+// bytes 0xFF. Each band of rows needs either one source row of floats (summing down first) or
+// the destination rows one kernel tall plus one source row (resampling across first, the
+// order chosen where it is cheaper: for most shrinking, and for a picture much wider than the
+// destination that is enlarged downwards, whose work then follows the destination's size);
+// large jobs are split into bands that run in parallel. False (nothing written) when the
+// source or the size is empty or memory is short. `threads` 0 chooses by the size of the job;
+// the result is the same for any number.
 bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
                   std::int32_t height, unsigned threads = 0);
 
