@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "compose/qt_path.h"
@@ -141,6 +142,54 @@ std::string DesktopEnvironment::Get(const std::string& name) const {
   return found == vars.end() ? std::string() : found->second;
 }
 
+namespace {
+
+// Hands the desktop fresh copies of `sources` in its own copy folder (most desktops would
+// not notice that a file of the same name changed) and keeps them only when it took them.
+WallpaperResult ApplyFreshCopies(
+    const WallpaperBackend& backend, const DesktopEnvironment& env,
+    const std::vector<std::filesystem::path>& sources,
+    const std::function<WallpaperResult(const std::vector<std::filesystem::path>&)>& apply) {
+  WallpaperResult result;
+  result.backend = std::string(DesktopName(backend.Desktop()));
+  if (backend.Desktop() == WallpaperDesktop::None) {
+    result = backend.Apply(sources.front());
+    result.backend = "none";
+    return result;
+  }
+  if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
+    result.reason = "no data folder for the wallpaper copy";
+    return result;
+  }
+  // One folder per desktop: two desktops of one user each keep the copy they show.
+  const std::filesystem::path folder = WallpaperCopyFolder(env, backend.Desktop());
+  std::vector<std::filesystem::path> copies;
+  auto removeCopies = [&copies] {
+    std::error_code ec;
+    for (const std::filesystem::path& copy : copies) std::filesystem::remove(copy, ec);
+  };
+  for (const std::filesystem::path& source : sources) {
+    const Copy copy = MakeFreshCopy(source, folder, backend.CopyExtension(LowerExtension(source)));
+    if (copy.file.empty()) {
+      removeCopies();
+      result.reason = copy.reason;
+      return result;
+    }
+    copies.push_back(copy.file);
+  }
+  const std::string name = result.backend;
+  result = apply(copies);
+  result.backend = name;
+  if (result.ok) result.session = backend.Session();
+  if (result.ok)
+    RemoveOtherCopies(folder, copies);
+  else
+    removeCopies();
+  return result;
+}
+
+}  // namespace
+
 WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironment& env) {
   const auto backend = ChooseWallpaperBackend(env);
   WallpaperResult result;
@@ -154,32 +203,8 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
     result.reason = "the picture file does not exist: " + fileName;
     return result;
   }
-  if (backend->Desktop() == WallpaperDesktop::None) {
-    result = backend->Apply(picture);
-    result.backend = "none";
-    return result;
-  }
-  if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
-    result.reason = "no data folder for the wallpaper copy";
-    return result;
-  }
-
-  // One folder per desktop: two desktops of one user each keep the copy they show.
-  const std::filesystem::path folder = WallpaperCopyFolder(env, backend->Desktop());
-  const Copy copy = MakeFreshCopy(picture, folder, backend->CopyExtension(LowerExtension(picture)));
-  if (copy.file.empty()) {
-    result.reason = copy.reason;
-    return result;
-  }
-  const std::string name = result.backend;
-  result = backend->Apply(copy.file);
-  result.backend = name;
-  if (result.ok) result.session = backend->Session();
-  if (result.ok)
-    RemoveOtherCopies(folder, {copy.file});
-  else
-    std::filesystem::remove(copy.file, ec);
-  return result;
+  return ApplyFreshCopies(*backend, env, {picture},
+                          [&](const auto& copies) { return backend->Apply(copies.front()); });
 }
 
 WallpaperState ReadWallpaperState(const DesktopEnvironment& env) {
@@ -225,47 +250,13 @@ WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
       return result;
     }
   }
-  if (backend->Desktop() == WallpaperDesktop::None) {
-    result = backend->Apply(sources.front());
-    result.backend = "none";
-    return result;
-  }
-  if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
-    result.reason = "no data folder for the wallpaper copy";
-    return result;
-  }
-
-  const std::filesystem::path folder = WallpaperCopyFolder(env, backend->Desktop());
-  std::vector<std::filesystem::path> copies;
-  auto removeCopies = [&copies] {
-    std::error_code removeError;
-    for (const std::filesystem::path& copy : copies) std::filesystem::remove(copy, removeError);
-  };
-  for (const std::filesystem::path& source : sources) {
-    const Copy copy = MakeFreshCopy(source, folder, backend->CopyExtension(LowerExtension(source)));
-    if (copy.file.empty()) {
-      removeCopies();
-      result.reason = copy.reason;
-      return result;
-    }
-    copies.push_back(copy.file);
-  }
-  const std::string name = result.backend;
-  if (spans) {
-    result = backend->ApplySpanned(copies.front());
-  } else {
+  return ApplyFreshCopies(*backend, env, sources, [&](const auto& copies) {
+    if (spans) return backend->ApplySpanned(copies.front());
     std::vector<MonitorFile> shown;
     for (std::size_t i = 0; i < pictures.size(); ++i)
       shown.push_back({pictures[i].monitor, copies[i]});
-    result = backend->ApplyPerMonitor(shown);
-  }
-  result.backend = name;
-  if (result.ok) result.session = backend->Session();
-  if (result.ok)
-    RemoveOtherCopies(folder, copies);
-  else
-    removeCopies();
-  return result;
+    return backend->ApplyPerMonitor(shown);
+  });
 }
 
 bool OpenPreview(const std::string& fileName) {
