@@ -77,4 +77,14 @@ struct WindowDrop {
 DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
                             std::chrono::year_month_day today);
 
+// Whether `text` holds `part`, and how many times (overlapping ones counted).
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace morvi::test

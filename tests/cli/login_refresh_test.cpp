@@ -39,16 +39,6 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr const char* kSystemPath = "/usr/sbin:/usr/bin:/sbin:/bin";
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 fs::path ManagerProgram() {
   for (const char* manager : {"/lib/systemd/systemd", "/usr/lib/systemd/systemd"})
     if (access(manager, X_OK) == 0) return manager;

@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 constexpr std::chrono::year_month_day kApril{2027y / std::chrono::April / 15d};
 constexpr const char* kSystemPath = "/usr/bin:/bin";
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class OwnershipTest : public ::testing::Test {
  protected:
   void SetUp() override { WritePicture(sky(), 40, 30, QColor(30, 90, 160), "BMP"); }

@@ -31,10 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::year_month_day kApril{2027y / std::chrono::April / 15d};
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The "[Setting]" section's lines as the file holds them.
 std::string SettingSection(const fs::path& file) {
   const std::string text = ReadFile(file);
