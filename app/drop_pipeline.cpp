@@ -254,7 +254,18 @@ class DropRun {
         decodeWidth = std::max(decodeWidth, m.width);
         decodeHeight = std::max(decodeHeight, m.height);
       }
-      PictureLoadResult loaded = LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
+      // One monitor: decoded straight onto a board of its own, which replaces the window's
+      // only when the picture was placed whole.
+      Board placed;
+      const bool direct = !PerMonitor();
+      if (direct && !placed.ResizeUnfilled(width_, height_)) {
+        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+        return false;
+      }
+      PictureLoadResult loaded =
+          direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
+                                   request_.drawPoint, placed)
+                 : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
       if (loaded.error != PictureError::None) {
         // The detail only when it adds to the name.
         const bool detailed = !loaded.reason.empty() && loaded.reason != file;
@@ -262,6 +273,12 @@ class DropRun {
              Lines({PictureErrorText(loaded.error), ReadableFileName(file),
                     detailed ? "(" + loaded.reason + ")" : std::string()}));
         return false;
+      }
+      if (direct) {
+        context_.board = std::move(placed);
+        state_.style.BoardHeight = context_.board.Height();
+        state_.style.BoardWidth = context_.board.Width();
+        return true;
       }
       // The placement paints every pixel: the board need not be cleared first.
       if (!context_.board.ResizeUnfilled(width_, height_)) {

@@ -6,6 +6,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string_view>
@@ -128,6 +129,83 @@ JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int d
     result.image = QImage();
   }
   return result;
+}
+
+struct JpegRowReader::State {
+  Decompressor d;
+  bool opened = false;
+  bool failed = false;
+};
+
+JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {}
+JpegRowReader::~JpegRowReader() = default;
+
+bool JpegRowReader::Fail() {
+  Decompressor& d = state_->d;
+  const bool memory =
+      d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
+  error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
+  reason = d.err.message;
+  state_->failed = true;
+  return false;
+}
+
+bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom) {
+  if (!ReadHeader(state_->d, data, size, denom)) return Fail();
+  state_->opened = true;
+  const jpeg_decompress_struct& c = state_->d.cinfo;
+  if (c.output_components != 4 || c.output_width < 1 || c.output_height < 1) {
+    error = PictureError::Corrupt;
+    reason = "JPEG without pixels";
+    state_->failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool JpegRowReader::Cmyk() const { return state_->d.cinfo.out_color_space == JCS_CMYK; }
+int JpegRowReader::Width() const { return static_cast<int>(state_->d.cinfo.output_width); }
+int JpegRowReader::Height() const { return static_cast<int>(state_->d.cinfo.output_height); }
+
+bool JpegRowReader::Start() {
+  if (state_->failed || !state_->opened) return false;
+  if (setjmp(state_->d.err.jump)) return Fail();
+  jpeg_start_decompress(&state_->d.cinfo);
+  return true;
+}
+
+bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
+  if (state_->failed) return false;
+  jpeg_decompress_struct& c = state_->d.cinfo;
+  if (count < 0 || c.output_scanline + static_cast<unsigned>(count) > c.output_height) {
+    error = PictureError::Corrupt;
+    reason = "JPEG rows beyond the picture";
+    state_->failed = true;
+    return false;
+  }
+  JSAMPROW pointers[64];
+  if (setjmp(state_->d.err.jump)) return Fail();
+  for (int done = 0; done < count;) {
+    const int ask = std::min(count - done, 64);
+    for (int i = 0; i < ask; ++i) pointers[i] = rows + stride * static_cast<std::size_t>(done + i);
+    const auto got =
+        static_cast<int>(jpeg_read_scanlines(&c, pointers, static_cast<JDIMENSION>(ask)));
+    if (got < 1) {
+      error = PictureError::Corrupt;
+      reason = "JPEG rows missing";
+      state_->failed = true;
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+bool JpegRowReader::Finish() {
+  if (state_->failed) return false;
+  if (setjmp(state_->d.err.jump)) return Fail();
+  jpeg_finish_decompress(&state_->d.cinfo);
+  return true;
 }
 
 }  // namespace morvi

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "compose/picture.h"
@@ -20,6 +21,34 @@ struct JpegFullDecode {
 
 // Decodes a whole JPEG held in memory at 1/denom of its size (denom 1, 2, 4 or 8).
 JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int denom);
+
+// The same decode a band of rows at a time, so that the whole picture need never be held.
+// Open reads the header; Start begins the decode (for a multi-scan file it reads every scan
+// first); Read delivers the next rows in order; Finish reads to the end of the file. Each
+// false leaves the failure in `error` and `reason`; a failed reader reads no further.
+class JpegRowReader {
+ public:
+  JpegRowReader();
+  ~JpegRowReader();
+  JpegRowReader(const JpegRowReader&) = delete;
+  JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+  bool Open(const unsigned char* data, std::size_t size, int denom);
+  bool Cmyk() const;
+  int Width() const;  // of the decoded rows, once opened
+  int Height() const;
+  bool Start();
+  bool Read(unsigned char* rows, std::size_t stride, int count);  // Format_RGB32 rows
+  bool Finish();
+
+  PictureError error = PictureError::None;
+  std::string reason;
+
+ private:
+  struct State;
+  bool Fail();
+  std::unique_ptr<State> state_;
+};
 
 // Whether a libjpeg warning leaves the picture whole (extraneous bytes, an unknown JFIF
 // revision, ...) rather than telling of lost picture data.

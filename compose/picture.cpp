@@ -12,6 +12,7 @@
 
 #include "compose/picture_bmp.h"
 #include "compose/picture_jpeg.h"
+#include "compose/placement.h"
 #include "compose/qt_path.h"
 
 namespace morvi {
@@ -30,8 +31,10 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   return LoadPicture(file, boardWidth, boardHeight, false);
 }
 
-PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
-                              std::int32_t boardHeight, bool keepRatio) {
+namespace {
+
+template <typename Bmp, typename Jpeg>
+PictureLoadResult ReadPicture(const std::filesystem::path& file, const Bmp& bmp, const Jpeg& jpeg) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
@@ -58,7 +61,7 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   const qint64 got = input.peek(magic, sizeof magic);
   if (got < 0) return PictureFailure(PictureError::Unreadable, input.errorString().toStdString());
   const auto byte = [&](int i) { return static_cast<unsigned char>(magic[i]); };
-  if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return DecodeBmp(input);
+  if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return bmp(input);
   if (got < 3 || byte(0) != 0xFF || byte(1) != 0xD8 || byte(2) != 0xFF)
     return PictureFailure(PictureError::NotAPicture, {});
 
@@ -72,7 +75,38 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
   }
   if (bytes.size() != size) return PictureFailure(PictureError::Unreadable, "JPEG read failed");
   const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-  return DecodeJpeg(data, static_cast<std::size_t>(size), boardWidth, boardHeight, keepRatio);
+  return jpeg(data, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
+                              std::int32_t boardHeight, bool keepRatio) {
+  return ReadPicture(
+      file, [](QFile& input) { return DecodeBmp(input); },
+      [&](const uchar* data, std::size_t size) {
+        return DecodeJpeg(data, size, boardWidth, boardHeight, keepRatio);
+      });
+}
+
+PictureLoadResult LoadPictureOnto(const std::filesystem::path& file, std::int32_t decodeWidth,
+                                  std::int32_t decodeHeight, bool keepRatio, std::int16_t drawPoint,
+                                  Board& board) {
+  auto place = [&](PictureLoadResult loaded) {
+    if (loaded.error == PictureError::None) {
+      PlacePicture(board, loaded.picture, keepRatio, drawPoint);
+      loaded.picture.image = QImage();
+    }
+    return loaded;
+  };
+  return ReadPicture(
+      file, [&](QFile& input) { return place(DecodeBmp(input)); },
+      [&](const uchar* data, std::size_t size) {
+        if (auto streamed = PlaceJpegStreamed(data, size, decodeWidth, decodeHeight, keepRatio,
+                                              drawPoint, board))
+          return std::move(*streamed);
+        return place(DecodeJpeg(data, size, decodeWidth, decodeHeight, keepRatio));
+      });
 }
 
 }  // namespace morvi

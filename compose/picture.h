@@ -48,4 +48,13 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
 PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
                               std::int32_t boardHeight, bool keepRatio);
 
+class Board;
+// LoadPicture(file, decodeWidth, decodeHeight, keepRatio) and PlacePicture on `board` (sized
+// by the caller) in one step: a JPEG is then mostly decoded a band of rows at a time
+// straight into the resampler, never held whole. The result keeps no pixels. On failure the
+// board may be half painted.
+PictureLoadResult LoadPictureOnto(const std::filesystem::path& file, std::int32_t decodeWidth,
+                                  std::int32_t decodeHeight, bool keepRatio, std::int16_t drawPoint,
+                                  Board& board);
+
 }  // namespace morvi

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -102,6 +103,37 @@ PictureLoadResult DecodeWithJpeglib(const uchar* data, std::size_t size, const J
   if (full.error != PictureError::None) return PictureFailure(full.error, full.reason);
   if (full.cmyk) CmykToRgb(full.image, markers.adobe);
   return Finish(std::move(full.image), width, height, markers.orientation);
+}
+
+// The checks every decode of a JPEG starts with. A failure, or the bytes to decode (`data`
+// and `size` point into `withEoi` when the file lacked only its EOI marker).
+std::optional<PictureLoadResult> Prepare(const uchar*& data, std::size_t& size,
+                                         const JpegMarkers& markers, const JpegStructure& structure,
+                                         std::vector<uchar>& withEoi) {
+  // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
+  if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
+    return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) +
+                                                      " x " + std::to_string(markers.frameHeight) +
+                                                      " px");
+  // Scans, coefficient memory and the entropy decoder's work are bounded before any decoder
+  // starts; so is a file cut short, which no decoder may fill with grey.
+  if (std::string why = JpegBudgetRefusal(structure); !why.empty())
+    return PictureFailure(PictureError::TooComplex, std::move(why));
+  if (structure.cutInHeader)
+    return PictureFailure(PictureError::Corrupt, "JPEG cut short in a header");
+  if (structure.scans > 0 && !structure.endsWithEoi) {
+    // Without its final EOI marker a file may still be whole; then it is decoded as if the
+    // marker were there, and a last scan that was cut shows as lost data all the same.
+    if (!structure.scansComplete)
+      return PictureFailure(PictureError::Corrupt, "JPEG cut short: scans missing");
+    withEoi.reserve(size + 2);
+    withEoi.assign(data, data + size);
+    withEoi.push_back(0xFF);
+    withEoi.push_back(0xD9);
+    data = withEoi.data();
+    size = withEoi.size();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -224,31 +256,9 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
 PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
                              std::int32_t boardHeight, bool keepRatio) {
   const JpegMarkers markers = ReadJpegMarkers(data, size);
-  // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
-  if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
-    return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) +
-                                                      " x " + std::to_string(markers.frameHeight) +
-                                                      " px");
-  // Scans, coefficient memory and the entropy decoder's work are bounded before any decoder
-  // starts; so is a file cut short, which no decoder may fill with grey.
   const JpegStructure structure = ReadJpegStructure(data, size);
-  if (std::string why = JpegBudgetRefusal(structure); !why.empty())
-    return PictureFailure(PictureError::TooComplex, std::move(why));
-  if (structure.cutInHeader)
-    return PictureFailure(PictureError::Corrupt, "JPEG cut short in a header");
   std::vector<uchar> withEoi;
-  if (structure.scans > 0 && !structure.endsWithEoi) {
-    // Without its final EOI marker a file may still be whole; then it is decoded as if the
-    // marker were there, and a last scan that was cut shows as lost data all the same.
-    if (!structure.scansComplete)
-      return PictureFailure(PictureError::Corrupt, "JPEG cut short: scans missing");
-    withEoi.reserve(size + 2);
-    withEoi.assign(data, data + size);
-    withEoi.push_back(0xFF);
-    withEoi.push_back(0xD9);
-    data = withEoi.data();
-    size = withEoi.size();
-  }
+  if (auto failure = Prepare(data, size, markers, structure, withEoi)) return std::move(*failure);
 
   TjHandle tj(tjInitDecompress());
   if (!tj) return PictureFailure(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
@@ -296,6 +306,63 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   }
   if (cmyk) CmykToRgb(image, markers.adobe);
   return Finish(std::move(image), width, height, markers.orientation);
+}
+
+std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_t size,
+                                                   std::int32_t decodeWidth,
+                                                   std::int32_t decodeHeight, bool keepRatio,
+                                                   std::int16_t drawPoint, Board& board,
+                                                   unsigned threads) {
+  const JpegMarkers markers = ReadJpegMarkers(data, size);
+  const JpegStructure structure = ReadJpegStructure(data, size);
+  std::vector<uchar> withEoi;
+  if (auto failure = Prepare(data, size, markers, structure, withEoi)) return failure;
+  // Stored upright or mirrored across: the rows come in the board's order.
+  const int orientation = markers.orientation;
+  if (orientation != 1 && orientation != 2) return std::nullopt;
+  const std::int32_t width = structure.width, height = structure.height;
+  if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels)
+    return std::nullopt;
+  // The scale DecodeJpeg takes, so that the pixels are the same.
+  const Need need = NeedFor(width, height, orientation, decodeWidth, decodeHeight, keepRatio);
+  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
+  int denom = 1;
+  while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
+  JpegRowReader reader;
+  if (!reader.Open(data, size, denom) || reader.Cmyk() || reader.Width() != decoded.width() ||
+      reader.Height() != decoded.height())
+    return std::nullopt;
+
+  bool started = false;
+  const RowReader read = [&](uchar* rows, qsizetype stride, std::int32_t count) {
+    // Started at the first band: a multi-scan file is decoded whole here, which is wasted
+    // when the placement is not streamed.
+    if (!started && !reader.Start()) return false;
+    started = true;
+    if (!reader.Read(rows, static_cast<std::size_t>(stride), count)) return false;
+    if (orientation == 2)
+      for (std::int32_t i = 0; i < count; ++i) {
+        auto* row = reinterpret_cast<std::uint32_t*>(rows + stride * i);
+        std::reverse(row, row + reader.Width());
+      }
+    return true;
+  };
+  switch (PlacePictureRows(board, width, height, decoded.width(), decoded.height(), read, keepRatio,
+                           drawPoint, threads)) {
+    case StreamResample::NotStreamed:
+      return std::nullopt;
+    case StreamResample::OutOfMemory:
+      return PictureFailure(PictureError::OutOfMemory, "JPEG rows");
+    case StreamResample::SourceFailed:
+      return PictureFailure(reader.error, reader.reason);
+    case StreamResample::Done:
+      break;
+  }
+  if (!reader.Finish()) return PictureFailure(reader.error, reader.reason);
+  PictureLoadResult result;
+  result.picture.Width = width;
+  result.picture.Height = height;
+  return result;
 }
 
 }  // namespace morvi

@@ -6,7 +6,9 @@
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "compose/board.h"
 #include "compose/picture.h"
 
 namespace morvi {
@@ -38,5 +40,18 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
 // declines (unusual chroma sampling) go through QImageReader.
 PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
                              std::int32_t boardHeight, bool keepRatio = false);
+
+// DecodeJpeg(data, size, decodeWidth, decodeHeight, keepRatio) followed by PlacePicture on
+// `board`, with the same pixels, but decoded a band of rows at a time straight into the
+// resampler, so that the decoded picture is never held whole. For the usual case: not CMYK,
+// stored upright or mirrored across (EXIF 1, 2), a placement resampled across first.
+// nullopt when the file is not such a case (nothing refused, the board untouched or half
+// painted): the caller then takes DecodeJpeg. On success the picture has its full size and
+// no pixels. `threads` as ResampleInto's.
+std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_t size,
+                                                   std::int32_t decodeWidth,
+                                                   std::int32_t decodeHeight, bool keepRatio,
+                                                   std::int16_t drawPoint, Board& board,
+                                                   unsigned threads = 0);
 
 }  // namespace morvi

@@ -5,6 +5,7 @@
 
 #include "compose/board.h"
 #include "compose/picture.h"
+#include "compose/placement_resample.h"
 
 namespace morvi {
 
@@ -25,5 +26,13 @@ PixelRect PlacementRect(std::int32_t boardWidth, std::int32_t boardHeight,
 // Clears the board to black and paints the picture into PlacementRect (computed from the
 // picture's full size), smoothly resampled.
 void PlacePicture(Board& board, const Picture& picture, bool keepRatio, std::int16_t drawPoint);
+
+// PlacePicture for a picture of pictureWidth x pictureHeight (its full size) that `read`
+// delivers a band of rows at a time, decoded as sourceWidth x sourceHeight: the same pixels
+// without the whole decoded picture. Anything but Done may leave the board half painted.
+StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::int32_t pictureHeight,
+                                std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                const RowReader& read, bool keepRatio, std::int16_t drawPoint,
+                                unsigned threads = 0);
 
 }  // namespace morvi

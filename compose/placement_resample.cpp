@@ -1,6 +1,8 @@
 #include "compose/placement_resample.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -288,6 +290,32 @@ bool AcrossFirstIsCheaper(const ResampleAxis& hx, const ResampleAxis& vy, std::i
   return acrossFirst < downFirst;
 }
 
+unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads) {
+  if (threads == 0) {
+    threads = 1;
+    if (static_cast<std::int64_t>(width) * height >= kParallelPixels) {
+      threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+      threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, height / 64)));
+    }
+  }
+  return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
+}
+
+// One source row resampled across into `out`, by the same sums as ResampleRowsAcrossFirst.
+void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
+               std::int32_t width, Pixel4* converted, Pixel4* out) {
+  float* flat = reinterpret_cast<float*>(converted);
+  const qsizetype channels = static_cast<qsizetype>(sourceWidth) * 4;
+  for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+  const float* hw = hx.weights.data();
+  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
+    const Pixel4* p = converted + hx.first[d];
+    Pixel4 sum = {0, 0, 0, 0};
+    for (std::int32_t t = 0, n = fixedTaps ? hx.taps : hx.count[d]; t < n; ++t) sum += hw[t] * p[t];
+    out[d] = sum;
+  }
+}
+
 }  // namespace
 
 ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationSize) {
@@ -353,14 +381,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
                                 : static_cast<std::size_t>(src->width());
   const auto rows = acrossFirst ? ResampleRowsAcrossFirst : ResampleRows;
 
-  if (threads == 0) {
-    threads = 1;
-    if (static_cast<std::int64_t>(width) * height >= kParallelPixels) {
-      threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-      threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, height / 64)));
-    }
-  }
-  threads = std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
+  threads = ChooseThreads(width, height, threads);
   std::vector<Pixel4> columns;
   try {
     columns.resize(columnPixels * threads);
@@ -397,6 +418,126 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
   }
   for (std::thread& worker : workers) worker.join();
   return true;
+}
+
+StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                  const RowReader& read, uchar* destination, qsizetype stride,
+                                  std::int32_t width, std::int32_t height, unsigned threads) {
+  if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
+      (sourceWidth == width && sourceHeight == height) ||
+      static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
+    return StreamResample::NotStreamed;
+  ResampleAxis horizontal, vertical;
+  bool fixedTaps = false;
+  try {
+    horizontal = MakeResampleAxis(sourceWidth, width);
+    fixedTaps = horizontal.taps <= sourceWidth;
+    if (fixedTaps) horizontal = PadAxis(horizontal, sourceWidth);
+    vertical = MakeResampleAxis(sourceHeight, height);
+  } catch (const std::bad_alloc&) {
+    return StreamResample::OutOfMemory;
+  }
+  if (!AcrossFirstIsCheaper(horizontal, vertical, sourceWidth, sourceHeight, width))
+    return StreamResample::NotStreamed;
+  // A destination row is written once its last source row has arrived; the rows it reads
+  // must then still be in the ring, which holds on when windows only move forwards.
+  for (std::int32_t y = 1; y < height; ++y)
+    if (vertical.first[y] < vertical.first[y - 1] ||
+        vertical.first[y] + vertical.count[y] < vertical.first[y - 1] + vertical.count[y - 1])
+      return StreamResample::NotStreamed;
+
+  threads = ChooseThreads(width, height, threads);
+  // Bands of source rows: read by the calling thread into one buffer while the workers
+  // resample the other. The ring keeps the band's rows across plus the kernel's reach back.
+  const std::int32_t band = std::min<std::int32_t>(sourceHeight, std::max(16u, 8 * threads));
+  const auto ringRows = static_cast<std::size_t>(vertical.taps + band);
+  const qsizetype rowBytes = static_cast<qsizetype>(sourceWidth) * 4;
+  std::vector<uchar> buffers;
+  std::vector<Pixel4> ring, converted;
+  try {
+    buffers.resize(static_cast<std::size_t>(rowBytes) * band * 2);
+    ring.resize(ringRows * width);
+    converted.resize(static_cast<std::size_t>(sourceWidth) * threads);
+  } catch (const std::bad_alloc&) {
+    return StreamResample::OutOfMemory;
+  }
+  const std::int32_t bands = (sourceHeight + band - 1) / band;
+  auto rowsOf = [&](std::int32_t k) { return std::min(band, sourceHeight - k * band); };
+  auto bufferOf = [&](std::int32_t k) {
+    return buffers.data() + static_cast<std::size_t>(rowBytes) * band * (k % 2);
+  };
+  if (!read(bufferOf(0), rowBytes, rowsOf(0))) return StreamResample::SourceFailed;
+
+  // Destination rows y0..y1-1 complete with band k (the last band completes the rest).
+  std::vector<std::int32_t> done(static_cast<std::size_t>(bands) + 1, 0);
+  for (std::int32_t k = 0, y = 0; k < bands; ++k) {
+    const std::int32_t end = k + 1 == bands ? sourceHeight : (k + 1) * band;
+    while (y < height && (k + 1 == bands || vertical.first[y] + vertical.count[y] <= end)) ++y;
+    done[static_cast<std::size_t>(k) + 1] = y;
+  }
+
+  std::atomic<bool> stop = false;
+  std::barrier across(static_cast<std::ptrdiff_t>(threads));
+  std::barrier bandDone(static_cast<std::ptrdiff_t>(threads) + 1);
+  auto work = [&](unsigned t) {
+    Pixel4* floats = converted.data() + static_cast<std::size_t>(sourceWidth) * t;
+    std::vector<Pixel4*> rows(static_cast<std::size_t>(vertical.taps));
+    for (std::int32_t k = 0; k < bands; ++k) {
+      const uchar* bits = bufferOf(k);
+      const std::int32_t count = rowsOf(k);
+      for (auto i = static_cast<std::int32_t>(t); i < count;
+           i += static_cast<std::int32_t>(threads)) {
+        const std::int32_t s = k * band + i;
+        AcrossRow(horizontal, fixedTaps, bits + rowBytes * i, sourceWidth, width, floats,
+                  ring.data() + static_cast<std::size_t>(s) % ringRows * width);
+      }
+      across.arrive_and_wait();
+      const std::int32_t y0 = done[static_cast<std::size_t>(k)];
+      const std::int32_t y1 = done[static_cast<std::size_t>(k) + 1];
+      for (std::int32_t y = y0 + static_cast<std::int32_t>(t); y < y1;
+           y += static_cast<std::int32_t>(threads)) {
+        const float* vw = vertical.weights.data() + static_cast<std::size_t>(y) * vertical.taps;
+        for (std::int32_t j = 0; j < vertical.count[y]; ++j)
+          rows[static_cast<std::size_t>(j)] =
+              ring.data() + static_cast<std::size_t>(vertical.first[y] + j) % ringRows * width;
+        auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
+        for (std::int32_t d = 0; d < width; ++d) {
+          Pixel4 sum = {0, 0, 0, 0};
+          for (std::int32_t j = 0; j < vertical.count[y]; ++j)
+            sum += vw[j] * rows[static_cast<std::size_t>(j)][d];
+          out[d] = ToPixel(sum);
+        }
+      }
+      bandDone.arrive_and_wait();
+      if (stop.load()) return;
+    }
+  };
+
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, t);
+  } catch (const std::system_error&) {
+    // The workers started are let go after the first band; the rest never come.
+    stop = true;
+    for (auto t = workers.size(); t < threads; ++t) {
+      across.arrive_and_drop();
+      bandDone.arrive_and_drop();
+    }
+    bandDone.arrive_and_wait();
+    for (std::thread& worker : workers) worker.join();
+    return StreamResample::OutOfMemory;
+  }
+  bool ok = true;
+  for (std::int32_t k = 0; k < bands; ++k) {
+    if (ok && k + 1 < bands && !read(bufferOf(k + 1), rowBytes, rowsOf(k + 1))) {
+      ok = false;
+      stop = true;
+    }
+    bandDone.arrive_and_wait();
+    if (!ok) break;
+  }
+  for (std::thread& worker : workers) worker.join();
+  return ok ? StreamResample::Done : StreamResample::SourceFailed;
 }
 
 }  // namespace morvi

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+#include "compose/board.h"
+#include "compose/picture_jpeg.h"
+#include "compose/placement.h"
+#include "tests/compose/picture_fixtures.h"
+
+namespace morvi {
+namespace {
+
+using test::ExifTiff;
+using test::MakeJpeg;
+using test::WithApp1Exif;
+
+// Fine texture and sharp edges, so that any difference in the decode or the sums shows.
+QImage Texture(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y,
+                     qRgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) % 2 * 200));
+  return image;
+}
+
+const uchar* Bytes(const std::string& s) { return reinterpret_cast<const uchar*>(s.data()); }
+
+// The whole-picture path: decode, then place.
+QImage Whole(const std::string& jpeg, int bw, int bh, bool keep, std::int16_t anchor) {
+  const PictureLoadResult r = DecodeJpeg(Bytes(jpeg), jpeg.size(), bw, bh, keep);
+  EXPECT_EQ(r.error, PictureError::None) << r.reason;
+  Board board;
+  EXPECT_TRUE(board.ResizeUnfilled(bw, bh));
+  PlacePicture(board, r.picture, keep, anchor);
+  return board.Image();
+}
+
+std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board, bool keep,
+                                          std::int16_t anchor, unsigned threads) {
+  return PlaceJpegStreamed(Bytes(jpeg), jpeg.size(), board.Width(), board.Height(), keep, anchor,
+                           board, threads);
+}
+
+TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
+  struct Case {
+    int w, h, sampling, flags;
+    int bw, bh;
+    bool keep;
+    std::int16_t anchor;
+    int orientation;
+    bool streamed;  // across first in the whole-picture path too
+  };
+  const Case cases[] = {
+      {1200, 800, TJSAMP_420, 0, 640, 480, true, 0, 1, true},   // 1/2 decode
+      {1200, 800, TJSAMP_444, 0, 640, 480, false, 0, 1, true},  // stretched
+      {1000, 700, TJSAMP_422, TJFLAG_PROGRESSIVE, 900, 300, true, 3, 1, true},
+      {1000, 700, TJSAMP_440, 0, 301, 777, true, 1, 2, true},                   // mirrored
+      {997, 613, TJSAMP_411, 0, 610, 600, false, 2, 1, true},                   // tall shrink
+      {640, 360, TJSAMP_420, 0, 1280, 720, true, 0, 1, false},                  // enlarged
+      {800, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 800, false, 0, 1, true},  // down x4
+      {512, 512, TJSAMP_GRAY, 0, 200, 100, true, 2, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.bw) +
+                 "x" + std::to_string(c.bh));
+    std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 90, c.flags);
+    if (c.orientation != 1)
+      jpeg = WithApp1Exif(
+          jpeg, ExifTiff({{0x0112, 3, 1, static_cast<std::uint32_t>(c.orientation)}}, false));
+    const QImage whole = Whole(jpeg, c.bw, c.bh, c.keep, c.anchor);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      Board board;
+      ASSERT_TRUE(board.ResizeUnfilled(c.bw, c.bh));
+      const auto r = Streamed(jpeg, board, c.keep, c.anchor, threads);
+      ASSERT_EQ(r.has_value(), c.streamed) << threads;
+      if (!r) continue;
+      ASSERT_EQ(r->error, PictureError::None) << r->reason;
+      EXPECT_EQ(r->picture.Width, c.w);
+      EXPECT_TRUE(r->picture.image.isNull());
+      EXPECT_TRUE(board.Image() == whole) << threads << " threads";
+    }
+  }
+}
+
+TEST(PlaceJpegStreamed, TurnedPicturesTakeTheWholePicturePath) {
+  const std::string jpeg = MakeJpeg(Texture(400, 300), TJSAMP_420);
+  Board board;
+  ASSERT_TRUE(board.ResizeUnfilled(200, 100));
+  for (std::uint32_t o : {3u, 5u, 6u, 8u})
+    EXPECT_FALSE(
+        Streamed(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, o}}, true)), board, true, 0, 2))
+        << o;
+}
+
+TEST(PlaceJpegStreamed, CutFilesAreRefusedAndAMissingEoiIsNot) {
+  for (int flags : {0, TJFLAG_PROGRESSIVE}) {
+    const std::string whole = MakeJpeg(Texture(600, 400), TJSAMP_420, 90, flags);
+    Board board;
+    ASSERT_TRUE(board.ResizeUnfilled(300, 200));
+    for (std::size_t keep : {whole.size() * 6 / 10, whole.size() - 40, std::size_t{200}}) {
+      const auto r = Streamed(whole.substr(0, keep), board, true, 0, 3);
+      ASSERT_TRUE(r.has_value()) << keep;
+      EXPECT_EQ(r->error, PictureError::Corrupt) << keep << " of " << whole.size();
+    }
+    const QImage full = Whole(whole, 300, 200, true, 0);
+    const auto r = Streamed(whole.substr(0, whole.size() - 2), board, true, 0, 3);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->error, PictureError::None) << r->reason;
+    EXPECT_TRUE(board.Image() == full);
+  }
+}
+
+TEST(PlaceJpegStreamed, DamagedDataIsRefusedAsTheWholePicturePathRefusesIt) {
+  const std::string whole = MakeJpeg(Texture(600, 400), TJSAMP_420, 90);
+  for (std::size_t at : {whole.size() / 3, whole.size() / 2, whole.size() * 3 / 4}) {
+    std::string scrambled = whole;
+    for (std::size_t i = at; i < at + 16; ++i)
+      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    const PictureLoadResult old = DecodeJpeg(Bytes(scrambled), scrambled.size(), 300, 200, true);
+    Board board;
+    ASSERT_TRUE(board.ResizeUnfilled(300, 200));
+    const auto r = Streamed(scrambled, board, true, 0, 2);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->error, old.error) << at << ": " << r->reason << " / " << old.reason;
+    if (old.error == PictureError::None) {
+      EXPECT_TRUE(board.Image() == Whole(scrambled, 300, 200, true, 0));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvi
