@@ -258,14 +258,15 @@ class DropRun {
       // only when the picture was placed whole.
       Board placed;
       const bool direct = !PerMonitor();
-      if (direct && !placed.ResizeUnfilled(width_, height_)) {
+      bool boardShort = false;
+      PictureLoadResult loaded =
+          direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
+                                   request_.drawPoint, placed, width_, height_, boardShort)
+                 : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
+      if (boardShort) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
         return false;
       }
-      PictureLoadResult loaded =
-          direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
-                                   request_.drawPoint, placed)
-                 : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
       if (loaded.error != PictureError::None) {
         // The detail only when it adds to the name.
         const bool detailed = !loaded.reason.empty() && loaded.reason != file;

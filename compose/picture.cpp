@@ -91,22 +91,35 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
 
 PictureLoadResult LoadPictureOnto(const std::filesystem::path& file, std::int32_t decodeWidth,
                                   std::int32_t decodeHeight, bool keepRatio, std::int16_t drawPoint,
-                                  Board& board) {
-  auto place = [&](PictureLoadResult loaded) {
-    if (loaded.error == PictureError::None) {
-      PlacePicture(board, loaded.picture, keepRatio, drawPoint);
-      loaded.picture.image = QImage();
-    }
-    return loaded;
-  };
-  return ReadPicture(
-      file, [&](QFile& input) { return place(DecodeBmp(input)); },
+                                  Board& board, std::int32_t width, std::int32_t height,
+                                  bool& boardOutOfMemory) {
+  boardOutOfMemory = false;
+  bool placed = false;
+  PictureLoadResult loaded = ReadPicture(
+      file, [](QFile& input) { return DecodeBmp(input); },
       [&](const uchar* data, std::size_t size) {
+        if (!board.ResizeUnfilled(width, height)) {
+          boardOutOfMemory = true;
+          return PictureLoadResult{};
+        }
         if (auto streamed = PlaceJpegStreamed(data, size, decodeWidth, decodeHeight, keepRatio,
-                                              drawPoint, board))
+                                              drawPoint, board)) {
+          placed = true;
           return std::move(*streamed);
-        return place(DecodeJpeg(data, size, decodeWidth, decodeHeight, keepRatio));
+        }
+        // The board again after the decode, when the file's bytes are let go, as
+        // LoadPicture and PlacePicture would hold them.
+        board = Board();
+        return DecodeJpeg(data, size, decodeWidth, decodeHeight, keepRatio);
       });
+  if (boardOutOfMemory || placed || loaded.error != PictureError::None) return loaded;
+  if (!board.ResizeUnfilled(width, height)) {
+    boardOutOfMemory = true;
+    return loaded;
+  }
+  PlacePicture(board, loaded.picture, keepRatio, drawPoint);
+  loaded.picture.image = QImage();
+  return loaded;
 }
 
 }  // namespace morvi

@@ -49,12 +49,14 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
                               std::int32_t boardHeight, bool keepRatio);
 
 class Board;
-// LoadPicture(file, decodeWidth, decodeHeight, keepRatio) and PlacePicture on `board` (sized
-// by the caller) in one step: a JPEG is then mostly decoded a band of rows at a time
-// straight into the resampler, never held whole. The result keeps no pixels. On failure the
-// board may be half painted.
+// LoadPicture(file, decodeWidth, decodeHeight, keepRatio), then `board` resized to width x
+// height unfilled and the picture placed on it as PlacePicture places it, in one step: a JPEG
+// is then mostly decoded a band of rows at a time straight into the resampler, never held
+// whole. The result keeps no pixels. `boardOutOfMemory` when the board could not be had; on
+// any failure the board may be half painted.
 PictureLoadResult LoadPictureOnto(const std::filesystem::path& file, std::int32_t decodeWidth,
                                   std::int32_t decodeHeight, bool keepRatio, std::int16_t drawPoint,
-                                  Board& board);
+                                  Board& board, std::int32_t width, std::int32_t height,
+                                  bool& boardOutOfMemory);
 
 }  // namespace morvi
