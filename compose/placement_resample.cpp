@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <system_error>
@@ -301,6 +302,40 @@ unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads
   return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
 }
 
+// A barrier whose waiters sleep: std::barrier's spin while the reader decodes the next band
+// cost a third more CPU time on a progressive photo, taken from the other programs.
+class Gate {
+ public:
+  explicit Gate(std::ptrdiff_t count) : expected_(count) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t phase = phase_;
+    if (++arrived_ == expected_) {
+      Open();
+      return;
+    }
+    opened_.wait(lock, [&] { return phase_ != phase; });
+  }
+  // Leaves for good, arriving at this phase.
+  void ArriveAndDrop() {
+    std::unique_lock lock(mutex_);
+    --expected_;
+    if (arrived_ >= expected_) Open();
+  }
+
+ private:
+  void Open() {
+    arrived_ = 0;
+    ++phase_;
+    opened_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  std::ptrdiff_t expected_;
+  std::ptrdiff_t arrived_ = 0;
+  std::uint64_t phase_ = 0;
+};
+
 // One source row resampled across into `out`, by the same sums as ResampleRowsAcrossFirst.
 void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
                std::int32_t width, Pixel4* converted, Pixel4* out) {
@@ -477,8 +512,8 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   }
 
   std::atomic<bool> stop = false;
-  std::barrier across(static_cast<std::ptrdiff_t>(threads));
-  std::barrier bandDone(static_cast<std::ptrdiff_t>(threads) + 1);
+  Gate across(static_cast<std::ptrdiff_t>(threads));
+  Gate bandDone(static_cast<std::ptrdiff_t>(threads) + 1);
   auto work = [&](unsigned t) {
     Pixel4* floats = converted.data() + static_cast<std::size_t>(sourceWidth) * t;
     std::vector<Pixel4*> rows(static_cast<std::size_t>(vertical.taps));
@@ -491,7 +526,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         AcrossRow(horizontal, fixedTaps, bits + rowBytes * i, sourceWidth, width, floats,
                   ring.data() + static_cast<std::size_t>(s) % ringRows * width);
       }
-      across.arrive_and_wait();
+      across.ArriveAndWait();
       const std::int32_t y0 = done[static_cast<std::size_t>(k)];
       const std::int32_t y1 = done[static_cast<std::size_t>(k) + 1];
       for (std::int32_t y = y0 + static_cast<std::int32_t>(t); y < y1;
@@ -508,7 +543,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
           out[d] = ToPixel(sum);
         }
       }
-      bandDone.arrive_and_wait();
+      bandDone.ArriveAndWait();
       if (stop.load()) return;
     }
   };
@@ -520,10 +555,10 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     // The workers started are let go after the first band; the rest never come.
     stop = true;
     for (auto t = workers.size(); t < threads; ++t) {
-      across.arrive_and_drop();
-      bandDone.arrive_and_drop();
+      across.ArriveAndDrop();
+      bandDone.ArriveAndDrop();
     }
-    bandDone.arrive_and_wait();
+    bandDone.ArriveAndWait();
     for (std::thread& worker : workers) worker.join();
     return StreamResample::OutOfMemory;
   }
@@ -533,7 +568,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
       ok = false;
       stop = true;
     }
-    bandDone.arrive_and_wait();
+    bandDone.ArriveAndWait();
     if (!ok) break;
   }
   for (std::thread& worker : workers) worker.join();
