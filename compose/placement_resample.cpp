@@ -351,6 +351,17 @@ void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::in
   }
 }
 
+// One destination row summed down from the rows resampled across, as in
+// ResampleRowsAcrossFirst. Its sizes by value: the pixels written could otherwise alias them.
+void DownRow(const float* vw, std::int32_t taps, Pixel4* const* rows, std::size_t width,
+             std::uint32_t* out) {
+  for (std::size_t d = 0; d < width; ++d) {
+    Pixel4 sum = {0, 0, 0, 0};
+    for (std::int32_t j = 0; j < taps; ++j) sum += vw[j] * rows[j][d];
+    out[d] = ToPixel(sum);
+  }
+}
+
 }  // namespace
 
 ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationSize) {
@@ -535,13 +546,8 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         for (std::int32_t j = 0; j < vertical.count[y]; ++j)
           rows[static_cast<std::size_t>(j)] =
               ring.data() + static_cast<std::size_t>(vertical.first[y] + j) % ringRows * width;
-        auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
-        for (std::int32_t d = 0; d < width; ++d) {
-          Pixel4 sum = {0, 0, 0, 0};
-          for (std::int32_t j = 0; j < vertical.count[y]; ++j)
-            sum += vw[j] * rows[static_cast<std::size_t>(j)][d];
-          out[d] = ToPixel(sum);
-        }
+        DownRow(vw, vertical.count[y], rows.data(), static_cast<std::size_t>(width),
+                reinterpret_cast<std::uint32_t*>(destination + y * stride));
       }
       bandDone.ArriveAndWait();
       if (stop.load()) return;
