@@ -522,7 +522,10 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     done[static_cast<std::size_t>(k) + 1] = y;
   }
 
-  std::atomic<bool> stop = false;
+  // The last band the workers do. The reader lowers it only to the band being worked on, before
+  // it arrives at that band's end, so every worker reads the same verdict there, however late
+  // it wakes: a flag set for a later band could stop one worker a band before the others.
+  std::atomic<std::int32_t> lastBand = bands - 1;
   Gate across(static_cast<std::ptrdiff_t>(threads));
   Gate bandDone(static_cast<std::ptrdiff_t>(threads) + 1);
   auto work = [&](unsigned t) {
@@ -550,7 +553,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
                 reinterpret_cast<std::uint32_t*>(destination + y * stride));
       }
       bandDone.ArriveAndWait();
-      if (stop.load()) return;
+      if (k >= lastBand.load()) return;
     }
   };
 
@@ -559,7 +562,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, t);
   } catch (const std::system_error&) {
     // The workers started are let go after the first band; the rest never come.
-    stop = true;
+    lastBand = 0;
     for (auto t = workers.size(); t < threads; ++t) {
       across.ArriveAndDrop();
       bandDone.ArriveAndDrop();
@@ -572,7 +575,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   for (std::int32_t k = 0; k < bands; ++k) {
     if (ok && k + 1 < bands && !read(bufferOf(k + 1), rowBytes, rowsOf(k + 1))) {
       ok = false;
-      stop = true;
+      lastBand = k;
     }
     bandDone.ArriveAndWait();
     if (!ok) break;
