@@ -254,14 +254,13 @@ class DropRun {
         decodeWidth = std::max(decodeWidth, m.width);
         decodeHeight = std::max(decodeHeight, m.height);
       }
-      // One monitor: decoded straight onto a board of its own, which replaces the window's
-      // only when the picture was placed whole.
-      Board placed;
+      // One monitor: decoded straight onto the window's board, reused where its size is the
+      // same; a second board beside it would double the memory of a large one.
       const bool direct = !PerMonitor();
       bool boardShort = false;
       PictureLoadResult loaded =
           direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
-                                   request_.drawPoint, placed, width_, height_, boardShort)
+                                   request_.drawPoint, context_.board, width_, height_, boardShort)
                  : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
       if (boardShort) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
@@ -276,7 +275,6 @@ class DropRun {
         return false;
       }
       if (direct) {
-        context_.board = std::move(placed);
         state_.style.BoardHeight = context_.board.Height();
         state_.style.BoardWidth = context_.board.Width();
         return true;
