@@ -334,7 +334,7 @@ TEST_F(DropPipelineTest, AnUnreadablePictureIsReportedWithItsNameAndNothingIsWri
   EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
 }
 
-TEST_F(DropPipelineTest, AFailedWriteIsReportedInsteadOfM4AndNothingFollows) {
+TEST_F(DropPipelineTest, AFailedWriteIsReportedInsteadOfTheSavedMessageAndNothingFollows) {
   Start();
   // A folder in the way of the picture: the write fails whoever runs the test.
   std::filesystem::create_directory(Output(".bmp"));
