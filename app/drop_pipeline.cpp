@@ -1,8 +1,12 @@
 #include "app/drop_pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "app/app_paths.h"
@@ -246,6 +250,21 @@ class DropRun {
   // placed. The style's arithmetic then takes the board's size.
   bool LoadAndPlacePicture() {
     const std::string& file = request_.files.front();
+    // The calendar's fonts are looked up while the picture decodes. Its style is a copy, taken
+    // into the state only once the picture is placed, as before.
+    Style style = state_.style;
+    style.BoardWidth = width_;
+    style.BoardHeight = height_;
+    auto prepare = [this, &style] {
+      return PreparedCalendar(StylePath(state_, request_.styleFile), style, state_.holidays,
+                              context_.today);
+    };
+    std::future<PreparedCalendar> preparing;
+    try {
+      preparing = std::async(std::launch::async, prepare);
+    } catch (const std::system_error&) {
+      preparing = std::async(std::launch::deferred, prepare);  // no thread to spare
+    }
     {
       // Every monitor's rectangle fits in the largest width and height: a JPEG decoded
       // reduced for those is large enough for each.
@@ -262,6 +281,9 @@ class DropRun {
           direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
                                    request_.drawPoint, context_.board, width_, height_, boardShort)
                  : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
+      // Fonts and message boxes are not looked up at the same time.
+      if (preparing.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        preparing.wait();
       if (boardShort) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
         return false;
@@ -274,11 +296,7 @@ class DropRun {
                     detailed ? "(" + loaded.reason + ")" : std::string()}));
         return false;
       }
-      if (direct) {
-        state_.style.BoardHeight = context_.board.Height();
-        state_.style.BoardWidth = context_.board.Width();
-        return true;
-      }
+      if (direct) return TakeCalendar(preparing, style);
       // The placement paints every pixel: the board need not be cleared first.
       if (!context_.board.ResizeUnfilled(width_, height_)) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
@@ -287,14 +305,17 @@ class DropRun {
       PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
       if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
     }
-    state_.style.BoardHeight = context_.board.Height();
-    state_.style.BoardWidth = context_.board.Width();
+    return TakeCalendar(preparing, style);
+  }
+
+  bool TakeCalendar(std::future<PreparedCalendar>& preparing, const Style& style) {
+    calendar_.emplace(preparing.get());
+    state_.style = style;
     return true;
   }
 
   void DrawCalendarOnBoard() {
-    if (!DrawCalendar(context_.board, StylePath(state_, request_.styleFile), state_.style,
-                      state_.holidays, context_.today)) {
+    if (!calendar_->DrawOn(context_.board)) {
       outcome_.overflow = true;
       Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
            messages::kCalendarOverflows);
@@ -492,8 +513,9 @@ class DropRun {
 
   AppState& state_;
   DropOutcome outcome_;
-  Picture picture_;         // several monitors: the decoded picture until every board is placed
-  std::int32_t width_ = 0;  // px, from the size boxes
+  Picture picture_;  // several monitors: the decoded picture until every board is placed
+  std::optional<PreparedCalendar> calendar_;  // the first board's, once its picture is placed
+  std::int32_t width_ = 0;                    // px, from the size boxes
   std::int32_t height_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,28 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
 // (fonts); without one no text is drawn and the result is false.
 bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
                   const HolidayTable& holidays, std::chrono::year_month_day today);
+
+// DrawCalendar in two steps. Making one does everything that needs no pixels: the style
+// reloaded into `style`, the layout, the fonts resolved and every text's outline made. That
+// takes tens of milliseconds of font lookups, so the drop makes it on another thread while
+// the picture decodes. DrawOn then tints the panel and fills the outlines; once it has been
+// made, one thread at a time may use it.
+class PreparedCalendar {
+ public:
+  PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
+                   const HolidayTable& holidays, std::chrono::year_month_day today);
+  ~PreparedCalendar();
+  PreparedCalendar(PreparedCalendar&&) noexcept;
+  PreparedCalendar& operator=(PreparedCalendar&&) noexcept;
+
+  // The board must have the size the style held. The result is DrawCalendar's.
+  bool DrawOn(Board& board) const;
+
+ private:
+  struct Fonts;
+  Style style_;
+  CalendarLayout layout_;
+  std::unique_ptr<Fonts> fonts_;  // none without a QGuiApplication
+};
 
 }  // namespace morvi

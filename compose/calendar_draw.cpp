@@ -6,27 +6,46 @@
 
 namespace morvi {
 
-bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
-                  const HolidayTable& holidays, std::chrono::year_month_day today) {
-  LoadStyle(stylePath, style, today);
-  const CalendarLayout layout = LayoutCalendar(style, holidays);
+struct PreparedCalendar::Fonts {
+  GdiFont fonts[2];
+};
 
-  bool result = layout.cellsInside;
+PreparedCalendar::PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
+                                   const HolidayTable& holidays,
+                                   std::chrono::year_month_day today) {
+  LoadStyle(stylePath, style, today);
+  style_ = style;
+  layout_ = LayoutCalendar(style, holidays);
+  if (!qGuiApp) return;  // fonts need a QGuiApplication
+  fonts_ = std::make_unique<Fonts>(Fonts{{GdiFont(layout_.fonts[0]), GdiFont(layout_.fonts[1])}});
+  for (const TextDraw& draw : layout_.draws)
+    fonts_->fonts[draw.font == 1 ? 1 : 0].OutlineOf(QString::fromStdString(draw.text));
+}
+
+PreparedCalendar::~PreparedCalendar() = default;
+PreparedCalendar::PreparedCalendar(PreparedCalendar&&) noexcept = default;
+PreparedCalendar& PreparedCalendar::operator=(PreparedCalendar&&) noexcept = default;
+
+bool PreparedCalendar::DrawOn(Board& board) const {
+  bool result = layout_.cellsInside;
   // BlendBackingPanel walks only the part of the block that lies on the board.
-  if (layout.panel &&
-      !BlendBackingPanel(board, style, layout.left, layout.top, layout.width, layout.height)) {
+  if (layout_.panel &&
+      !BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height)) {
     result = false;
   }
-
-  if (!qGuiApp) return false;  // fonts need a QGuiApplication
-  const GdiFont fonts[2] = {GdiFont(layout.fonts[0]), GdiFont(layout.fonts[1])};
+  if (!fonts_) return false;
   GdiDeviceContext dc(board.Image());
-  for (const TextDraw& draw : layout.draws) {
+  for (const TextDraw& draw : layout_.draws) {
     dc.SetTextColor(draw.color);
-    dc.SelectFont(&fonts[draw.font == 1 ? 1 : 0]);
+    dc.SelectFont(&fonts_->fonts[draw.font == 1 ? 1 : 0]);
     dc.DrawText(draw.text, draw.rect, draw.flags);
   }
   return result;
+}
+
+bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
+                  const HolidayTable& holidays, std::chrono::year_month_day today) {
+  return PreparedCalendar(stylePath, style, holidays, today).DrawOn(board);
 }
 
 }  // namespace morvi

@@ -319,11 +319,14 @@ TEST_F(DropPipelineTest, AnUnreadablePictureIsReportedWithItsNameAndNothingIsWri
       {Picture("empty.bmp"), messages::kPictureEmpty},
   };
   Start();
+  // The calendar is prepared while the picture loads; a failed load keeps the state's style.
+  const std::int32_t boardWidth = state.style.BoardWidth;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     log.events.clear();
     reporter.messages.clear();
     EXPECT_EQ(Run(Request({c.file})).status, DropStatus::Failed);
+    EXPECT_EQ(state.style.BoardWidth, boardWidth);
     EXPECT_EQ(log.events, (Events{"busy on", "message PictureFailed", "busy off"}));
     ASSERT_EQ(reporter.messages.size(), 1u);
     EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Error);

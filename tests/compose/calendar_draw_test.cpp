@@ -6,7 +6,9 @@
 #include <QImage>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "compose/board.h"
 #include "compose/calendar.h"
@@ -165,6 +167,32 @@ TEST_F(DrawCalendarTest, SameBoardEveryTime) {
   MakeBoard(300, 300);
   ASSERT_TRUE(Draw("StartLeft=-999\nStartTop=-999\nDecoration=2\n", 40));
   EXPECT_EQ(board_.Image(), first);
+}
+
+// The drop prepares the calendar on another thread while the picture decodes, and draws it
+// on the board afterwards: the same pixels, the same result and the style reloaded the same.
+TEST_F(DrawCalendarTest, PreparedOnAnotherThreadDrawsTheSame) {
+  MakeBoard(300, 300);
+  ASSERT_TRUE(Draw("StartLeft=-999\nStartTop=-999\nDecoration=2\n", 40));
+  const QImage drawn = board_.Image().copy();
+  const Style reloaded = style_;
+
+  MakeBoard(300, 300);
+  style_.StartLeft = 0;  // reloaded from the file, as DrawCalendar does
+  std::optional<PreparedCalendar> prepared;
+  std::thread([&] {
+    prepared.emplace(dir_ / "test.style", style_, holidays_, 2015y / February / 10);
+  }).join();
+  EXPECT_EQ(style_.StartLeft, reloaded.StartLeft);
+  EXPECT_EQ(style_.Month, reloaded.Month);
+  EXPECT_TRUE(prepared->DrawOn(board_));
+  EXPECT_EQ(board_.Image(), drawn);
+  // Drawn again on a second board: nothing is used up by the first drawing.
+  Board second;
+  ASSERT_TRUE(second.Resize(300, 300));
+  second.Image().fill(kGrey);
+  EXPECT_TRUE(prepared->DrawOn(second));
+  EXPECT_EQ(second.Image(), drawn);
 }
 
 TEST_F(DrawCalendarTest, AbsurdStylesFinish) {
