@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace morvi {
 namespace {
@@ -10,6 +12,24 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 void FreePixels(void* pixels) { std::free(pixels); }
+
+// The first touch of fresh pages costs far more than writing them again: 20 to 400 ms for an
+// 8K board here, most of it finding and clearing huge pages. They are brought in on a thread of
+// their own while the caller starts decoding or placing, which writes from the top. Populating
+// keeps whatever has been written, and on memory already given back it does nothing harmful,
+// so the thread need not be waited for.
+void PopulateInBackground(void* pixels, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  try {
+    std::thread([pixels, bytes] { madvise(pixels, bytes, MADV_POPULATE_WRITE); }).detach();
+  } catch (const std::system_error&) {
+    // no thread to spare: the pages come in as they are written
+  }
+#else
+  (void)pixels;
+  (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -22,6 +42,7 @@ QImage NewRgb32Image(std::int32_t width, std::int32_t height) {
   void* pixels = std::aligned_alloc(kHugePage, rounded);
   if (!pixels) return {};
   madvise(pixels, rounded, MADV_HUGEPAGE);  // a hint: without it the pages are just smaller
+  PopulateInBackground(pixels, rounded);
   QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(stride),
                QImage::Format_RGB32, FreePixels, pixels);
   if (image.isNull()) std::free(pixels);

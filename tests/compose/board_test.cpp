@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "compose/board_memory.h"
+
 namespace morvi {
 namespace {
 
@@ -76,6 +82,32 @@ TEST(Board, ResizeRefusesSizesOutOfRangeAndKeepsTheBoard) {
     EXPECT_EQ(board.Width(), 4);
     EXPECT_EQ(board.Height(), 2);
     EXPECT_EQ(board.Image().pixel(0, 0), 0xFF123456u);
+  }
+}
+
+}  // namespace
+}  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// Large pixel memory has its pages brought in on another thread while the caller already
+// writes it; what was written, from the first row on, stays.
+TEST(PixelMemory, PagesBroughtInAheadKeepWhatIsWritten) {
+  for (int round = 0; round < 4; ++round) {
+    QImage image = NewRgb32Image(4096, 2048);  // 32 MiB
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.format(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); x += 512) row[x] = static_cast<std::uint32_t>(y * 8 + x);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pages are all in by now
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); x += 512)
+        ASSERT_EQ(row[x], static_cast<std::uint32_t>(y * 8 + x)) << x << "," << y;
+    }
   }
 }
 
