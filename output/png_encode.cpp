@@ -24,51 +24,67 @@ void Be32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v);
 }
 
-inline int Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
-}
-
 // Row y as R, G, B bytes.
 void RgbRow(const QImage& image, int y, unsigned char* out) {
   const uchar* p = image.constScanLine(y);
-  for (int x = 0; x < image.width(); ++x, p += 4, out += 3) {
+  for (int x = 0, width = image.width(); x < width; ++x, p += 4, out += 3) {
     out[0] = p[2];
     out[1] = p[1];
     out[2] = p[0];
   }
 }
 
+// The filter's cost: its bytes read as signed, summed in magnitude.
+std::uint32_t Cost(const unsigned char* t, std::size_t n) {
+  std::uint32_t sum = 0;  // a row of 16384 x 3 bytes sums to at most 6.3 million
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t b = t[i];
+    sum += b < 128 ? b : 256 - b;
+  }
+  return sum;
+}
+
 // Filters one row (`raw` after `prior`, both rowBytes long) into out[0] (the filter type)
 // and out[1..rowBytes]: the filter whose bytes, read as signed, sum smallest in magnitude.
+// Each filter has a loop of its own without branches, which compilers vectorise.
 class RowFilter {
  public:
-  explicit RowFilter(std::size_t rowBytes) : n_(rowBytes), trial_(5 * rowBytes) {}
+  explicit RowFilter(std::size_t rowBytes) : n_(rowBytes), trial_(4 * rowBytes) {}
 
   void Filter(const unsigned char* raw, const unsigned char* prior, unsigned char* out) {
-    unsigned char* t[5];
-    for (int f = 0; f < 5; ++f) t[f] = trial_.data() + f * n_;
-    std::uint64_t cost[5] = {0, 0, 0, 0, 0};
-    auto add = [&](int f, std::size_t i, int v) {
-      const auto b = static_cast<unsigned char>(v);
-      t[f][i] = b;
-      cost[f] += static_cast<std::uint64_t>(b < 128 ? b : 256 - b);
-    };
-    for (std::size_t i = 0; i < n_; ++i) {
-      const int x = raw[i], up = prior[i];
-      const int left = i >= 3 ? raw[i - 3] : 0;
-      const int corner = i >= 3 ? prior[i - 3] : 0;
-      add(0, i, x);
-      add(1, i, x - left);
-      add(2, i, x - up);
-      add(3, i, x - ((left + up) >> 1));
-      add(4, i, x - Paeth(left, up, corner));
+    unsigned char* sub = trial_.data();
+    unsigned char* up = sub + n_;
+    unsigned char* average = up + n_;
+    unsigned char* paeth = average + n_;
+    const std::size_t lead = std::min<std::size_t>(3, n_);  // the first pixel has no left
+    for (std::size_t i = 0; i < lead; ++i) {
+      sub[i] = raw[i];
+      average[i] = static_cast<unsigned char>(raw[i] - (prior[i] >> 1));
+      paeth[i] = static_cast<unsigned char>(raw[i] - prior[i]);  // Paeth(0, up, 0) is up
     }
-    const int best = static_cast<int>(std::min_element(cost, cost + 5) - cost);
+    for (std::size_t i = 0; i < n_; ++i) up[i] = static_cast<unsigned char>(raw[i] - prior[i]);
+    for (std::size_t i = lead; i < n_; ++i)
+      sub[i] = static_cast<unsigned char>(raw[i] - raw[i - 3]);
+    for (std::size_t i = lead; i < n_; ++i)
+      average[i] = static_cast<unsigned char>(raw[i] - ((raw[i - 3] + prior[i]) >> 1));
+    for (std::size_t i = lead; i < n_; ++i) {
+      const int a = raw[i - 3], b = prior[i], c = prior[i - 3];
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      paeth[i] = static_cast<unsigned char>(raw[i] - predicted);
+    }
+    const unsigned char* trials[5] = {raw, sub, up, average, paeth};
+    int best = 0;
+    std::uint32_t bestCost = Cost(raw, n_);
+    for (int f = 1; f < 5; ++f) {
+      const std::uint32_t cost = Cost(trials[f], n_);
+      if (cost < bestCost) {
+        best = f;
+        bestCost = cost;
+      }
+    }
     out[0] = static_cast<unsigned char>(best);
-    std::memcpy(out + 1, t[best], n_);
+    std::memcpy(out + 1, trials[best], n_);
   }
 
  private:
@@ -79,6 +95,7 @@ class RowFilter {
 struct Strip {
   std::vector<unsigned char> deflated;  // raw deflate blocks, ended on a byte boundary
   std::uint32_t adler = 1;              // of the strip's filtered bytes
+  std::uint32_t crc = 0;                // of `deflated`, for the chunk's CRC
   std::size_t filteredSize = 0;
   bool failed = false;
 };
@@ -148,6 +165,8 @@ Strip DeflateStrip(const QImage& image, const Layout& layout, int level, int k) 
     strip.deflated.resize(strip.deflated.size() - zs.avail_out);
     deflateEnd(&zs);
     strip.adler = static_cast<std::uint32_t>(adler32(1, own, static_cast<uInt>(ownSize)));
+    strip.crc =
+        static_cast<std::uint32_t>(crc32_z(0, strip.deflated.data(), strip.deflated.size()));
     strip.filteredSize = ownSize;
   } catch (const std::bad_alloc&) {
     strip.failed = true;
@@ -155,16 +174,22 @@ Strip DeflateStrip(const QImage& image, const Layout& layout, int level, int k) 
   return strip;
 }
 
-// A chunk whose data is `head` then `data` then `tail`.
+// A chunk whose data is `head` then `data` then `tail`; `dataCrc`, when given, is the CRC of
+// `data` alone, worked out where the data was made.
 bool WriteChunk(const ByteWriter& write, const char* type, const unsigned char* head,
                 std::size_t headSize, const unsigned char* data, std::size_t size,
-                const unsigned char* tail, std::size_t tailSize) {
+                const unsigned char* tail, std::size_t tailSize,
+                const std::uint32_t* dataCrc = nullptr) {
   unsigned char prefix[8];
   Be32(prefix, static_cast<std::uint32_t>(headSize + size + tailSize));
   std::memcpy(prefix + 4, type, 4);
   uLong crc = crc32(0, prefix + 4, 4);
   if (headSize) crc = crc32(crc, head, static_cast<uInt>(headSize));
-  if (size) crc = crc32_z(crc, data, size);
+  if (size && dataCrc) {
+    crc = crc32_combine(crc, *dataCrc, static_cast<z_off_t>(size));
+  } else if (size) {
+    crc = crc32_z(crc, data, size);
+  }
   if (tailSize) crc = crc32(crc, tail, static_cast<uInt>(tailSize));
   unsigned char suffix[4];
   Be32(suffix, static_cast<std::uint32_t>(crc));
@@ -214,7 +239,7 @@ std::string EncodePng(const QImage& image, int zlibLevel, const ByteWriter& writ
         Be32(trailer, static_cast<std::uint32_t>(adler));
         const bool first = k == 0, last = k + 1 == layout.strips;
         if (!WriteChunk(write, "IDAT", zlibHead, first ? 2 : 0, strip.deflated.data(),
-                        strip.deflated.size(), trailer, last ? 4 : 0)) {
+                        strip.deflated.size(), trailer, last ? 4 : 0, &strip.crc)) {
           error = "write failed";
           return false;
         }
