@@ -4,11 +4,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,7 +22,7 @@ static_assert(std::endian::native == std::endian::little,
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 // Below this many destination pixels a job runs on the calling thread alone.
 constexpr std::int64_t kParallelPixels = 512 * 1024;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 16;
 constexpr std::int64_t kMaxWeights = 16 << 20;  // per axis (64 MB)
 
 // Lanczos3: sinc windowed by the central lobe of a sinc three times wider. Against the
@@ -154,53 +154,90 @@ inline Pixel4 SumFixed(const float* p, const float* w) {
   return sum;
 }
 
-// Rows y0..y1-1 of the destination. `column` holds one source row of pixels: the vertical
-// pass sums the destination row's source rows into it (as plain floats, which compilers
-// vectorise well from bytes), the horizontal pass reads it a pixel at a time.
+// One destination row summed down first: `rowOf(k)` gives the k-th of its `count` source
+// rows, which the vertical pass sums into `flat` (one source row of floats, as plain floats,
+// which compilers vectorise well from bytes); the horizontal pass reads it a pixel at a time.
+// Its sizes by value: the pixels written could otherwise alias them.
+template <class RowOf>
+void DownFirstRow(const ResampleAxis& hx, bool fixedTaps, const float* vw, std::int32_t count,
+                  RowOf rowOf, qsizetype channels, std::int32_t width, float* flat,
+                  std::uint32_t* out) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    const uchar* row = rowOf(k);
+    const float w = vw[k];
+    if (k == 0) {
+      for (qsizetype i = 0; i < channels; ++i) flat[i] = w * row[i];
+    } else {
+      for (qsizetype i = 0; i < channels; ++i) flat[i] += w * row[i];
+    }
+  }
+  const float* hw = hx.weights.data();
+  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
+    const float* p = flat + static_cast<qsizetype>(hx.first[d]) * 4;
+    Pixel4 sum = {0, 0, 0, 0};
+    switch (fixedTaps ? hx.taps : 0) {
+      case 1:
+        sum = SumFixed<1>(p, hw);
+        break;
+      case 2:
+        sum = SumFixed<2>(p, hw);
+        break;
+      case 3:
+        sum = SumFixed<3>(p, hw);
+        break;
+      case 4:
+        sum = SumFixed<4>(p, hw);
+        break;
+      default:
+        for (std::int32_t k = 0, n = fixedTaps ? hx.taps : hx.count[d]; k < n; ++k, p += 4) {
+          Pixel4 v;
+          std::memcpy(&v, p, sizeof v);
+          sum += hw[k] * v;
+        }
+    }
+    out[d] = ToPixel(sum);
+  }
+}
+
+// Rows y0..y1-1 of the destination, summed down first; `column` holds one source row of
+// pixels.
 void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* column) {
   const QImage& src = *job.source;
-  const qsizetype channels = static_cast<qsizetype>(src.width()) * 4;
-  float* flat = reinterpret_cast<float*>(column);
-  const ResampleAxis& hx = *job.horizontal;
   const ResampleAxis& vy = *job.vertical;
   for (std::int32_t y = y0; y < y1; ++y) {
-    const float* vw = vy.weights.data() + static_cast<std::size_t>(y) * vy.taps;
-    for (std::int32_t k = 0; k < vy.count[y]; ++k) {
-      const uchar* row = src.constScanLine(vy.first[y] + k);
-      const float w = vw[k];
-      if (k == 0) {
-        for (qsizetype i = 0; i < channels; ++i) flat[i] = w * row[i];
-      } else {
-        for (qsizetype i = 0; i < channels; ++i) flat[i] += w * row[i];
-      }
-    }
-    auto* out = reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride);
-    const float* hw = hx.weights.data();
-    for (std::int32_t d = 0; d < job.width; ++d, hw += hx.taps) {
-      const float* p = flat + static_cast<qsizetype>(hx.first[d]) * 4;
-      Pixel4 sum = {0, 0, 0, 0};
-      switch (job.fixedTaps ? hx.taps : 0) {
-        case 1:
-          sum = SumFixed<1>(p, hw);
-          break;
-        case 2:
-          sum = SumFixed<2>(p, hw);
-          break;
-        case 3:
-          sum = SumFixed<3>(p, hw);
-          break;
-        case 4:
-          sum = SumFixed<4>(p, hw);
-          break;
-        default:
-          for (std::int32_t k = 0, n = job.fixedTaps ? hx.taps : hx.count[d]; k < n; ++k, p += 4) {
-            Pixel4 v;
-            std::memcpy(&v, p, sizeof v);
-            sum += hw[k] * v;
-          }
-      }
-      out[d] = ToPixel(sum);
-    }
+    const std::int32_t first = vy.first[y];
+    DownFirstRow(
+        *job.horizontal, job.fixedTaps, vy.weights.data() + static_cast<std::size_t>(y) * vy.taps,
+        vy.count[y], [&](std::int32_t k) { return src.constScanLine(first + k); },
+        static_cast<qsizetype>(src.width()) * 4, job.width, reinterpret_cast<float*>(column),
+        reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride));
+  }
+}
+
+// One source row resampled across into `out`, its bytes first turned into floats in
+// `converted`.
+void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
+               std::int32_t width, Pixel4* converted, Pixel4* out) {
+  float* flat = reinterpret_cast<float*>(converted);
+  const qsizetype channels = static_cast<qsizetype>(sourceWidth) * 4;
+  for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+  const float* hw = hx.weights.data();
+  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
+    const Pixel4* p = converted + hx.first[d];
+    Pixel4 sum = {0, 0, 0, 0};
+    for (std::int32_t t = 0, n = fixedTaps ? hx.taps : hx.count[d]; t < n; ++t) sum += hw[t] * p[t];
+    out[d] = sum;
+  }
+}
+
+// One destination row summed down from the `taps` rows resampled across. Its sizes by
+// value: the pixels written could otherwise alias them.
+void DownRow(const float* vw, std::int32_t taps, Pixel4* const* rows, std::size_t width,
+             std::uint32_t* out) {
+  for (std::size_t d = 0; d < width; ++d) {
+    Pixel4 sum = {0, 0, 0, 0};
+    for (std::int32_t j = 0; j < taps; ++j) sum += vw[j] * rows[j][d];
+    out[d] = ToPixel(sum);
   }
 }
 
@@ -221,7 +258,6 @@ void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, P
   std::vector<std::int32_t> held(static_cast<std::size_t>(vy.taps), -1);
   std::vector<Pixel4*> rows(static_cast<std::size_t>(vy.taps));
   for (std::int32_t y = y0; y < y1; ++y) {
-    const float* vw = vy.weights.data() + static_cast<std::size_t>(y) * vy.taps;
     for (std::int32_t k = 0; k < vy.count[y]; ++k) {
       const std::int32_t s = vy.first[y] + k;
       const auto slot = static_cast<std::size_t>(s % vy.taps);
@@ -230,20 +266,11 @@ void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, P
       if (held[slot] == s) continue;
       held[slot] = s;
       const uchar* row = src.constScanLine(s);
-      const float* hw = hx.weights.data();
       if (converted) {
-        float* flat = reinterpret_cast<float*>(converted);
-        const qsizetype channels = static_cast<qsizetype>(src.width()) * 4;
-        for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
-        for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
-          const Pixel4* p = converted + hx.first[d];
-          Pixel4 sum = {0, 0, 0, 0};
-          for (std::int32_t t = 0, n = job.fixedTaps ? hx.taps : hx.count[d]; t < n; ++t)
-            sum += hw[t] * p[t];
-          across[d] = sum;
-        }
+        AcrossRow(hx, job.fixedTaps, row, src.width(), job.width, converted, across);
         continue;
       }
+      const float* hw = hx.weights.data();
       for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
         const uchar* p = row + static_cast<qsizetype>(hx.first[d]) * 4;
         Pixel4 sum = {0, 0, 0, 0};
@@ -255,13 +282,8 @@ void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, P
         across[d] = sum;
       }
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride);
-    for (std::size_t d = 0; d < width; ++d) {
-      Pixel4 sum = {0, 0, 0, 0};
-      for (std::int32_t k = 0; k < vy.count[y]; ++k)
-        sum += vw[k] * rows[static_cast<std::size_t>(k)][d];
-      out[d] = ToPixel(sum);
-    }
+    DownRow(vy.weights.data() + static_cast<std::size_t>(y) * vy.taps, vy.count[y], rows.data(),
+            width, reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride));
   }
 }
 
@@ -302,64 +324,67 @@ unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads
   return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
 }
 
-// A barrier whose waiters sleep: std::barrier's spin while the reader decodes the next band
-// cost a third more CPU time on a progressive photo, taken from the other programs.
-class Gate {
+// Rows of a streamed source read at a time: small, so that the workers start early and the
+// last band leaves little to do after the last read.
+constexpr std::int32_t kStreamBand = 32;
+// At most, for the rings of a streamed placement (source rows and rows resampled across).
+constexpr std::size_t kMaxStreamRingBytes = std::size_t{64} << 20;
+
+// Steps of a streamed placement, one flag each (a band read, a band's rows resampled across,
+// the destination rows a band completes), set once and waited on by those who need it alone.
+class Steps {
  public:
-  explicit Gate(std::ptrdiff_t count) : expected_(count) {}
-  void ArriveAndWait() {
-    std::unique_lock lock(mutex_);
-    const std::uint64_t phase = phase_;
-    if (++arrived_ == expected_) {
-      Open();
-      return;
+  // `left[k]`: what step k waits for; a step with nothing to wait for is done.
+  explicit Steps(const std::vector<std::int32_t>& left)
+      : left_(std::make_unique<std::atomic<std::int32_t>[]>(left.size())),
+        done_(std::make_unique<std::atomic<std::int32_t>[]>(left.size())),
+        size_(left.size()) {
+    for (std::size_t k = 0; k < size_; ++k) {
+      left_[k] = left[k];
+      done_[k] = left[k] == 0;
     }
-    opened_.wait(lock, [&] { return phase_ != phase; });
   }
-  // Leaves for good, arriving at this phase.
-  void ArriveAndDrop() {
-    std::unique_lock lock(mutex_);
-    --expected_;
-    if (arrived_ >= expected_) Open();
+  void Count(std::int32_t k) {
+    if (left_[static_cast<std::size_t>(k)].fetch_sub(1) == 1) Set(k);
+  }
+  // Wakes one waiter, which wakes the others: the setter, mostly the reader, would otherwise
+  // wake every worker itself, at a cost near the reader's own decoding.
+  void Set(std::int32_t k) {
+    done_[static_cast<std::size_t>(k)] = 1;
+    done_[static_cast<std::size_t>(k)].notify_one();
+  }
+  // Waits (a short spin, then asleep) until steps 0..last are done; `known`, the first not
+  // yet seen done, saves looking again.
+  void Await(std::int32_t last, std::int32_t& known) {
+    for (; known <= last; ++known) {
+      std::atomic<std::int32_t>& done = done_[static_cast<std::size_t>(known)];
+      if (done.load() != 0) continue;
+      done.wait(0);
+      done.notify_all();
+    }
+  }
+  // Sets every step, so that every wait ends.
+  void Release() {
+    for (std::size_t k = 0; k < size_; ++k) {
+      done_[k] = 1;
+      done_[k].notify_all();
+    }
   }
 
  private:
-  void Open() {
-    arrived_ = 0;
-    ++phase_;
-    opened_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  std::ptrdiff_t expected_;
-  std::ptrdiff_t arrived_ = 0;
-  std::uint64_t phase_ = 0;
+  std::unique_ptr<std::atomic<std::int32_t>[]> left_;
+  std::unique_ptr<std::atomic<std::int32_t>[]> done_;
+  std::size_t size_;
 };
 
-// One source row resampled across into `out`, by the same sums as ResampleRowsAcrossFirst.
-void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
-               std::int32_t width, Pixel4* converted, Pixel4* out) {
-  float* flat = reinterpret_cast<float*>(converted);
-  const qsizetype channels = static_cast<qsizetype>(sourceWidth) * 4;
-  for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
-  const float* hw = hx.weights.data();
-  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
-    const Pixel4* p = converted + hx.first[d];
-    Pixel4 sum = {0, 0, 0, 0};
-    for (std::int32_t t = 0, n = fixedTaps ? hx.taps : hx.count[d]; t < n; ++t) sum += hw[t] * p[t];
-    out[d] = sum;
+// The reader takes a core of its own.
+unsigned ChooseStreamThreads(std::int32_t width, std::int32_t height, unsigned threads) {
+  if (threads == 0) {
+    threads = 1;
+    if (static_cast<std::int64_t>(width) * height >= kParallelPixels)
+      threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMaxThreads + 1) - 1;
   }
-}
-
-// One destination row summed down from the rows resampled across, as in
-// ResampleRowsAcrossFirst. Its sizes by value: the pixels written could otherwise alias them.
-void DownRow(const float* vw, std::int32_t taps, Pixel4* const* rows, std::size_t width,
-             std::uint32_t* out) {
-  for (std::size_t d = 0; d < width; ++d) {
-    Pixel4 sum = {0, 0, 0, 0};
-    for (std::int32_t j = 0; j < taps; ++j) sum += vw[j] * rows[j][d];
-    out[d] = ToPixel(sum);
-  }
+  return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
 }
 
 }  // namespace
@@ -468,7 +493,8 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
-                                  std::int32_t width, std::int32_t height, unsigned threads) {
+                                  std::int32_t width, std::int32_t height, unsigned threads,
+                                  bool bottomUp) {
   if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
@@ -483,104 +509,195 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   } catch (const std::bad_alloc&) {
     return StreamResample::OutOfMemory;
   }
-  if (!AcrossFirstIsCheaper(horizontal, vertical, sourceWidth, sourceHeight, width))
-    return StreamResample::NotStreamed;
-  // A destination row is written once its last source row has arrived; the rows it reads
-  // must then still be in the ring, which holds on when windows only move forwards.
-  for (std::int32_t y = 1; y < height; ++y)
-    if (vertical.first[y] < vertical.first[y - 1] ||
-        vertical.first[y] + vertical.count[y] < vertical.first[y - 1] + vertical.count[y - 1])
-      return StreamResample::NotStreamed;
+  const bool acrossFirst =
+      AcrossFirstIsCheaper(horizontal, vertical, sourceWidth, sourceHeight, width);
+  const std::int32_t n = sourceHeight;
+  const std::int32_t taps = vertical.taps;
+  constexpr std::int32_t band = kStreamBand;
+  // Source rows are counted in the order they arrive, destination rows in the order they
+  // complete.
+  auto arrival = [&](std::int32_t s) { return bottomUp ? n - 1 - s : s; };
+  auto rowAt = [&](std::int32_t i) { return bottomUp ? height - 1 - i : i; };
 
-  threads = ChooseThreads(width, height, threads);
-  // Bands of source rows: read by the calling thread into one buffer while the workers
-  // resample the other. The ring keeps the band's rows across plus the kernel's reach back.
-  const std::int32_t band = std::min<std::int32_t>(sourceHeight, std::max(16u, 8 * threads));
-  const auto ringRows = static_cast<std::size_t>(vertical.taps + band);
+  // Bands of source rows are read into a ring, row a in slot a % ringRows; summing down first,
+  // it holds the kernel's reach back. Across first, rows resampled across go into a ring of
+  // `acrossRows`, which keeps the kernel's reach back and some bands beyond. Both leave room
+  // for the reader to run ahead of a worker that is slow to wake.
+  const std::int32_t bands = (n + band - 1) / band;
+  const std::int32_t ringBands =
+      std::min(bands, acrossFirst ? 8 : (taps - 1 + band - 1) / band + 4);
+  const std::int32_t ringRows = ringBands * band;
+  const std::int32_t acrossRows = acrossFirst ? std::min(n, taps + 4 * band) : 0;
   const qsizetype rowBytes = static_cast<qsizetype>(sourceWidth) * 4;
-  std::vector<uchar> buffers;
-  std::vector<Pixel4> ring, converted;
+  if (static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(rowBytes) +
+          static_cast<std::size_t>(acrossRows) * static_cast<std::size_t>(width) * sizeof(Pixel4) >
+      kMaxStreamRingBytes)
+    return StreamResample::NotStreamed;
+
+  threads = ChooseStreamThreads(width, height, threads);
+  const auto floatPixels = static_cast<std::size_t>(sourceWidth);
+  std::vector<std::int32_t> lowest, highest, sectionOf, units;
+  std::vector<uchar> ring;
+  std::vector<Pixel4> across, floats;
+  std::vector<Pixel4*> pointers;
+  std::optional<Steps> readDone, acrossDone, downDone;
   try {
-    buffers.resize(static_cast<std::size_t>(rowBytes) * band * 2);
-    ring.resize(ringRows * width);
-    converted.resize(static_cast<std::size_t>(sourceWidth) * threads);
+    // The first and last arrived rows each destination row needs. A row is written once its
+    // last has arrived; the others must then still be in the ring, which holds on while the
+    // windows only move forwards.
+    lowest.resize(static_cast<std::size_t>(height));
+    highest.resize(static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < lowest.size(); ++i) {
+      const std::int32_t y = rowAt(static_cast<std::int32_t>(i));
+      const std::int32_t a = arrival(vertical.first[y]);
+      const std::int32_t b = arrival(vertical.first[y] + vertical.count[y] - 1);
+      lowest[i] = std::min(a, b);
+      highest[i] = std::max(a, b);
+      if (i > 0 && (lowest[i] < lowest[i - 1] || highest[i] < highest[i - 1]))
+        return StreamResample::NotStreamed;
+    }
+    // The work in the order it is taken: for each band, across first, its rows resampled
+    // across (row a as a), then the destination rows it completes (row i as ~i), which the
+    // band's step of summing down counts.
+    std::vector<std::int32_t> acrossLeft(static_cast<std::size_t>(bands)),
+        downLeft(static_cast<std::size_t>(bands), 0);
+    units.reserve(static_cast<std::size_t>(height) +
+                  (acrossFirst ? static_cast<std::size_t>(n) : 0));
+    sectionOf.resize(static_cast<std::size_t>(height));
+    for (std::int32_t k = 0, i = 0; k < bands; ++k) {
+      const std::int32_t end = std::min(n, (k + 1) * band);
+      acrossLeft[static_cast<std::size_t>(k)] = acrossFirst ? end - k * band : 0;
+      if (acrossFirst)
+        for (std::int32_t a = k * band; a < end; ++a) units.push_back(a);
+      for (; i < height && highest[static_cast<std::size_t>(i)] < end; ++i) {
+        units.push_back(~i);
+        sectionOf[static_cast<std::size_t>(i)] = k;
+        ++downLeft[static_cast<std::size_t>(k)];
+      }
+    }
+    readDone.emplace(std::vector<std::int32_t>(static_cast<std::size_t>(bands), 1));
+    acrossDone.emplace(acrossLeft);
+    downDone.emplace(downLeft);
+    ring.resize(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(rowBytes));
+    across.resize(static_cast<std::size_t>(acrossRows) * static_cast<std::size_t>(width));
+    // Each worker's floats and row pointers; the calling thread works too once all is read.
+    floats.resize(floatPixels * (threads + 1));
+    pointers.resize(static_cast<std::size_t>(taps) * (threads + 1));
   } catch (const std::bad_alloc&) {
     return StreamResample::OutOfMemory;
   }
-  const std::int32_t bands = (sourceHeight + band - 1) / band;
-  auto rowsOf = [&](std::int32_t k) { return std::min(band, sourceHeight - k * band); };
-  auto bufferOf = [&](std::int32_t k) {
-    return buffers.data() + static_cast<std::size_t>(rowBytes) * band * (k % 2);
+
+  std::atomic<std::int32_t> next = 0;  // the next unit to take
+  std::atomic<bool> stopped = false;
+  // Until the destination rows 0..i-1 (in order of completion) that reach down to arrived row
+  // `a` are done: the steps of the bands that complete them.
+  auto awaitRowsReaching = [&](std::int32_t a, std::int32_t& known) {
+    const auto rows = std::upper_bound(lowest.begin(), lowest.end(), a) - lowest.begin();
+    if (rows > 0) downDone->Await(sectionOf[static_cast<std::size_t>(rows) - 1], known);
   };
-  if (!read(bufferOf(0), rowBytes, rowsOf(0))) return StreamResample::SourceFailed;
+  auto sourceRow = [&](std::int32_t a) {
+    return ring.data() +
+           static_cast<std::size_t>(a % ringRows) * static_cast<std::size_t>(rowBytes);
+  };
 
-  // Destination rows y0..y1-1 complete with band k (the last band completes the rest).
-  std::vector<std::int32_t> done(static_cast<std::size_t>(bands) + 1, 0);
-  for (std::int32_t k = 0, y = 0; k < bands; ++k) {
-    const std::int32_t end = k + 1 == bands ? sourceHeight : (k + 1) * band;
-    while (y < height && (k + 1 == bands || vertical.first[y] + vertical.count[y] <= end)) ++y;
-    done[static_cast<std::size_t>(k) + 1] = y;
-  }
-
-  // The last band the workers do. The reader lowers it only to the band being worked on, before
-  // it arrives at that band's end, so every worker reads the same verdict there, however late
-  // it wakes: a flag set for a later band could stop one worker a band before the others.
-  std::atomic<std::int32_t> lastBand = bands - 1;
-  Gate across(static_cast<std::ptrdiff_t>(threads));
-  Gate bandDone(static_cast<std::ptrdiff_t>(threads) + 1);
   auto work = [&](unsigned t) {
-    Pixel4* floats = converted.data() + static_cast<std::size_t>(sourceWidth) * t;
-    std::vector<Pixel4*> rows(static_cast<std::size_t>(vertical.taps));
-    for (std::int32_t k = 0; k < bands; ++k) {
-      const uchar* bits = bufferOf(k);
-      const std::int32_t count = rowsOf(k);
-      for (auto i = static_cast<std::int32_t>(t); i < count;
-           i += static_cast<std::int32_t>(threads)) {
-        const std::int32_t s = k * band + i;
-        AcrossRow(horizontal, fixedTaps, bits + rowBytes * i, sourceWidth, width, floats,
-                  ring.data() + static_cast<std::size_t>(s) % ringRows * width);
+    float* flat = reinterpret_cast<float*>(floats.data() + floatPixels * t);
+    Pixel4** rows = pointers.data() + static_cast<std::size_t>(taps) * t;
+    std::int32_t readKnown = 0, acrossKnown = 0, downKnown = 0;
+    for (;;) {
+      const std::int32_t at = next.fetch_add(1, std::memory_order_relaxed);
+      if (at >= std::ssize(units)) return;
+      const std::int32_t unit = units[static_cast<std::size_t>(at)];
+      if (unit >= 0) {
+        // Its slot in the ring across held a row the destination rows before must be done
+        // with.
+        readDone->Await(unit / band, readKnown);
+        if (unit >= acrossRows) awaitRowsReaching(unit - acrossRows, downKnown);
+        if (stopped) return;
+        AcrossRow(horizontal, fixedTaps, sourceRow(unit), sourceWidth, width,
+                  reinterpret_cast<Pixel4*>(flat),
+                  across.data() + static_cast<std::size_t>(unit % acrossRows) * width);
+        acrossDone->Count(unit / band);
+        continue;
       }
-      across.ArriveAndWait();
-      const std::int32_t y0 = done[static_cast<std::size_t>(k)];
-      const std::int32_t y1 = done[static_cast<std::size_t>(k) + 1];
-      for (std::int32_t y = y0 + static_cast<std::int32_t>(t); y < y1;
-           y += static_cast<std::int32_t>(threads)) {
-        const float* vw = vertical.weights.data() + static_cast<std::size_t>(y) * vertical.taps;
+      const std::int32_t i = ~unit;
+      const std::int32_t last = highest[static_cast<std::size_t>(i)] / band;
+      if (acrossFirst)
+        acrossDone->Await(last, acrossKnown);
+      else
+        readDone->Await(last, readKnown);
+      if (stopped) return;
+      const std::int32_t y = rowAt(i);
+      const std::int32_t first = vertical.first[y];
+      const float* vw = vertical.weights.data() + static_cast<std::size_t>(y) * taps;
+      auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
+      if (acrossFirst) {
         for (std::int32_t j = 0; j < vertical.count[y]; ++j)
-          rows[static_cast<std::size_t>(j)] =
-              ring.data() + static_cast<std::size_t>(vertical.first[y] + j) % ringRows * width;
-        DownRow(vw, vertical.count[y], rows.data(), static_cast<std::size_t>(width),
-                reinterpret_cast<std::uint32_t*>(destination + y * stride));
+          rows[j] =
+              across.data() + static_cast<std::size_t>(arrival(first + j) % acrossRows) * width;
+        DownRow(vw, vertical.count[y], rows, static_cast<std::size_t>(width), out);
+      } else {
+        DownFirstRow(
+            horizontal, fixedTaps, vw, vertical.count[y],
+            [&](std::int32_t k) { return sourceRow(arrival(first + k)); }, rowBytes, width, flat,
+            out);
       }
-      bandDone.ArriveAndWait();
-      if (k >= lastBand.load()) return;
+      downDone->Count(sectionOf[static_cast<std::size_t>(i)]);
     }
   };
 
-  std::vector<std::thread> workers;
+  // Started before the first band, they sleep while a multi-scan file is decoded whole. They
+  // are let go rather than joined: a thread's exit costs the reader more than its last band
+  // (its stack handed back to the system on every core), so once a worker is done with
+  // everything here, only its share of `running` keeps it.
+  struct Running {
+    std::atomic<unsigned> count = 0;
+  };
+  std::shared_ptr<Running> running;
   try {
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work, t);
-  } catch (const std::system_error&) {
-    // The workers started are let go after the first band; the rest never come.
-    lastBand = 0;
-    for (auto t = workers.size(); t < threads; ++t) {
-      across.ArriveAndDrop();
-      bandDone.ArriveAndDrop();
-    }
-    bandDone.ArriveAndWait();
-    for (std::thread& worker : workers) worker.join();
+    running = std::make_shared<Running>();
+  } catch (const std::bad_alloc&) {
     return StreamResample::OutOfMemory;
   }
-  bool ok = true;
-  for (std::int32_t k = 0; k < bands; ++k) {
-    if (ok && k + 1 < bands && !read(bufferOf(k + 1), rowBytes, rowsOf(k + 1))) {
-      ok = false;
-      lastBand = k;
+  for (unsigned t = 0; t < threads; ++t) {
+    ++running->count;
+    try {
+      std::thread([running, &work, t] {
+        work(t);
+        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      // Fewer workers give the same pixels; without any the ring would never empty.
+      --running->count;
+      break;
     }
-    bandDone.ArriveAndWait();
-    if (!ok) break;
   }
-  for (std::thread& worker : workers) worker.join();
+  const bool none = running->count == 0;
+  bool ok = !none;
+  std::int32_t acrossKnown = 0, downKnown = 0;
+  for (std::int32_t k = 0; k < bands && ok; ++k) {
+    if (k >= ringBands) {
+      // The band read into this slot before must be done with.
+      if (acrossFirst)
+        acrossDone->Await(k - ringBands, acrossKnown);
+      else
+        awaitRowsReaching((k - ringBands + 1) * band - 1, downKnown);
+    }
+    const std::int32_t a = k * band;
+    ok = read(sourceRow(a), rowBytes, std::min(band, n - a));
+    if (ok) readDone->Set(k);
+  }
+  if (ok) {
+    work(threads);
+  } else {
+    stopped = true;
+    readDone->Release();
+    acrossDone->Release();
+    downDone->Release();
+  }
+  for (unsigned left = running->count.load(); left != 0; left = running->count.load())
+    running->count.wait(left);
+  if (none) return StreamResample::NotStreamed;
   return ok ? StreamResample::Done : StreamResample::SourceFailed;
 }
 

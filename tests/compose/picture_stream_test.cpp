@@ -2,8 +2,10 @@
 #include <turbojpeg.h>
 
 #include <QImage>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "compose/board.h"
 #include "compose/picture_jpeg.h"
@@ -45,6 +47,83 @@ std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board,
                            board, threads);
 }
 
+// Rows of `source` a band at a time, from the top or from the bottom up; the call numbered
+// `failAt` fails, and none may follow it.
+RowReader RowsOf(const QImage& source, bool bottomUp, int& calls, int failAt = -1) {
+  return [&source, bottomUp, &calls, failAt, next = 0](uchar* rows, qsizetype stride,
+                                                       std::int32_t count) mutable {
+    EXPECT_FALSE(failAt >= 0 && calls > failAt) << "read after a failure";
+    if (calls++ == failAt) return false;
+    for (std::int32_t i = 0; i < count; ++i, ++next) {
+      const int y = bottomUp ? source.height() - 1 - next : next;
+      std::memcpy(rows + stride * i, source.constScanLine(y), std::size_t(source.width()) * 4);
+    }
+    return true;
+  };
+}
+
+QImage Board32(QSize size) { return QImage(size, QImage::Format_RGB32); }
+
+// Sizes that take either order of the passes, bands the ring reuses, and kernels taller than
+// a band.
+const std::pair<QSize, QSize> kStreamSizes[] = {
+    {QSize(701, 389), QSize(233, 97)},    // shrunk: across first
+    {QSize(701, 389), QSize(1000, 600)},  // enlarged: down first
+    {QSize(701, 389), QSize(300, 700)},   // shrunk across, enlarged down
+    {QSize(320, 900), QSize(320, 100)},   // shrunk down alone: down first
+    {QSize(90, 1000), QSize(20, 7)},      // kernels of hundreds of rows
+    {QSize(3000, 5), QSize(64, 40)},      // a wide strip enlarged down
+};
+
+TEST(ResampleStreamInto, SamePixelsAsTheWholePictureInEitherOrderAndRowDirection) {
+  for (const auto& [from, to] : kStreamSizes) {
+    SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " -> " +
+                 std::to_string(to.width()) + "x" + std::to_string(to.height()));
+    const QImage source = Texture(from.width(), from.height());
+    QImage whole = Board32(to);
+    ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), to.width(), to.height()));
+    for (bool bottomUp : {false, true})
+      for (unsigned threads : {1u, 2u, 5u, 16u}) {
+        QImage out = Board32(to);
+        int calls = 0;
+        ASSERT_EQ(ResampleStreamInto(from.width(), from.height(), RowsOf(source, bottomUp, calls),
+                                     out.bits(), out.bytesPerLine(), to.width(), to.height(),
+                                     threads, bottomUp),
+                  StreamResample::Done)
+            << threads;
+        EXPECT_TRUE(out == whole) << threads << " threads, bottom up " << bottomUp;
+      }
+  }
+}
+
+TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
+  for (const auto& [from, to] : kStreamSizes)
+    for (int failAt : {0, 1, 4, 1000})
+      for (unsigned threads : {1u, 3u, 16u}) {
+        const QImage source = Texture(from.width(), from.height());
+        QImage out = Board32(to);
+        int calls = 0;
+        const StreamResample r =
+            ResampleStreamInto(from.width(), from.height(), RowsOf(source, false, calls, failAt),
+                               out.bits(), out.bytesPerLine(), to.width(), to.height(), threads);
+        // A source of fewer bands than `failAt` is read whole.
+        EXPECT_EQ(r, calls > failAt ? StreamResample::SourceFailed : StreamResample::Done)
+            << from.width() << " -> " << to.width() << ", failing at " << failAt << ", " << threads
+            << " threads";
+      }
+}
+
+TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
+  // 8000 rows to 2: a kernel of all of them, 16 KB each.
+  int calls = 0;
+  const QImage none;
+  QImage out = Board32(QSize(4000, 2));
+  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, false, calls), out.bits(),
+                               out.bytesPerLine(), 4000, 2, 2),
+            StreamResample::NotStreamed);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
   struct Case {
     int w, h, sampling, flags;
@@ -52,17 +131,19 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
     bool keep;
     std::int16_t anchor;
     int orientation;
-    bool streamed;  // across first in the whole-picture path too
   };
   const Case cases[] = {
-      {1200, 800, TJSAMP_420, 0, 640, 480, true, 0, 1, true},   // 1/2 decode
-      {1200, 800, TJSAMP_444, 0, 640, 480, false, 0, 1, true},  // stretched
-      {1000, 700, TJSAMP_422, TJFLAG_PROGRESSIVE, 900, 300, true, 3, 1, true},
-      {1000, 700, TJSAMP_440, 0, 301, 777, true, 1, 2, true},                   // mirrored
-      {997, 613, TJSAMP_411, 0, 610, 600, false, 2, 1, true},                   // tall shrink
-      {640, 360, TJSAMP_420, 0, 1280, 720, true, 0, 1, false},                  // enlarged
-      {800, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 800, false, 0, 1, true},  // down x4
-      {512, 512, TJSAMP_GRAY, 0, 200, 100, true, 2, 1, true},
+      {1200, 800, TJSAMP_420, 0, 640, 480, true, 0, 1},   // 1/2 decode
+      {1200, 800, TJSAMP_444, 0, 640, 480, false, 0, 1},  // stretched
+      {1000, 700, TJSAMP_422, TJFLAG_PROGRESSIVE, 900, 300, true, 3, 1},
+      {1000, 700, TJSAMP_440, 0, 301, 777, true, 1, 2},                   // mirrored
+      {997, 613, TJSAMP_411, 0, 610, 600, false, 2, 1},                   // tall shrink
+      {800, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 800, false, 0, 1},  // down x4
+      {512, 512, TJSAMP_GRAY, 0, 200, 100, true, 2, 1},
+      // Summed down first: enlarged, and shrunk downwards alone.
+      {640, 360, TJSAMP_420, 0, 1280, 720, true, 0, 1},
+      {300, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 500, false, 1, 2},
+      {500, 900, TJSAMP_444, 0, 500, 120, false, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.bw) +
@@ -72,12 +153,11 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
       jpeg = WithApp1Exif(
           jpeg, ExifTiff({{0x0112, 3, 1, static_cast<std::uint32_t>(c.orientation)}}, false));
     const QImage whole = Whole(jpeg, c.bw, c.bh, c.keep, c.anchor);
-    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
       Board board;
       ASSERT_TRUE(board.ResizeUnfilled(c.bw, c.bh));
       const auto r = Streamed(jpeg, board, c.keep, c.anchor, threads);
-      ASSERT_EQ(r.has_value(), c.streamed) << threads;
-      if (!r) continue;
+      ASSERT_TRUE(r.has_value()) << threads;
       ASSERT_EQ(r->error, PictureError::None) << r->reason;
       EXPECT_EQ(r->picture.Width, c.w);
       EXPECT_TRUE(r->picture.image.isNull());
@@ -97,21 +177,26 @@ TEST(PlaceJpegStreamed, TurnedPicturesTakeTheWholePicturePath) {
 }
 
 TEST(PlaceJpegStreamed, CutFilesAreRefusedAndAMissingEoiIsNot) {
-  for (int flags : {0, TJFLAG_PROGRESSIVE}) {
-    const std::string whole = MakeJpeg(Texture(600, 400), TJSAMP_420, 90, flags);
-    Board board;
-    ASSERT_TRUE(board.ResizeUnfilled(300, 200));
-    for (std::size_t keep : {whole.size() * 6 / 10, whole.size() - 40, std::size_t{200}}) {
-      const auto r = Streamed(whole.substr(0, keep), board, true, 0, 3);
-      ASSERT_TRUE(r.has_value()) << keep;
-      EXPECT_EQ(r->error, PictureError::Corrupt) << keep << " of " << whole.size();
+  // Shrunk (resampled across first) and enlarged (summed down first).
+  for (const auto& [picture, boardSize] :
+       {std::pair{QSize(600, 400), QSize(300, 200)}, std::pair{QSize(300, 200), QSize(640, 400)}})
+    for (int flags : {0, TJFLAG_PROGRESSIVE}) {
+      SCOPED_TRACE(std::to_string(picture.width()) + " " + std::to_string(flags));
+      const std::string whole =
+          MakeJpeg(Texture(picture.width(), picture.height()), TJSAMP_420, 90, flags);
+      Board board;
+      ASSERT_TRUE(board.ResizeUnfilled(boardSize.width(), boardSize.height()));
+      for (std::size_t keep : {whole.size() * 6 / 10, whole.size() - 40, std::size_t{200}}) {
+        const auto r = Streamed(whole.substr(0, keep), board, true, 0, 3);
+        ASSERT_TRUE(r.has_value()) << keep;
+        EXPECT_EQ(r->error, PictureError::Corrupt) << keep << " of " << whole.size();
+      }
+      const QImage full = Whole(whole, boardSize.width(), boardSize.height(), true, 0);
+      const auto r = Streamed(whole.substr(0, whole.size() - 2), board, true, 0, 3);
+      ASSERT_TRUE(r.has_value());
+      ASSERT_EQ(r->error, PictureError::None) << r->reason;
+      EXPECT_TRUE(board.Image() == full);
     }
-    const QImage full = Whole(whole, 300, 200, true, 0);
-    const auto r = Streamed(whole.substr(0, whole.size() - 2), board, true, 0, 3);
-    ASSERT_TRUE(r.has_value());
-    ASSERT_EQ(r->error, PictureError::None) << r->reason;
-    EXPECT_TRUE(board.Image() == full);
-  }
 }
 
 TEST(PlaceJpegStreamed, DamagedDataIsRefusedAsTheWholePicturePathRefusesIt) {
