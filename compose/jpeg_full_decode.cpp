@@ -4,12 +4,16 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>  // the coefficient arrays of a buffered decode, to fill a split decode's
 // clang-format on
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "compose/board_memory.h"
 #include "compose/jpeg_structure.h"
@@ -24,6 +28,7 @@ struct ErrorManager {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool damaged;  // a warning that tells of lost picture data
+  bool acWithoutDc;
 };
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
@@ -36,6 +41,11 @@ struct ErrorManager {
 void OnMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  // The half of a split file with a component's AC scans lacks that component's DC scans,
+  // which libjpeg warns of; the other half has them.
+  if (err->acWithoutDc && cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION &&
+      cinfo->err->msg_parm.i[1] == 0)
+    return;
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
   if (JpegWarningIsFormality(text)) return;
@@ -53,20 +63,70 @@ struct Decompressor {
     err.base.emit_message = OnMessage;
     err.message[0] = '\0';
     err.damaged = false;
+    err.acWithoutDc = false;
   }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 };
 
-// Header and output size. False with the message in `d.err` on failure.
-bool ReadHeader(Decompressor& d, const unsigned char* data, std::size_t size, int denom) {
+// A source of bytes lying in pieces of one buffer: half of a split file, without a copy.
+struct RangeSource {
+  jpeg_source_mgr pub{};
+  const unsigned char* data = nullptr;
+  std::vector<JpegByteRange> ranges;
+  std::size_t next = 0;
+
+  static void Init(j_decompress_ptr) {}
+  static void Term(j_decompress_ptr) {}
+  static boolean Fill(j_decompress_ptr cinfo) {
+    auto* self = reinterpret_cast<RangeSource*>(cinfo->src);
+    if (self->next < self->ranges.size()) {
+      const JpegByteRange& range = self->ranges[self->next++];
+      self->pub.next_input_byte = self->data + range.begin;
+      self->pub.bytes_in_buffer = range.end - range.begin;
+      return TRUE;
+    }
+    static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};  // as libjpeg's memory source ends
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    self->pub.next_input_byte = kEoi;
+    self->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  static void Skip(j_decompress_ptr cinfo, long count) {
+    auto* self = reinterpret_cast<RangeSource*>(cinfo->src);
+    while (count > 0) {
+      if (self->pub.bytes_in_buffer == 0) Fill(cinfo);
+      const auto step = std::min(static_cast<std::size_t>(count), self->pub.bytes_in_buffer);
+      self->pub.next_input_byte += step;
+      self->pub.bytes_in_buffer -= step;
+      count -= static_cast<long>(step);
+    }
+  }
+  RangeSource(const unsigned char* bytes, std::vector<JpegByteRange> pieces)
+      : data(bytes), ranges(std::move(pieces)) {
+    pub.init_source = Init;
+    pub.fill_input_buffer = Fill;
+    pub.skip_input_data = Skip;
+    pub.resync_to_restart = jpeg_resync_to_restart;
+    pub.term_source = Term;
+  }
+};
+
+// Header and output size, from `data` or, when given, from `pieces` of it. False with the
+// message in `d.err` on failure.
+bool ReadHeader(Decompressor& d, const unsigned char* data, std::size_t size, int denom,
+                RangeSource* pieces = nullptr) {
   if (setjmp(d.err.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
   // Beyond the coefficients a multi-scan decode may hold, libjpeg takes little; its buffers
   // for a progressive file are refused past this instead of growing without bound.
   d.cinfo.mem->max_memory_to_use = static_cast<long>(kMaxJpegCoefficientBytes + (64 << 20));
-  jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  if (pieces) {
+    d.cinfo.src = &pieces->pub;
+  } else {
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+  }
   jpeg_read_header(&d.cinfo, TRUE);
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
@@ -131,17 +191,93 @@ JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int d
   return result;
 }
 
-struct JpegRowReader::State {
+namespace {
+
+// The first component's AC scans of a progressive file, decoded into coefficients on a
+// thread of their own while the main decoder reads the other scans.
+struct SideDecode {
+  explicit SideDecode(RangeSource pieces) : source(std::move(pieces)) {}
+  RangeSource source;
   Decompressor d;
+  jvirt_barray_ptr* coefficients = nullptr;
+  bool ok = false;
+  std::thread thread;
+
+  void Run() {
+    d.err.acWithoutDc = true;
+    if (!ReadHeader(d, nullptr, 0, 1, &source)) return;
+    if (setjmp(d.err.jump)) return;
+    coefficients = jpeg_read_coefficients(&d.cinfo);
+    ok = coefficients != nullptr;
+  }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  ~SideDecode() { Join(); }
+};
+
+// Puts the first component's AC coefficients of `side` into `main`'s, whose DC coefficients
+// came from the main file's DC scans. Both hold the whole picture's coefficients.
+void MergeFirstComponentAc(jpeg_decompress_struct& main, SideDecode& side) {
+  jpeg_component_info& component = main.comp_info[0];
+  jvirt_barray_ptr into = main.coef->coef_arrays[0];
+  jvirt_barray_ptr from = side.coefficients[0];
+  const JDIMENSION rows = component.height_in_blocks;
+  const JDIMENSION width = component.width_in_blocks;
+  const auto step = static_cast<JDIMENSION>(component.v_samp_factor);
+  for (JDIMENSION row = 0; row < rows; row += step) {
+    const JDIMENSION count = std::min(step, rows - row);
+    JBLOCKARRAY out = (*main.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&main), into,
+                                                      row, count, TRUE);
+    JBLOCKARRAY in = (*side.d.cinfo.mem->access_virt_barray)(
+        reinterpret_cast<j_common_ptr>(&side.d.cinfo), from, row, count, FALSE);
+    for (JDIMENSION r = 0; r < count; ++r)
+      for (JDIMENSION b = 0; b < width; ++b)
+        std::memcpy(out[r][b] + 1, in[r][b] + 1, sizeof(JCOEF) * (DCTSIZE2 - 1));
+  }
+}
+
+// jpeg_start_decompress; a buffered decode then reads every scan.
+bool StartDecompress(Decompressor& d, bool buffered) {
+  if (setjmp(d.err.jump)) return false;
+  jpeg_start_decompress(&d.cinfo);
+  while (buffered && jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) {
+  }
+  return true;
+}
+
+// A split decode once both halves are read: the coefficients together, and the rows begun.
+bool StartSplitOutput(Decompressor& d, SideDecode& side) {
+  if (setjmp(d.err.jump)) return false;
+  if (setjmp(side.d.err.jump)) {
+    d.err.base.msg_code = side.d.err.base.msg_code;
+    std::memcpy(d.err.message, side.d.err.message, sizeof d.err.message);
+    return false;
+  }
+  MergeFirstComponentAc(d.cinfo, side);
+  jpeg_start_output(&d.cinfo, d.cinfo.input_scan_number);
+  return true;
+}
+
+}  // namespace
+
+struct JpegRowReader::State {
+  std::optional<Decompressor> decompressor;
+  Decompressor& d() { return *decompressor; }
+  std::optional<RangeSource> mainSource;  // a split file's other scans, read by `decompressor`
+  std::unique_ptr<SideDecode> side;       // until its coefficients are merged
+  bool split = false;
   bool opened = false;
   bool failed = false;
 };
 
-JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {}
+JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {
+  state_->decompressor.emplace();
+}
 JpegRowReader::~JpegRowReader() = default;
 
 bool JpegRowReader::Fail() {
-  Decompressor& d = state_->d;
+  Decompressor& d = state_->d();
   const bool memory =
       d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
   error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
@@ -151,32 +287,65 @@ bool JpegRowReader::Fail() {
 }
 
 bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom) {
-  if (!ReadHeader(state_->d, data, size, denom)) return Fail();
+  if (!ReadHeader(state_->d(), data, size, denom)) return Fail();
   state_->opened = true;
-  const jpeg_decompress_struct& c = state_->d.cinfo;
+  const jpeg_decompress_struct& c = state_->d().cinfo;
   if (c.output_components != 4 || c.output_width < 1 || c.output_height < 1) {
     error = PictureError::Corrupt;
     reason = "JPEG without pixels";
     state_->failed = true;
     return false;
   }
+  // A progressive file's entropy decoding is the slow part of it and cannot be cut into
+  // bands; the first component's AC scans, most of its data, are read by a second decoder at
+  // the same time. Every coefficient is there before the first row, so block smoothing, which
+  // a whole decode would not use either, stays off.
+  if (c.progressive_mode && !c.arith_code) {
+    if (auto split = SplitFirstComponentAc(size, ReadJpegStructure(data, size))) {
+      state_->side = std::make_unique<SideDecode>(RangeSource(data, std::move(split->side)));
+      state_->decompressor.reset();
+      state_->decompressor.emplace();
+      state_->mainSource.emplace(data, std::move(split->main));
+      if (!ReadHeader(state_->d(), data, size, denom, &*state_->mainSource)) return Fail();
+      state_->d().cinfo.buffered_image = TRUE;
+      state_->d().cinfo.do_block_smoothing = FALSE;
+      state_->split = true;
+    }
+  }
   return true;
 }
 
-bool JpegRowReader::Cmyk() const { return state_->d.cinfo.out_color_space == JCS_CMYK; }
-int JpegRowReader::Width() const { return static_cast<int>(state_->d.cinfo.output_width); }
-int JpegRowReader::Height() const { return static_cast<int>(state_->d.cinfo.output_height); }
+bool JpegRowReader::Cmyk() const { return state_->d().cinfo.out_color_space == JCS_CMYK; }
+int JpegRowReader::Width() const { return static_cast<int>(state_->d().cinfo.output_width); }
+int JpegRowReader::Height() const { return static_cast<int>(state_->d().cinfo.output_height); }
 
 bool JpegRowReader::Start() {
   if (state_->failed || !state_->opened) return false;
-  if (setjmp(state_->d.err.jump)) return Fail();
-  jpeg_start_decompress(&state_->d.cinfo);
-  return true;
+  SideDecode* side = state_->side.get();
+  if (side) {
+    try {
+      side->thread = std::thread([side] { side->Run(); });
+    } catch (const std::system_error&) {
+      side->Run();  // no thread to spare: one after the other
+    }
+  }
+  const bool started = StartDecompress(state_->d(), state_->split);
+  if (!side) return started || Fail();
+  side->Join();
+  if (!started) return Fail();
+  if (!side->ok) {
+    state_->d().err.base.msg_code = side->d.err.base.msg_code;
+    std::memcpy(state_->d().err.message, side->d.err.message, sizeof side->d.err.message);
+    return Fail();
+  }
+  const bool merged = StartSplitOutput(state_->d(), *side);
+  state_->side.reset();
+  return merged || Fail();
 }
 
 bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   if (state_->failed) return false;
-  jpeg_decompress_struct& c = state_->d.cinfo;
+  jpeg_decompress_struct& c = state_->d().cinfo;
   if (count < 0 || c.output_scanline + static_cast<unsigned>(count) > c.output_height) {
     error = PictureError::Corrupt;
     reason = "JPEG rows beyond the picture";
@@ -184,7 +353,7 @@ bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
     return false;
   }
   JSAMPROW pointers[64];
-  if (setjmp(state_->d.err.jump)) return Fail();
+  if (setjmp(state_->d().err.jump)) return Fail();
   for (int done = 0; done < count;) {
     const int ask = std::min(count - done, 64);
     for (int i = 0; i < ask; ++i) pointers[i] = rows + stride * static_cast<std::size_t>(done + i);
@@ -203,8 +372,9 @@ bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
 
 bool JpegRowReader::Finish() {
   if (state_->failed) return false;
-  if (setjmp(state_->d.err.jump)) return Fail();
-  jpeg_finish_decompress(&state_->d.cinfo);
+  if (setjmp(state_->d().err.jump)) return Fail();
+  if (state_->split) jpeg_finish_output(&state_->d().cinfo);
+  jpeg_finish_decompress(&state_->d().cinfo);
   return true;
 }
 

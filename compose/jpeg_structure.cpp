@@ -97,6 +97,7 @@ JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
         maxV = std::max(maxV, c.v);
         components.push_back(c);
       }
+      if (count > 0) s.firstComponentId = p[6];
       s.components = count;
       mcusX = CeilDiv(static_cast<std::uint64_t>(s.width), 8u * maxH);
       mcusY = CeilDiv(static_cast<std::uint64_t>(s.height), 8u * maxV);
@@ -131,7 +132,14 @@ JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
         }
       }
       s.scanBlocks += blocks;
+      JpegScan scan;
+      scan.begin = pos - 2;
+      scan.components = count;
+      scan.firstComponentId = count > 0 ? p[1] : -1;
+      scan.ss = ss;
       pos = SkipEntropyData(data, size, pos + length);
+      scan.end = pos;
+      s.scanList.push_back(scan);
       continue;
     }
     pos += length;
@@ -164,6 +172,46 @@ std::string JpegBudgetRefusal(const JpegStructure& s) {
     return "JPEG whose scans visit " + std::to_string(s.scanBlocks) + " blocks (at most " +
            std::to_string(kMaxJpegScanBlocks) + ")";
   return {};
+}
+
+std::optional<JpegScanSplit> SplitFirstComponentAc(std::size_t size, const JpegStructure& s) {
+  if (!s.frameFound || !s.progressive || s.arithmetic || !s.scansComplete || s.scanList.empty())
+    return std::nullopt;
+  auto isSide = [&](const JpegScan& scan) {
+    return scan.ss > 0 && scan.firstComponentId == s.firstComponentId;
+  };
+  bool dcSeen = false, sideSeen = false, mainSeen = false;
+  for (const JpegScan& scan : s.scanList) {
+    if (scan.end > size || scan.begin >= scan.end) return std::nullopt;
+    if (scan.ss > 0 && scan.components != 1) return std::nullopt;
+    if (scan.ss == 0 && scan.firstComponentId == s.firstComponentId) dcSeen = true;
+    if (isSide(scan)) {
+      if (!dcSeen) return std::nullopt;
+      sideSeen = true;
+    } else {
+      mainSeen = true;
+    }
+  }
+  if (!sideSeen || !mainSeen) return std::nullopt;
+  JpegScanSplit split;
+  auto add = [](std::vector<JpegByteRange>& part, std::size_t begin, std::size_t end) {
+    if (begin >= end) return;
+    if (!part.empty() && part.back().end == begin) {
+      part.back().end = end;
+    } else {
+      part.push_back({begin, end});
+    }
+  };
+  std::size_t copied = 0;  // everything before it has gone to both or to its own part
+  for (const JpegScan& scan : s.scanList) {
+    add(split.main, copied, scan.begin);
+    add(split.side, copied, scan.begin);
+    add(isSide(scan) ? split.side : split.main, scan.begin, scan.end);
+    copied = scan.end;
+  }
+  add(split.main, copied, size);
+  add(split.side, copied, size);
+  return split;
 }
 
 }  // namespace morvi

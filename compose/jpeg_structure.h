@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace morvi {
 
@@ -24,6 +26,15 @@ inline constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t{256} << 
 // a 50-megapixel progressive one about 6 million.
 inline constexpr std::uint64_t kMaxJpegScanBlocks = 50'000'000;
 
+// One scan as it lies in the file.
+struct JpegScan {
+  std::size_t begin = 0;  // offset of its SOS marker
+  std::size_t end = 0;    // offset just past its entropy-coded data
+  int components = 0;
+  int firstComponentId = 0;
+  int ss = 0;  // spectral selection start: 0 for a DC scan
+};
+
 struct JpegStructure {
   bool frameFound = false;
   bool progressive = false;
@@ -40,12 +51,31 @@ struct JpegStructure {
   // Every coefficient of every component is in some scan at full precision (progressive),
   // or every component is in some scan (sequential): no scan is missing from the file.
   bool scansComplete = false;
-  bool cutInHeader = false;  // the file ends inside a marker segment
+  bool cutInHeader = false;   // the file ends inside a marker segment
+  int firstComponentId = -1;  // the frame's first component (luma in a colour photo)
+  std::vector<JpegScan> scanList;
 };
 
 JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size);
 
 // Empty when the structure is within the limits above; otherwise why not, for the message.
 std::string JpegBudgetRefusal(const JpegStructure& structure);
+
+// A progressive file in two (as ranges of its bytes), so that two decoders can read its scans at
+// once: `side` has the AC scans of the frame's first component, which carry most of a photo's data,
+// and `main` every other scan. Each keeps every other segment (tables, restart interval, the end)
+// where it lay. The two touch different coefficients, so the first component's AC coefficients from
+// `side` put into `main`'s give every coefficient a whole decode gives. None when the file is
+// not progressive with Huffman coding, lacks a scan, has a first-component AC scan before
+// that component's first DC scan or a multi-component AC scan, or has no scan to take apart.
+struct JpegByteRange {
+  std::size_t begin = 0, end = 0;
+  bool operator==(const JpegByteRange&) const = default;
+};
+struct JpegScanSplit {
+  std::vector<JpegByteRange> main, side;  // in order, together the part's bytes
+};
+std::optional<JpegScanSplit> SplitFirstComponentAc(std::size_t size,
+                                                   const JpegStructure& structure);
 
 }  // namespace morvi

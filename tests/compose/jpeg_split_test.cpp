@@ -1,0 +1,153 @@
+// A progressive JPEG read by two decoders at once: its scans split in two, and the rows that
+// come out of the pair, whole or damaged, as one decoder gives them.
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "compose/jpeg_full_decode.h"
+#include "compose/jpeg_structure.h"
+#include "tests/compose/picture_fixtures.h"
+
+namespace morvi {
+namespace {
+
+using test::MakeJpeg;
+
+QImage Texture(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) * 40));
+  return image;
+}
+
+const unsigned char* Bytes(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+JpegStructure Structure(const std::string& jpeg) {
+  return ReadJpegStructure(Bytes(jpeg), jpeg.size());
+}
+
+std::string Join(const std::string& jpeg, const std::vector<JpegByteRange>& ranges) {
+  std::string part;
+  for (const JpegByteRange& r : ranges) part += jpeg.substr(r.begin, r.end - r.begin);
+  return part;
+}
+
+// The rows JpegRowReader gives, in bands of 7 (a failure as an error).
+struct Rows {
+  QImage image;
+  PictureError error = PictureError::None;
+};
+Rows ReadRows(const std::string& jpeg, int denom) {
+  Rows rows;
+  JpegRowReader reader;
+  if (reader.Open(Bytes(jpeg), jpeg.size(), denom) && reader.Start()) {
+    rows.image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < reader.Height() && rows.error == PictureError::None; y += 7) {
+      if (!reader.Read(rows.image.scanLine(y), static_cast<std::size_t>(rows.image.bytesPerLine()),
+                       std::min(7, reader.Height() - y)))
+        rows.error = reader.error;
+    }
+    if (rows.error == PictureError::None && !reader.Finish()) rows.error = reader.error;
+  } else {
+    rows.error = reader.error;
+  }
+  return rows;
+}
+
+TEST(SplitFirstComponentAc, TheLumaAcScansGoToOneSideAndEverythingElseStaysInOrder) {
+  for (int sampling : {TJSAMP_420, TJSAMP_444, TJSAMP_GRAY}) {
+    SCOPED_TRACE(sampling);
+    const std::string jpeg = MakeJpeg(Texture(96, 64), sampling, 90, TJFLAG_PROGRESSIVE);
+    const JpegStructure whole = Structure(jpeg);
+    const auto split = SplitFirstComponentAc(jpeg.size(), whole);
+    ASSERT_TRUE(split.has_value());
+    const std::string main = Join(jpeg, split->main), side = Join(jpeg, split->side);
+    const JpegStructure m = Structure(main), s = Structure(side);
+    // Each half is a file of its own: the same frame and tables, its scans, the end.
+    for (const JpegStructure* part : {&m, &s}) {
+      EXPECT_EQ(part->width, 96);
+      EXPECT_EQ(part->components, whole.components);
+      EXPECT_TRUE(part->endsWithEoi);
+    }
+    EXPECT_EQ(m.scans + s.scans, whole.scans);
+    ASSERT_GT(s.scans, 0);
+    for (const JpegScan& scan : s.scanList) {
+      EXPECT_GT(scan.ss, 0);
+      EXPECT_EQ(scan.firstComponentId, whole.firstComponentId);
+    }
+    for (const JpegScan& scan : m.scanList)
+      EXPECT_TRUE(scan.ss == 0 || scan.firstComponentId != whole.firstComponentId);
+  }
+}
+
+TEST(SplitFirstComponentAc, FilesThatDoNotSplitThatWayAreLeftWhole) {
+  const std::string progressive = MakeJpeg(Texture(96, 64), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  const JpegStructure p = Structure(progressive);
+  // The first luma AC scan moved before every DC scan.
+  std::string early = progressive.substr(0, p.scanList[0].begin);
+  std::size_t luma = 0;
+  while (p.scanList[luma].ss == 0) ++luma;
+  const JpegScan& moved = p.scanList[luma];
+  early += progressive.substr(moved.begin, moved.end - moved.begin);
+  early += progressive.substr(p.scanList[0].begin, moved.begin - p.scanList[0].begin);
+  early += progressive.substr(moved.end);
+  ASSERT_EQ(early.size(), progressive.size());
+  const struct {
+    const char* name;
+    std::string jpeg;
+  } cases[] = {
+      {"baseline", MakeJpeg(Texture(96, 64), TJSAMP_420, 90)},
+      {"without its last scan", progressive.substr(0, p.scanList.back().begin) + "\xFF\xD9"},
+      {"AC before DC", early},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(SplitFirstComponentAc(c.jpeg.size(), Structure(c.jpeg)).has_value()) << c.name;
+}
+
+TEST(JpegRowReader, AProgressiveFileReadInTwoGivesTheRowsOfOneDecoder) {
+  const struct {
+    int w, h, sampling, denom;
+  } cases[] = {
+      {333, 211, TJSAMP_420, 1}, {333, 211, TJSAMP_444, 2}, {200, 120, TJSAMP_422, 1},
+      {200, 120, TJSAMP_440, 4}, {257, 93, TJSAMP_411, 1},  {150, 150, TJSAMP_GRAY, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sampling) + " 1/" + std::to_string(c.denom));
+    const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85, TJFLAG_PROGRESSIVE);
+    ASSERT_TRUE(SplitFirstComponentAc(jpeg.size(), Structure(jpeg)).has_value());
+    const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
+    ASSERT_EQ(one.error, PictureError::None) << one.reason;
+    const Rows two = ReadRows(jpeg, c.denom);
+    ASSERT_EQ(two.error, PictureError::None);
+    EXPECT_TRUE(two.image == one.image);
+  }
+}
+
+TEST(JpegRowReader, DamageInEitherHalfIsDamageAsInOneDecoder) {
+  const std::string jpeg = MakeJpeg(Texture(300, 200), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  const JpegStructure s = Structure(jpeg);
+  for (const JpegScan& scan : s.scanList) {
+    if (scan.end - scan.begin < 64) continue;
+    std::string scrambled = jpeg;
+    const std::size_t at = (scan.begin + scan.end) / 2;
+    for (std::size_t i = at; i < at + 12; ++i)
+      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    SCOPED_TRACE("scan at " + std::to_string(scan.begin) + " ss " + std::to_string(scan.ss));
+    const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
+    const Rows two = ReadRows(scrambled, 1);
+    EXPECT_EQ(two.error, one.error) << one.reason;
+    if (one.error == PictureError::None) {
+      EXPECT_TRUE(two.image == one.image);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvi
