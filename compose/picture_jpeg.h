@@ -44,7 +44,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
 // DecodeJpeg(data, size, decodeWidth, decodeHeight, keepRatio) followed by PlacePicture on
 // `board`, with the same pixels, but decoded a band of rows at a time straight into the
 // resampler, so that the decoded picture is never held whole. For the usual case: not CMYK,
-// stored upright or mirrored across (EXIF 1, 2), a placement resampled across first.
+// not stored on its side (EXIF 1 to 4), a kernel whose rows fit the streaming ring.
 // nullopt when the file is not such a case (nothing refused, the board untouched or half
 // painted): the caller then takes DecodeJpeg. On success the picture has its full size and
 // no pixels. `threads` as ResampleInto's.

@@ -137,12 +137,16 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
       {1200, 800, TJSAMP_444, 0, 640, 480, false, 0, 1},  // stretched
       {1000, 700, TJSAMP_422, TJFLAG_PROGRESSIVE, 900, 300, true, 3, 1},
       {1000, 700, TJSAMP_440, 0, 301, 777, true, 1, 2},                   // mirrored
+      {1000, 700, TJSAMP_420, TJFLAG_PROGRESSIVE, 640, 480, true, 2, 3},  // turned half round
+      {700, 300, TJSAMP_444, 0, 500, 400, false, 3, 4},                   // upside down
       {997, 613, TJSAMP_411, 0, 610, 600, false, 2, 1},                   // tall shrink
       {800, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 800, false, 0, 1},  // down x4
       {512, 512, TJSAMP_GRAY, 0, 200, 100, true, 2, 1},
       // Summed down first: enlarged, and shrunk downwards alone.
       {640, 360, TJSAMP_420, 0, 1280, 720, true, 0, 1},
       {300, 200, TJSAMP_420, TJFLAG_PROGRESSIVE, 700, 500, false, 1, 2},
+      {300, 200, TJSAMP_420, 0, 900, 600, true, 0, 3},
+      {400, 300, TJSAMP_422, 0, 1000, 800, false, 2, 4},
       {500, 900, TJSAMP_444, 0, 500, 120, false, 0, 1},
   };
   for (const Case& c : cases) {
@@ -166,11 +170,11 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
   }
 }
 
-TEST(PlaceJpegStreamed, TurnedPicturesTakeTheWholePicturePath) {
+TEST(PlaceJpegStreamed, PicturesOnTheirSideTakeTheWholePicturePath) {
   const std::string jpeg = MakeJpeg(Texture(400, 300), TJSAMP_420);
   Board board;
   ASSERT_TRUE(board.ResizeUnfilled(200, 100));
-  for (std::uint32_t o : {3u, 5u, 6u, 8u})
+  for (std::uint32_t o : {5u, 6u, 7u, 8u})
     EXPECT_FALSE(
         Streamed(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, o}}, true)), board, true, 0, 2))
         << o;
