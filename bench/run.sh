@@ -5,7 +5,8 @@
 #    ImageMagick, GraphicsMagick and a libvips pipeline doing the same, against vipsthumbnail
 #    alone (resize and save, no calendar) and djpeg alone (decode at the same scale), for a
 #    24-megapixel baseline and progressive photo, three board sizes and three formats.
-#    Medians of RUNS runs (hyperfine), peak memory of Morvi and of vipsthumbnail.
+#    Medians of RUNS runs (hyperfine), peak memory of Morvi, of the libvips job and of
+#    vipsthumbnail; and which goals the figures meet.
 #  - Quality: fine detail kept (mean squared Laplacian of the luma, ImageMagick's Lanczos = 1)
 #    on the 5640x3172 "Elephants" painting of mate-backgrounds at 1920x1080 and 1280x720;
 #    aliasing of a zone plate shrunk 4000 -> 1000 (RMS where the rings lie above the output's
@@ -143,7 +144,9 @@ VIPS
       rss=$(/usr/bin/time -f %M "$bin/morvi-cli" compose "$src" --size "$size" --format "$ext" --quality 50 \
         --month 2026-12 --out /dev/shm/morvi-cli 2>&1 >/dev/null | tail -n 1)
       vrss=$(/usr/bin/time -f %M vipsthumbnail "$src" -s "${W}x${H}" -o "$vout" 2>&1 >/dev/null | tail -n 1)
-      echo "$kind $size $ext $rss $vrss" >> "$work/rss.txt"
+      # The libvips job's peak: the largest of its commands (time reports the largest child).
+      jrss=$(/usr/bin/time -f %M bash "$vips_job" 2>&1 >/dev/null | tail -n 1)
+      echo "$kind $size $ext $rss $vrss $jrss" >> "$work/rss.txt"
     done
   done
 done
@@ -153,21 +156,39 @@ import json, sys
 work, runs = sys.argv[1], sys.argv[2]
 rss = {}
 for line in open(f"{work}/rss.txt"):
-    k, s, e, m, v = line.split(); rss[(k, s, e)] = (int(m), int(v))
+    k, s, e, m, v, j = line.split(); rss[(k, s, e)] = (int(m), int(v), int(j))
+goals = {}  # goal -> list of (case, value, met)
+def goal(name, case, value, met):
+    goals.setdefault(name, []).append((case, value, met))
 print(f"Speed: medians of {runs} runs, seconds (ratios: a rival's time over Morvi's; "
       "vt = vipsthumbnail alone, resize and save without the calendar)")
 print(f"{'photo':12}{'size':11}{'fmt':5}{'morvi':>7}{'IM':>7}{'GM':>7}{'vips':>7}{'vt':>7}{'djpeg':>7}"
-      f"{'best/morvi':>11}{'morvi/vt':>9}{'morvi/djpeg':>12}{'RSS MiB morvi/vt':>18}")
+      f"{'best/morvi':>11}{'morvi/vt':>9}{'morvi/djpeg':>12}{'RSS MiB morvi/vips/vt':>23}")
 for kind in ["baseline", "progressive"]:
     for s in ["1920x1080", "3840x2160", "7680x4320"]:
         for e in ["bmp", "jpg", "png"]:
             r = {x["command"]: x["median"] for x in
                  json.load(open(f"{work}/speed-{kind}-{s}-{e}.json"))["results"]}
             m = r["morvi"]; best = min(r["imagemagick"], r["graphicsmagick"], r["vips"])
-            mr, vr = rss[(kind, s, e)]
+            mr, vr, jr = rss[(kind, s, e)]
             print(f"{kind:12}{s:11}{e:5}{m:7.3f}{r['imagemagick']:7.3f}{r['graphicsmagick']:7.3f}"
                   f"{r['vips']:7.3f}{r['vipsthumbnail']:7.3f}{r['djpeg']:7.3f}{best / m:11.2f}"
-                  f"{m / r['vipsthumbnail']:9.2f}{m / r['djpeg']:12.2f}{mr / 1024:9.0f}/{vr / 1024:.0f}")
+                  f"{m / r['vipsthumbnail']:9.2f}{m / r['djpeg']:12.2f}"
+                  f"{mr / 1024:11.0f}/{jr / 1024:.0f}/{vr / 1024:.0f}")
+            case = f"{kind} {s} {e}"
+            if kind == "baseline":
+                goal("baseline: at least 1.5x faster than the fastest rival doing the job",
+                     case, best / m, best / m >= 1.5)
+            else:
+                goal("progressive: within 1.1x of djpeg decoding alone", case, m / r["djpeg"],
+                     m / r["djpeg"] <= 1.1)
+            if s == "7680x4320" and e == "png":
+                goal("7680x4320 PNG in at most 1/3 of vipsthumbnail's time", case,
+                     m / r["vipsthumbnail"], m / r["vipsthumbnail"] <= 1 / 3)
+            if s == "3840x2160" and e == "jpg":
+                goal("3840x2160 JPEG in at most 0.8 of vipsthumbnail's time", case,
+                     m / r["vipsthumbnail"], m / r["vipsthumbnail"] <= 0.8)
+            goal("peak memory no more than the libvips job's", case, mr / jr, mr <= jr)
 print()
 print("Quality")
 for line in open(f"{work}/quality/figures.txt"):
@@ -176,9 +197,18 @@ for line in open(f"{work}/quality/figures.txt"):
         morvi, im, vt = float(f[3]), float(f[5]), float(f[7])
         print(f"detail kept at {f[1]} (Laplacian energy, ImageMagick Lanczos = 1): "
               f"Morvi {morvi / im:.3f}, vipsthumbnail {vt / im:.3f}; 1 and 8 threads identical: {f[9]}")
+        goal("detail kept at least 0.97 of ImageMagick's Lanczos", f[1], morvi / im, morvi / im >= 0.97)
+        goal("the same pixels for 1 and 8 threads", f[1], 1.0, f[9] == "yes")
     else:
         morvi, im, vt, box = float(f[2]), float(f[4]), float(f[6]), float(f[8])
         print(f"zone plate 4000 -> 1000, aliasing RMS: Morvi {morvi:.2f} ({morvi / im:.2f}x Lanczos), "
               f"ImageMagick Lanczos {im:.2f}, vipsthumbnail {vt:.2f}, box {box:.2f}")
+        goal("zone-plate aliasing at most 1.03x Lanczos", "4000 -> 1000", morvi / im, morvi / im <= 1.03)
 print(f"crops: {work}/crops")
+print()
+print("Goals (met where every case meets it)")
+for name, cases in goals.items():
+    missed = [c for c in cases if not c[2]]
+    print(f"{'met    ' if not missed else 'NOT MET'} {name}"
+          + ("" if not missed else ": " + ", ".join(f"{c} ({v:.2f})" for c, v, _ in missed)))
 PY
