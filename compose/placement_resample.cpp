@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -347,8 +348,8 @@ class Steps {
   void Count(std::int32_t k) {
     if (left_[static_cast<std::size_t>(k)].fetch_sub(1) == 1) Set(k);
   }
-  // Wakes one waiter, which wakes the others: the setter, mostly the reader, would otherwise
-  // wake every worker itself, at a cost near the reader's own decoding.
+  // Wakes one waiter, which wakes the others: waking every worker itself cost the setter,
+  // mostly the reader, more than half the time of its own decoding.
   void Set(std::int32_t k) {
     done_[static_cast<std::size_t>(k)] = 1;
     done_[static_cast<std::size_t>(k)].notify_one();
@@ -666,8 +667,9 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         work(t);
         if (running->count.fetch_sub(1) == 1) running->count.notify_all();
       }).detach();
-    } catch (const std::system_error&) {
-      // Fewer workers give the same pixels; without any the ring would never empty.
+    } catch (const std::exception&) {
+      // No thread, or no memory for one. Fewer workers give the same pixels; without any the
+      // ring would never empty.
       --running->count;
       break;
     }
