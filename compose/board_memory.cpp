@@ -49,4 +49,13 @@ QImage NewRgb32Image(std::int32_t width, std::int32_t height) {
   return image;
 }
 
+FileBytes NewFileBytes(std::size_t size) {
+  if (size < 2 * kHugePage)
+    return FileBytes(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* bytes = std::aligned_alloc(kHugePage, rounded);
+  if (bytes) madvise(bytes, rounded, MADV_HUGEPAGE);
+  return FileBytes(static_cast<unsigned char*>(bytes));
+}
+
 }  // namespace morvi

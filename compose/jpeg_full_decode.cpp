@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -75,16 +76,29 @@ struct RangeSource {
   jpeg_source_mgr pub{};
   const unsigned char* data = nullptr;
   std::vector<JpegByteRange> ranges;
-  std::size_t next = 0;
+  std::size_t next = 0;    // the range being read
+  std::size_t offset = 0;  // how far into it
+  // Set from another thread to end the reading: the decoder then finds the file cut short.
+  // It is looked at every kPiece bytes.
+  std::atomic<bool> cancelled = false;
+  static constexpr std::size_t kPiece = 64 << 10;
 
   static void Init(j_decompress_ptr) {}
   static void Term(j_decompress_ptr) {}
   static boolean Fill(j_decompress_ptr cinfo) {
     auto* self = reinterpret_cast<RangeSource*>(cinfo->src);
-    if (self->next < self->ranges.size()) {
-      const JpegByteRange& range = self->ranges[self->next++];
-      self->pub.next_input_byte = self->data + range.begin;
-      self->pub.bytes_in_buffer = range.end - range.begin;
+    while (self->next < self->ranges.size() && !self->cancelled.load(std::memory_order_relaxed)) {
+      const JpegByteRange& range = self->ranges[self->next];
+      const std::size_t left = range.end - range.begin - self->offset;
+      if (left == 0) {
+        ++self->next;
+        self->offset = 0;
+        continue;
+      }
+      const std::size_t piece = std::min(left, kPiece);
+      self->pub.next_input_byte = self->data + range.begin + self->offset;
+      self->pub.bytes_in_buffer = piece;
+      self->offset += piece;
       return TRUE;
     }
     static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};  // as libjpeg's memory source ends
@@ -105,6 +119,13 @@ struct RangeSource {
   }
   RangeSource(const unsigned char* bytes, std::vector<JpegByteRange> pieces)
       : data(bytes), ranges(std::move(pieces)) {
+    SetUp();
+  }
+  RangeSource(const RangeSource&) = delete;
+  RangeSource& operator=(const RangeSource&) = delete;
+
+ private:
+  void SetUp() {
     pub.init_source = Init;
     pub.fill_input_buffer = Fill;
     pub.skip_input_data = Skip;
@@ -196,24 +217,42 @@ namespace {
 // The first component's AC scans of a progressive file, decoded into coefficients on a
 // thread of their own while the main decoder reads the other scans.
 struct SideDecode {
-  explicit SideDecode(RangeSource pieces) : source(std::move(pieces)) {}
+  SideDecode(const unsigned char* data, std::vector<JpegByteRange> pieces)
+      : source(data, std::move(pieces)) {}
   RangeSource source;
   Decompressor d;
   jvirt_barray_ptr* coefficients = nullptr;
   bool ok = false;
+  bool ran = false;
   std::thread thread;
 
   void Run() {
+    ran = true;
     d.err.acWithoutDc = true;
     if (!ReadHeader(d, nullptr, 0, 1, &source)) return;
     if (setjmp(d.err.jump)) return;
     coefficients = jpeg_read_coefficients(&d.cinfo);
     ok = coefficients != nullptr;
   }
+  // Begun as soon as the file is opened; run here instead when no thread can be had.
+  void Begin() {
+    try {
+      thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   void Join() {
+    if (thread.joinable()) {
+      thread.join();
+    } else if (!ran) {
+      Run();
+    }
+  }
+  // A reader let go before its rows (the placement went another way) stops the side's work.
+  ~SideDecode() {
+    source.cancelled = true;
     if (thread.joinable()) thread.join();
   }
-  ~SideDecode() { Join(); }
 };
 
 // Puts the first component's AC coefficients of `side` into `main`'s, whose DC coefficients
@@ -302,7 +341,7 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom)
   // a whole decode would not use either, stays off.
   if (c.progressive_mode && !c.arith_code) {
     if (auto split = SplitFirstComponentAc(size, ReadJpegStructure(data, size))) {
-      state_->side = std::make_unique<SideDecode>(RangeSource(data, std::move(split->side)));
+      state_->side = std::make_unique<SideDecode>(data, std::move(split->side));
       state_->decompressor.reset();
       state_->decompressor.emplace();
       state_->mainSource.emplace(data, std::move(split->main));
@@ -310,6 +349,7 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom)
       state_->d().cinfo.buffered_image = TRUE;
       state_->d().cinfo.do_block_smoothing = FALSE;
       state_->split = true;
+      state_->side->Begin();
     }
   }
   return true;
@@ -322,13 +362,6 @@ int JpegRowReader::Height() const { return static_cast<int>(state_->d().cinfo.ou
 bool JpegRowReader::Start() {
   if (state_->failed || !state_->opened) return false;
   SideDecode* side = state_->side.get();
-  if (side) {
-    try {
-      side->thread = std::thread([side] { side->Run(); });
-    } catch (const std::system_error&) {
-      side->Run();  // no thread to spare: one after the other
-    }
-  }
   const bool started = StartDecompress(state_->d(), state_->split);
   if (!side) return started || Fail();
   side->Join();

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
 
+#include "compose/board_memory.h"
 #include "compose/picture_bmp.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
@@ -67,15 +67,15 @@ PictureLoadResult ReadPicture(const std::filesystem::path& file, const Bmp& bmp,
 
   // JPEG: the whole file in memory for libturbojpeg. Read, not mapped: a mapped file that
   // shrinks while it is decoded would end the program with SIGBUS.
-  QByteArray bytes;
-  try {
-    bytes = input.readAll();
-  } catch (const std::bad_alloc&) {
-    return PictureFailure(PictureError::OutOfMemory, "JPEG file");
+  const FileBytes bytes = NewFileBytes(static_cast<std::size_t>(size));
+  if (!bytes) return PictureFailure(PictureError::OutOfMemory, "JPEG file");
+  for (qint64 done = 0; done < size;) {
+    const qint64 read = input.read(reinterpret_cast<char*>(bytes.get()) + done, size - done);
+    if (read <= 0) return PictureFailure(PictureError::Unreadable, "JPEG read failed");
+    done += read;
   }
-  if (bytes.size() != size) return PictureFailure(PictureError::Unreadable, "JPEG read failed");
-  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-  return jpeg(data, static_cast<std::size_t>(size));
+  // A file that grows while it is read is read to the size it had.
+  return jpeg(bytes.get(), static_cast<std::size_t>(size));
 }
 
 }  // namespace

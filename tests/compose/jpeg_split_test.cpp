@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <QImage>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,23 @@ TEST(JpegRowReader, AProgressiveFileReadInTwoGivesTheRowsOfOneDecoder) {
     ASSERT_EQ(two.error, PictureError::None);
     EXPECT_TRUE(two.image == one.image);
   }
+}
+
+// The second decoder starts when the file is opened; a reader let go before its rows (the
+// placement went another way) stops it instead of waiting for it.
+TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsSecondDecoder) {
+  const std::string jpeg = MakeJpeg(Texture(2400, 1600), TJSAMP_420, 95, TJFLAG_PROGRESSIVE);
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  auto start = now();
+  ASSERT_EQ(ReadRows(jpeg, 1).error, PictureError::None);
+  const auto whole = now() - start;
+  start = now();
+  for (int i = 0; i < 10; ++i) {
+    JpegRowReader reader;
+    ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1));
+  }
+  EXPECT_LT(now() - start, 3 * whole);
+  EXPECT_EQ(ReadRows(jpeg, 1).error, PictureError::None);  // and the next one reads whole
 }
 
 TEST(JpegRowReader, DamageInEitherHalfIsDamageAsInOneDecoder) {
