@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -21,7 +22,13 @@ void FreePixels(void* pixels) { std::free(pixels); }
 void PopulateInBackground(void* pixels, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   try {
-    std::thread([pixels, bytes] { madvise(pixels, bytes, MADV_POPULATE_WRITE); }).detach();
+    // A huge page at a time: the call holds the process's memory map for reading, so one call
+    // for the whole board would keep every other thread from mapping memory until it ends.
+    std::thread([pixels, bytes] {
+      auto* p = static_cast<char*>(pixels);
+      for (std::size_t at = 0; at < bytes; at += kHugePage)
+        if (madvise(p + at, std::min(kHugePage, bytes - at), MADV_POPULATE_WRITE) != 0) break;
+    }).detach();
   } catch (const std::system_error&) {
     // no thread to spare: the pages come in as they are written
   }
