@@ -318,11 +318,10 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
   std::vector<uchar> withEoi;
   if (auto failure = Prepare(data, size, markers, structure, withEoi)) return failure;
   // Stored upright, mirrored or turned half round: the rows come in the board's order or the
-  // reverse, each row the right way round or mirrored.
+  // reverse, each from the left or from the right.
   const int orientation = markers.orientation;
   if (orientation < 1 || orientation > 4) return std::nullopt;
-  const bool mirrored = orientation == 2 || orientation == 3;
-  const bool bottomUp = orientation == 3 || orientation == 4;
+  const RowOrder order{orientation == 3 || orientation == 4, orientation == 2 || orientation == 3};
   const std::int32_t width = structure.width, height = structure.height;
   if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels)
     return std::nullopt;
@@ -342,16 +341,10 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
     // when the placement is not streamed.
     if (!started && !reader.Start()) return false;
     started = true;
-    if (!reader.Read(rows, static_cast<std::size_t>(stride), count)) return false;
-    if (mirrored)
-      for (std::int32_t i = 0; i < count; ++i) {
-        auto* row = reinterpret_cast<std::uint32_t*>(rows + stride * i);
-        std::reverse(row, row + reader.Width());
-      }
-    return true;
+    return reader.Read(rows, static_cast<std::size_t>(stride), count);
   };
   switch (PlacePictureRows(board, width, height, decoded.width(), decoded.height(), read, keepRatio,
-                           drawPoint, threads, bottomUp)) {
+                           drawPoint, threads, order)) {
     case StreamResample::NotStreamed:
       return std::nullopt;
     case StreamResample::OutOfMemory:

@@ -28,12 +28,12 @@ PixelRect PlacementRect(std::int32_t boardWidth, std::int32_t boardHeight,
 void PlacePicture(Board& board, const Picture& picture, bool keepRatio, std::int16_t drawPoint);
 
 // PlacePicture for a picture of pictureWidth x pictureHeight (its full size) that `read`
-// delivers a band of rows at a time (from the bottom up when `bottomUp`), decoded as
-// sourceWidth x sourceHeight: the same pixels without the whole decoded picture. Anything but
-// Done may leave the board half painted.
+// delivers a band of rows at a time in the given order, decoded as sourceWidth x sourceHeight: the
+// same pixels without the whole decoded picture. Anything but Done may leave the board half
+// painted.
 StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::int32_t pictureHeight,
                                 std::int32_t sourceWidth, std::int32_t sourceHeight,
                                 const RowReader& read, bool keepRatio, std::int16_t drawPoint,
-                                unsigned threads = 0, bool bottomUp = false);
+                                unsigned threads = 0, RowOrder order = {});
 
 }  // namespace morvi

@@ -157,16 +157,22 @@ inline Pixel4 SumFixed(const float* p, const float* w) {
 
 // One destination row summed down first: `rowOf(k)` gives the k-th of its `count` source
 // rows, which the vertical pass sums into `flat` (one source row of floats, as plain floats,
-// which compilers vectorise well from bytes); the horizontal pass reads it a pixel at a time.
-// Its sizes by value: the pixels written could otherwise alias them.
+// which compilers vectorise well from bytes; the pixels put back in order for rows that came
+// right to left); the horizontal pass reads it a pixel at a time. Its sizes by value: the
+// pixels written could otherwise alias them.
 template <class RowOf>
 void DownFirstRow(const ResampleAxis& hx, bool fixedTaps, const float* vw, std::int32_t count,
                   RowOf rowOf, qsizetype channels, std::int32_t width, float* flat,
-                  std::uint32_t* out) {
+                  std::uint32_t* out, bool rightToLeft = false) {
   for (std::int32_t k = 0; k < count; ++k) {
     const uchar* row = rowOf(k);
     const float w = vw[k];
-    if (k == 0) {
+    if (rightToLeft) {
+      for (qsizetype i = 0; i < channels; i += 4)
+        for (qsizetype c = 0; c < 4; ++c)
+          flat[channels - 4 - i + c] =
+              k == 0 ? w * row[i + c] : flat[channels - 4 - i + c] + w * row[i + c];
+    } else if (k == 0) {
       for (qsizetype i = 0; i < channels; ++i) flat[i] = w * row[i];
     } else {
       for (qsizetype i = 0; i < channels; ++i) flat[i] += w * row[i];
@@ -216,12 +222,17 @@ void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* colu
 }
 
 // One source row resampled across into `out`, its bytes first turned into floats in
-// `converted`.
+// `converted` (the pixels put back in order for a row that came right to left).
 void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
-               std::int32_t width, Pixel4* converted, Pixel4* out) {
+               std::int32_t width, Pixel4* converted, Pixel4* out, bool rightToLeft = false) {
   float* flat = reinterpret_cast<float*>(converted);
   const qsizetype channels = static_cast<qsizetype>(sourceWidth) * 4;
-  for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+  if (rightToLeft) {
+    for (qsizetype i = 0; i < channels; i += 4)
+      for (qsizetype c = 0; c < 4; ++c) flat[channels - 4 - i + c] = row[i + c];
+  } else {
+    for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+  }
   const float* hw = hx.weights.data();
   for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
     const Pixel4* p = converted + hx.first[d];
@@ -495,7 +506,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads,
-                                  bool bottomUp) {
+                                  RowOrder order) {
   if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
@@ -516,7 +527,9 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   const std::int32_t taps = vertical.taps;
   constexpr std::int32_t band = kStreamBand;
   // Source rows are counted in the order they arrive, destination rows in the order they
-  // complete.
+  // complete; a row that came right to left is put in order by the worker that takes it,
+  // which costs the reader nothing.
+  const bool bottomUp = order.bottomUp;
   auto arrival = [&](std::int32_t s) { return bottomUp ? n - 1 - s : s; };
   auto rowAt = [&](std::int32_t i) { return bottomUp ? height - 1 - i : i; };
 
@@ -617,7 +630,8 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         if (stopped) return;
         AcrossRow(horizontal, fixedTaps, sourceRow(unit), sourceWidth, width,
                   reinterpret_cast<Pixel4*>(flat),
-                  across.data() + static_cast<std::size_t>(unit % acrossRows) * width);
+                  across.data() + static_cast<std::size_t>(unit % acrossRows) * width,
+                  order.rightToLeft);
         acrossDone->Count(unit / band);
         continue;
       }
@@ -641,7 +655,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         DownFirstRow(
             horizontal, fixedTaps, vw, vertical.count[y],
             [&](std::int32_t k) { return sourceRow(arrival(first + k)); }, rowBytes, width, flat,
-            out);
+            out, order.rightToLeft);
       }
       downDone->Count(sectionOf[static_cast<std::size_t>(i)]);
     }

@@ -35,17 +35,22 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 // The same resampling for a source that delivers its rows in order, a band at a time, so
 // that the whole source never needs to be held: `read(rows, stride, count)` fills the next
 // `count` rows of sourceWidth Format_RGB32 pixels (false: the source failed, and so does the
-// resampling); `bottomUp`: the rows come from the bottom of the picture up. The calling thread
-// reads while workers take each band's rows as they come, and it reads ahead until a small
-// ring of rows is full. Gives the very pixels ResampleInto gives for the whole picture, in
-// either order of passes, for any number of threads. NotStreamed (nothing read) for a source
-// row too wide to hold as floats, or where the rows the kernel reaches would not fit the
-// ring: the caller then takes the whole-picture path.
+// resampling), in the order `order` says. The calling thread reads while workers take each
+// band's rows as they come, and it reads ahead until a small ring of rows is full. Gives the very
+// pixels ResampleInto gives for the whole picture, in either order of passes, for any number of
+// threads. NotStreamed (nothing read) for a source row too wide to hold as floats, or where the
+// rows the kernel reaches would not fit the ring: the caller then takes the whole-picture path.
 enum class StreamResample { Done, NotStreamed, SourceFailed, OutOfMemory };
 using RowReader = std::function<bool(uchar* rows, qsizetype stride, std::int32_t count)>;
+// How the rows come: from the bottom of the picture up, each from its right end to its left
+// (as a picture stored mirrored or turned is decoded).
+struct RowOrder {
+  bool bottomUp = false;
+  bool rightToLeft = false;
+};
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads = 0,
-                                  bool bottomUp = false);
+                                  RowOrder order = {});
 
 }  // namespace morvi

@@ -47,16 +47,19 @@ std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board,
                            board, threads);
 }
 
-// Rows of `source` a band at a time, from the top or from the bottom up; the call numbered
-// `failAt` fails, and none may follow it.
-RowReader RowsOf(const QImage& source, bool bottomUp, int& calls, int failAt = -1) {
-  return [&source, bottomUp, &calls, failAt, next = 0](uchar* rows, qsizetype stride,
-                                                       std::int32_t count) mutable {
+// Rows of `source` a band at a time in the given order; the call numbered `failAt` fails,
+// and none may follow it.
+RowReader RowsOf(const QImage& source, RowOrder order, int& calls, int failAt = -1) {
+  return [&source, order, &calls, failAt, next = 0](uchar* rows, qsizetype stride,
+                                                    std::int32_t count) mutable {
     EXPECT_FALSE(failAt >= 0 && calls > failAt) << "read after a failure";
     if (calls++ == failAt) return false;
     for (std::int32_t i = 0; i < count; ++i, ++next) {
-      const int y = bottomUp ? source.height() - 1 - next : next;
-      std::memcpy(rows + stride * i, source.constScanLine(y), std::size_t(source.width()) * 4);
+      const auto* in = reinterpret_cast<const QRgb*>(
+          source.constScanLine(order.bottomUp ? source.height() - 1 - next : next));
+      auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
+      for (int x = 0; x < source.width(); ++x)
+        out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
     }
     return true;
   };
@@ -75,23 +78,25 @@ const std::pair<QSize, QSize> kStreamSizes[] = {
     {QSize(3000, 5), QSize(64, 40)},      // a wide strip enlarged down
 };
 
-TEST(ResampleStreamInto, SamePixelsAsTheWholePictureInEitherOrderAndRowDirection) {
+TEST(ResampleStreamInto, SamePixelsAsTheWholePictureInEitherOrderOfPassesAndOfRows) {
   for (const auto& [from, to] : kStreamSizes) {
     SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " -> " +
                  std::to_string(to.width()) + "x" + std::to_string(to.height()));
     const QImage source = Texture(from.width(), from.height());
     QImage whole = Board32(to);
     ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), to.width(), to.height()));
-    for (bool bottomUp : {false, true})
+    for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, false},
+                                 RowOrder{false, true}, RowOrder{true, true}})
       for (unsigned threads : {1u, 2u, 5u, 16u}) {
         QImage out = Board32(to);
         int calls = 0;
-        ASSERT_EQ(ResampleStreamInto(from.width(), from.height(), RowsOf(source, bottomUp, calls),
+        ASSERT_EQ(ResampleStreamInto(from.width(), from.height(), RowsOf(source, order, calls),
                                      out.bits(), out.bytesPerLine(), to.width(), to.height(),
-                                     threads, bottomUp),
+                                     threads, order),
                   StreamResample::Done)
             << threads;
-        EXPECT_TRUE(out == whole) << threads << " threads, bottom up " << bottomUp;
+        EXPECT_TRUE(out == whole) << threads << " threads, bottom up " << order.bottomUp
+                                  << ", right to left " << order.rightToLeft;
       }
   }
 }
@@ -104,7 +109,7 @@ TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
         QImage out = Board32(to);
         int calls = 0;
         const StreamResample r =
-            ResampleStreamInto(from.width(), from.height(), RowsOf(source, false, calls, failAt),
+            ResampleStreamInto(from.width(), from.height(), RowsOf(source, {}, calls, failAt),
                                out.bits(), out.bytesPerLine(), to.width(), to.height(), threads);
         // A source of fewer bands than `failAt` is read whole.
         EXPECT_EQ(r, calls > failAt ? StreamResample::SourceFailed : StreamResample::Done)
@@ -118,8 +123,8 @@ TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
   int calls = 0;
   const QImage none;
   QImage out = Board32(QSize(4000, 2));
-  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, false, calls), out.bits(),
-                               out.bytesPerLine(), 4000, 2, 2),
+  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, {}, calls), out.bits(), out.bytesPerLine(),
+                               4000, 2, 2),
             StreamResample::NotStreamed);
   EXPECT_EQ(calls, 0);
 }
