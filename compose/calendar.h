@@ -79,8 +79,10 @@ class PreparedCalendar {
   PreparedCalendar(PreparedCalendar&&) noexcept;
   PreparedCalendar& operator=(PreparedCalendar&&) noexcept;
 
-  // The board must have the size the style held. The result is DrawCalendar's.
-  bool DrawOn(Board& board) const;
+  // The board must have the size the style held. The result is DrawCalendar's. The texts'
+  // rows are cut into bands that up to `threads` threads fill at once (0: by the size), with
+  // the same pixels for any number.
+  bool DrawOn(Board& board, unsigned threads = 0) const;
 
  private:
   struct Fonts;

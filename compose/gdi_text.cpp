@@ -219,8 +219,10 @@ QTransform GdiFont::ToBoard(double x, double baseline) const {
          QTransform::fromTranslate(x, baseline);
 }
 
-GdiDeviceContext::GdiDeviceContext(QImage& image)
-    : image_(image), defaultFont_(LogFont{0, 0, kFwNormal, false, ""}) {
+GdiDeviceContext::GdiDeviceContext(QImage& image) : GdiDeviceContext(image, 0, image.height()) {}
+
+GdiDeviceContext::GdiDeviceContext(QImage& image, std::int32_t top, std::int32_t bottom)
+    : image_(image), top_(std::max(top, 0)), bottom_(std::min(bottom, image.height())) {
   if (image_.isNull()) return;  // nothing to draw on; DrawText does nothing
   painter_.begin(&image_);
   painter_.setRenderHint(QPainter::Antialiasing);
@@ -238,7 +240,11 @@ const GdiFont* GdiDeviceContext::SelectFont(const GdiFont* font) {
   return previous;
 }
 
-const GdiFont& GdiDeviceContext::Current() const { return font_ ? *font_ : defaultFont_; }
+const GdiFont& GdiDeviceContext::Current() const {
+  if (font_) return *font_;
+  if (!defaultFont_) defaultFont_.emplace(LogFont{0, 0, kFwNormal, false, ""});
+  return *defaultFont_;
+}
 
 void GdiDeviceContext::DrawText(std::string_view text, const PixelRect& rect, std::uint32_t flags) {
   const GdiFont& font = Current();
@@ -246,9 +252,9 @@ void GdiDeviceContext::DrawText(std::string_view text, const PixelRect& rect, st
 
   // Clipped to the rectangle (right and bottom exclusive) and to the image.
   const std::int64_t clipLeft = std::max<std::int64_t>(rect.left, 0);
-  const std::int64_t clipTop = std::max<std::int64_t>(rect.top, 0);
+  const std::int64_t clipTop = std::max<std::int64_t>(rect.top, top_);
   const std::int64_t clipRight = std::min<std::int64_t>(rect.right, image_.width());
-  const std::int64_t clipBottom = std::min<std::int64_t>(rect.bottom, image_.height());
+  const std::int64_t clipBottom = std::min<std::int64_t>(rect.bottom, bottom_);
   if (clipLeft >= clipRight || clipTop >= clipBottom) return;
   const QRect clip(static_cast<int>(clipLeft), static_cast<int>(clipTop),
                    static_cast<int>(clipRight - clipLeft), static_cast<int>(clipBottom - clipTop));

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "compose/gdi_logfont.h"
@@ -83,6 +84,9 @@ class GdiFont {
 class GdiDeviceContext {
  public:
   explicit GdiDeviceContext(QImage& image);
+  // Draws only into rows top..bottom-1 of `image`: contexts on other rows of the same pixels
+  // may draw at the same time, each from its own thread, and together give what one gives.
+  GdiDeviceContext(QImage& image, std::int32_t top, std::int32_t bottom);
   GdiDeviceContext(const GdiDeviceContext&) = delete;
   GdiDeviceContext& operator=(const GdiDeviceContext&) = delete;
 
@@ -96,10 +100,11 @@ class GdiDeviceContext {
   const GdiFont& Current() const;
 
   QImage& image_;
+  std::int32_t top_ = 0, bottom_ = 0;
   QPainter painter_;
   QColor color_{Qt::black};
   const GdiFont* font_ = nullptr;
-  GdiFont defaultFont_;
+  mutable std::optional<GdiFont> defaultFont_;  // looked up only when used
 };
 
 }  // namespace morvi

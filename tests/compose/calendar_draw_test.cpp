@@ -14,6 +14,7 @@
 #include "compose/calendar.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
+#include "tests/support/shipped_styles.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -193,6 +194,39 @@ TEST_F(DrawCalendarTest, PreparedOnAnotherThreadDrawsTheSame) {
   second.Image().fill(kGrey);
   EXPECT_TRUE(prepared->DrawOn(second));
   EXPECT_EQ(second.Image(), drawn);
+}
+
+// The texts are filled in bands of rows on several threads; a band's edge may cut through a
+// glyph, whose two parts must still be the glyph one thread draws. The shipped styles, on a
+// textured board so that every blended edge shows, for 1 to 8 threads.
+TEST(PreparedCalendarBands, AnyNumberOfThreadsDrawsTheSamePixels) {
+  const HolidayTable holidays;
+  for (const test::Shipped& sh : test::kShipped) {
+    SCOPED_TRACE(sh.file);
+    Style style;
+    style.BoardWidth = sh.boardWidth;
+    style.BoardHeight = sh.boardHeight;
+    style.PanelPercent = 40;
+    const PreparedCalendar prepared(test::SourceDataDir() / sh.file, style, holidays,
+                                    2026y / May / 6);
+    QImage texture(sh.boardWidth, sh.boardHeight, QImage::Format_RGB32);
+    for (int y = 0; y < texture.height(); ++y)
+      for (int x = 0; x < texture.width(); ++x)
+        texture.setPixel(x, y, qRgb((x * 3) & 255, (y * 5) & 255, ((x + y) * 7) & 255));
+    QImage one;
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      Board board;
+      ASSERT_TRUE(board.ResizeUnfilled(sh.boardWidth, sh.boardHeight));
+      board.Image() = texture.copy();
+      EXPECT_TRUE(prepared.DrawOn(board, threads));
+      if (threads == 1) {
+        one = board.Image();
+        EXPECT_NE(one, texture);
+      } else {
+        EXPECT_TRUE(board.Image() == one) << threads << " threads";
+      }
+    }
+  }
 }
 
 TEST_F(DrawCalendarTest, AbsurdStylesFinish) {
