@@ -551,8 +551,10 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   threads = ChooseStreamThreads(width, height, threads);
   const auto floatPixels = static_cast<std::size_t>(sourceWidth);
   std::vector<std::int32_t> lowest, highest, sectionOf, units;
-  std::vector<uchar> ring;
-  std::vector<Pixel4> across, floats;
+  // Written before they are read: left unset, their pages come in as the workers first write
+  // them instead of all on the reader before the first band (8 ms at 3840 x 2160).
+  std::unique_ptr<uchar[]> ring;
+  std::unique_ptr<Pixel4[]> across, floats;
   std::vector<Pixel4*> pointers;
   std::optional<Steps> readDone, acrossDone, downDone;
   try {
@@ -592,10 +594,12 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     readDone.emplace(std::vector<std::int32_t>(static_cast<std::size_t>(bands), 1));
     acrossDone.emplace(acrossLeft);
     downDone.emplace(downLeft);
-    ring.resize(static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(rowBytes));
-    across.resize(static_cast<std::size_t>(acrossRows) * static_cast<std::size_t>(width));
+    ring = std::make_unique_for_overwrite<uchar[]>(static_cast<std::size_t>(ringRows) *
+                                                   static_cast<std::size_t>(rowBytes));
+    across = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(acrossRows) *
+                                                      static_cast<std::size_t>(width));
     // Each worker's floats and row pointers; the calling thread works too once all is read.
-    floats.resize(floatPixels * (threads + 1));
+    floats = std::make_unique_for_overwrite<Pixel4[]>(floatPixels * (threads + 1));
     pointers.resize(static_cast<std::size_t>(taps) * (threads + 1));
   } catch (const std::bad_alloc&) {
     return StreamResample::OutOfMemory;
@@ -610,12 +614,11 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     if (rows > 0) downDone->Await(sectionOf[static_cast<std::size_t>(rows) - 1], known);
   };
   auto sourceRow = [&](std::int32_t a) {
-    return ring.data() +
-           static_cast<std::size_t>(a % ringRows) * static_cast<std::size_t>(rowBytes);
+    return ring.get() + static_cast<std::size_t>(a % ringRows) * static_cast<std::size_t>(rowBytes);
   };
 
   auto work = [&](unsigned t) {
-    float* flat = reinterpret_cast<float*>(floats.data() + floatPixels * t);
+    float* flat = reinterpret_cast<float*>(floats.get() + floatPixels * t);
     Pixel4** rows = pointers.data() + static_cast<std::size_t>(taps) * t;
     std::int32_t readKnown = 0, acrossKnown = 0, downKnown = 0;
     for (;;) {
@@ -630,7 +633,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
         if (stopped) return;
         AcrossRow(horizontal, fixedTaps, sourceRow(unit), sourceWidth, width,
                   reinterpret_cast<Pixel4*>(flat),
-                  across.data() + static_cast<std::size_t>(unit % acrossRows) * width,
+                  across.get() + static_cast<std::size_t>(unit % acrossRows) * width,
                   order.rightToLeft);
         acrossDone->Count(unit / band);
         continue;
@@ -649,7 +652,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
       if (acrossFirst) {
         for (std::int32_t j = 0; j < vertical.count[y]; ++j)
           rows[j] =
-              across.data() + static_cast<std::size_t>(arrival(first + j) % acrossRows) * width;
+              across.get() + static_cast<std::size_t>(arrival(first + j) % acrossRows) * width;
         DownRow(vw, vertical.count[y], rows, static_cast<std::size_t>(width), out);
       } else {
         DownFirstRow(
