@@ -152,7 +152,7 @@ VIPS
 done
 
 python3 - "$work" "$runs" <<'PY' | tee "$work/report.txt"
-import json, sys
+import json, statistics, sys
 work, runs = sys.argv[1], sys.argv[2]
 rss = {}
 for line in open(f"{work}/rss.txt"):
@@ -162,6 +162,16 @@ def goal(name, case, value, met):
     goals.setdefault(name, []).append((case, value, met))
 print(f"Speed: medians of {runs} runs, seconds (ratios: a rival's time over Morvi's; "
       "vt = vipsthumbnail alone, resize and save without the calendar)")
+# djpeg runs the same command for every size decoded at the same scale: all its runs of this
+# run together, as a steadier yardstick beside the row's own five.
+pooled = {}
+for kind in ["baseline", "progressive"]:
+    for s in ["1920x1080", "3840x2160", "7680x4320"]:
+        for e in ["bmp", "jpg", "png"]:
+            for x in json.load(open(f"{work}/speed-{kind}-{s}-{e}.json"))["results"]:
+                if x["command"] == "djpeg":
+                    pooled.setdefault((kind, x["command"]), []).extend(x["times"])
+pooled = {k: statistics.median(v) for k, v in pooled.items()}
 print(f"{'photo':12}{'size':11}{'fmt':5}{'morvi':>7}{'IM':>7}{'GM':>7}{'vips':>7}{'vt':>7}{'djpeg':>7}"
       f"{'best/morvi':>11}{'morvi/vt':>9}{'morvi/djpeg':>12}{'RSS MiB morvi/vips/vt':>23}")
 for kind in ["baseline", "progressive"]:
@@ -189,6 +199,10 @@ for kind in ["baseline", "progressive"]:
                 goal("3840x2160 JPEG in at most 0.8 of vipsthumbnail's time", case,
                      m / r["vipsthumbnail"], m / r["vipsthumbnail"] <= 0.8)
             goal("peak memory no more than the libvips job's", case, mr / jr, mr <= jr)
+            if kind == "progressive":
+                all_djpeg = pooled[(kind, "djpeg")]
+                goal("progressive: within 1.1x of all of this run's djpeg runs (their median)",
+                     case, m / all_djpeg, m / all_djpeg <= 1.1)
 print()
 print("Quality")
 for line in open(f"{work}/quality/figures.txt"):
