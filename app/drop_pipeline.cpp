@@ -155,7 +155,11 @@ std::string WithSuffix(const std::string& primaryFile, const std::string& suffix
 }  // namespace
 
 std::string MonitorPictureName(const std::string& primaryFile, std::size_t index) {
-  return index == 0 ? primaryFile : WithSuffix(primaryFile, "-" + std::to_string(index + 1));
+  if (index == 0) return primaryFile;
+  // Appended, not "-" + ...: GCC 12 warns falsely of overlapping copies in that form.
+  std::string suffix = "-";
+  suffix += std::to_string(index + 1);
+  return WithSuffix(primaryFile, suffix);
 }
 
 std::string SpannedPictureName(const std::string& primaryFile) {
