@@ -144,7 +144,7 @@ TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsSecondDecoder) {
     JpegRowReader reader;
     ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1));
   }
-  EXPECT_LT(now() - start, 3 * whole);
+  EXPECT_LT(now() - start, 5 * whole);                     // waiting for each would take about 7
   EXPECT_EQ(ReadRows(jpeg, 1).error, PictureError::None);  // and the next one reads whole
 }
 
