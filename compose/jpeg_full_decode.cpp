@@ -285,12 +285,17 @@ bool StartDecompress(Decompressor& d, bool buffered) {
   return true;
 }
 
+// The side's failure as the main decoder's, for JpegRowReader::Fail.
+void TakeFailure(Decompressor& d, const SideDecode& side) {
+  d.err.base.msg_code = side.d.err.base.msg_code;
+  std::memcpy(d.err.message, side.d.err.message, sizeof d.err.message);
+}
+
 // A split decode once both halves are read: the coefficients together, and the rows begun.
 bool StartSplitOutput(Decompressor& d, SideDecode& side) {
   if (setjmp(d.err.jump)) return false;
   if (setjmp(side.d.err.jump)) {
-    d.err.base.msg_code = side.d.err.base.msg_code;
-    std::memcpy(d.err.message, side.d.err.message, sizeof d.err.message);
+    TakeFailure(d, side);
     return false;
   }
   MergeFirstComponentAc(d.cinfo, side);
@@ -301,22 +306,19 @@ bool StartSplitOutput(Decompressor& d, SideDecode& side) {
 }  // namespace
 
 struct JpegRowReader::State {
-  std::optional<Decompressor> decompressor;
-  Decompressor& d() { return *decompressor; }
-  std::optional<RangeSource> mainSource;  // a split file's other scans, read by `decompressor`
-  std::unique_ptr<SideDecode> side;       // until its coefficients are merged
-  bool split = false;
+  std::optional<RangeSource> mainSource;  // a split file's other scans, read by `d`
+  Decompressor d;
+  std::unique_ptr<SideDecode> side;  // until its coefficients are merged
+  bool Split() const { return mainSource.has_value(); }
   bool opened = false;
   bool failed = false;
 };
 
-JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {
-  state_->decompressor.emplace();
-}
+JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {}
 JpegRowReader::~JpegRowReader() = default;
 
 bool JpegRowReader::Fail() {
-  Decompressor& d = state_->d();
+  Decompressor& d = state_->d;
   const bool memory =
       d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
   error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
@@ -325,60 +327,56 @@ bool JpegRowReader::Fail() {
   return false;
 }
 
-bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom) {
-  if (!ReadHeader(state_->d(), data, size, denom)) return Fail();
+bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
+                         const JpegStructure& structure) {
+  // A progressive file's entropy decoding is the slow part of it and cannot be cut into
+  // bands; the first component's AC scans, most of its data, are read by a second decoder at
+  // the same time. Every coefficient is there before the first row, so block smoothing, which
+  // a whole decode would not use either, stays off.
+  std::optional<JpegScanSplit> split = SplitFirstComponentAc(size, structure);
+  if (split) state_->mainSource.emplace(data, std::move(split->main));
+  if (!ReadHeader(state_->d, data, size, denom, state_->Split() ? &*state_->mainSource : nullptr))
+    return Fail();
   state_->opened = true;
-  const jpeg_decompress_struct& c = state_->d().cinfo;
+  jpeg_decompress_struct& c = state_->d.cinfo;
   if (c.output_components != 4 || c.output_width < 1 || c.output_height < 1) {
     error = PictureError::Corrupt;
     reason = "JPEG without pixels";
     state_->failed = true;
     return false;
   }
-  // A progressive file's entropy decoding is the slow part of it and cannot be cut into
-  // bands; the first component's AC scans, most of its data, are read by a second decoder at
-  // the same time. Every coefficient is there before the first row, so block smoothing, which
-  // a whole decode would not use either, stays off.
-  if (c.progressive_mode && !c.arith_code) {
-    if (auto split = SplitFirstComponentAc(size, ReadJpegStructure(data, size))) {
-      state_->side = std::make_unique<SideDecode>(data, std::move(split->side));
-      state_->decompressor.reset();
-      state_->decompressor.emplace();
-      state_->mainSource.emplace(data, std::move(split->main));
-      if (!ReadHeader(state_->d(), data, size, denom, &*state_->mainSource)) return Fail();
-      state_->d().cinfo.buffered_image = TRUE;
-      state_->d().cinfo.do_block_smoothing = FALSE;
-      state_->split = true;
-      state_->side->Begin();
-    }
+  if (split) {
+    c.buffered_image = TRUE;
+    c.do_block_smoothing = FALSE;
+    state_->side = std::make_unique<SideDecode>(data, std::move(split->side));
+    state_->side->Begin();
   }
   return true;
 }
 
-bool JpegRowReader::Cmyk() const { return state_->d().cinfo.out_color_space == JCS_CMYK; }
-int JpegRowReader::Width() const { return static_cast<int>(state_->d().cinfo.output_width); }
-int JpegRowReader::Height() const { return static_cast<int>(state_->d().cinfo.output_height); }
+bool JpegRowReader::Cmyk() const { return state_->d.cinfo.out_color_space == JCS_CMYK; }
+int JpegRowReader::Width() const { return static_cast<int>(state_->d.cinfo.output_width); }
+int JpegRowReader::Height() const { return static_cast<int>(state_->d.cinfo.output_height); }
 
 bool JpegRowReader::Start() {
   if (state_->failed || !state_->opened) return false;
   SideDecode* side = state_->side.get();
-  const bool started = StartDecompress(state_->d(), state_->split);
+  const bool started = StartDecompress(state_->d, state_->Split());
   if (!side) return started || Fail();
   side->Join();
   if (!started) return Fail();
   if (!side->ok) {
-    state_->d().err.base.msg_code = side->d.err.base.msg_code;
-    std::memcpy(state_->d().err.message, side->d.err.message, sizeof side->d.err.message);
+    TakeFailure(state_->d, *side);
     return Fail();
   }
-  const bool merged = StartSplitOutput(state_->d(), *side);
+  const bool merged = StartSplitOutput(state_->d, *side);
   state_->side.reset();
   return merged || Fail();
 }
 
 bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   if (state_->failed) return false;
-  jpeg_decompress_struct& c = state_->d().cinfo;
+  jpeg_decompress_struct& c = state_->d.cinfo;
   if (count < 0 || c.output_scanline + static_cast<unsigned>(count) > c.output_height) {
     error = PictureError::Corrupt;
     reason = "JPEG rows beyond the picture";
@@ -386,7 +384,7 @@ bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
     return false;
   }
   JSAMPROW pointers[64];
-  if (setjmp(state_->d().err.jump)) return Fail();
+  if (setjmp(state_->d.err.jump)) return Fail();
   for (int done = 0; done < count;) {
     const int ask = std::min(count - done, 64);
     for (int i = 0; i < ask; ++i) pointers[i] = rows + stride * static_cast<std::size_t>(done + i);
@@ -405,9 +403,9 @@ bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
 
 bool JpegRowReader::Finish() {
   if (state_->failed) return false;
-  if (setjmp(state_->d().err.jump)) return Fail();
-  if (state_->split) jpeg_finish_output(&state_->d().cinfo);
-  jpeg_finish_decompress(&state_->d().cinfo);
+  if (setjmp(state_->d.err.jump)) return Fail();
+  if (state_->Split()) jpeg_finish_output(&state_->d.cinfo);
+  jpeg_finish_decompress(&state_->d.cinfo);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "compose/jpeg_structure.h"
 #include "compose/picture.h"
 
 namespace morvi {
@@ -33,7 +34,9 @@ class JpegRowReader {
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;
 
-  bool Open(const unsigned char* data, std::size_t size, int denom);
+  // `structure` is ReadJpegStructure's of the file's first bytes (a file given an EOI it
+  // lacked may be two bytes longer).
+  bool Open(const unsigned char* data, std::size_t size, int denom, const JpegStructure& structure);
   bool Cmyk() const;
   int Width() const;  // of the decoded rows, once opened
   int Height() const;

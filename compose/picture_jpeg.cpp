@@ -331,8 +331,8 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
   int denom = 1;
   while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
   JpegRowReader reader;
-  if (!reader.Open(data, size, denom) || reader.Cmyk() || reader.Width() != decoded.width() ||
-      reader.Height() != decoded.height())
+  if (!reader.Open(data, size, denom, structure) || reader.Cmyk() ||
+      reader.Width() != decoded.width() || reader.Height() != decoded.height())
     return std::nullopt;
 
   bool started = false;

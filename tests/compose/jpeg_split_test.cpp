@@ -48,7 +48,7 @@ struct Rows {
 Rows ReadRows(const std::string& jpeg, int denom) {
   Rows rows;
   JpegRowReader reader;
-  if (reader.Open(Bytes(jpeg), jpeg.size(), denom) && reader.Start()) {
+  if (reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg)) && reader.Start()) {
     rows.image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
     for (int y = 0; y < reader.Height() && rows.error == PictureError::None; y += 7) {
       if (!reader.Read(rows.image.scanLine(y), static_cast<std::size_t>(rows.image.bytesPerLine()),
@@ -142,7 +142,7 @@ TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsSecondDecoder) {
   start = now();
   for (int i = 0; i < 10; ++i) {
     JpegRowReader reader;
-    ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1));
+    ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg)));
   }
   EXPECT_LT(now() - start, 5 * whole);                     // waiting for each would take about 7
   EXPECT_EQ(ReadRows(jpeg, 1).error, PictureError::None);  // and the next one reads whole
