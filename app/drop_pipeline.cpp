@@ -300,19 +300,16 @@ class DropRun {
                     detailed ? "(" + loaded.reason + ")" : std::string()}));
         return false;
       }
-      if (direct) return TakeCalendar(preparing, style);
-      // The placement paints every pixel: the board need not be cleared first.
-      if (!context_.board.ResizeUnfilled(width_, height_)) {
-        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
-        return false;
+      if (!direct) {
+        // The placement paints every pixel: the board need not be cleared first.
+        if (!context_.board.ResizeUnfilled(width_, height_)) {
+          Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+          return false;
+        }
+        PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
+        if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
       }
-      PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
-      if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
     }
-    return TakeCalendar(preparing, style);
-  }
-
-  bool TakeCalendar(std::future<PreparedCalendar>& preparing, const Style& style) {
     calendar_.emplace(preparing.get());
     state_.style = style;
     return true;
