@@ -37,14 +37,18 @@ std::uint8_t QualityByte(std::int16_t quality) {
 int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
 
 // PNG is lossless, so quality trades time for size, the right way round: a higher quality
-// never gives a bigger file. 0..39 -> zlib level 1, 40..69 -> 2, 70..89 -> 4, 90 and
-// above -> 6. On a 3840x2160 photo with a calendar over it (each row with its best filter,
-// strips on every core) these take about 0.05, 0.06, 0.09 and 0.15 s for 16.9, 16.5, 15.9
-// and 15.6 MB; levels 7 to 9 are up to 6 times slower for less than 1 % less.
-int PngZlibLevel(std::uint8_t byte) {
-  if (byte >= 90) return 6;
-  if (byte >= 70) return 4;
-  return byte >= 40 ? 2 : 1;
+// never gives a bigger file, since each effort tries what the ones below it try and each
+// strip keeps the smallest. 0..69 -> Fast (ISA-L level 3), 70..89 -> Smaller (and zlib 2),
+// 90 and above -> Smallest (and zlib 6). The deflate alone on 15 threads, a 24 MP photo
+// with a calendar on 1920x1080 / 3840x2160 / 7680x4320: Fast 8 / 13 / 36 ms for 3.84 /
+// 14.5 / 45.5 MB, Smaller about 39 / 68 / 180 ms for 3.75 / 14.2 / 45.5 MB, Smallest
+// about 90 / 180 / 760 ms for 3.75 / 14.2 / 44.1 MB (zlib 1, 2, 4, 6 alone: 27 / 49 / 131,
+// 31 / 55 / 143, 46 / 85 / 214, 52 / 115 / 582 ms, and zlib 4 and 6 gave bigger files than
+// zlib 2 at the two smaller sizes). ISA-L's levels 1 and 2 save 2 to 6 ms of Fast's time for
+// up to 2 % more; its level 0 grows noisy rows.
+PngEffort PngEffortFor(std::uint8_t byte) {
+  if (byte >= 90) return PngEffort::Smallest;
+  return byte >= 70 ? PngEffort::Smaller : PngEffort::Fast;
 }
 
 // The top-left width x height px of the board as Format_RGB32, sharing the board's pixels.
@@ -82,7 +86,7 @@ bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std
   if (format == 1) {
     encodeFailure = EncodeJpeg444(area, JpegQuality(quality), write);
   } else if (format == 2) {
-    encodeFailure = EncodePng(area, PngZlibLevel(quality), write);
+    encodeFailure = EncodePng(area, PngEffortFor(quality), write);
   } else {
     encodeFailure = EncodeBmp24(area, write);
   }

@@ -1,11 +1,14 @@
 #include "output/png_encode.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -124,7 +127,70 @@ void FilterRows(const QImage& image, const Layout& layout, int y0, int y1, RowFi
   }
 }
 
-Strip DeflateStrip(const QImage& image, const Layout& layout, int level, int k) {
+// One way to deflate a strip: ISA-L's igzip (several times faster than zlib's fastest level
+// for about the same size) or zlib (a few per cent smaller on some pictures).
+struct Deflater {
+  bool isal;
+  int level;
+};
+
+// What each effort tries, strip by strip, keeping the smallest: an effort tries all that the
+// efforts below it try, so a higher effort never gives a bigger file.
+constexpr Deflater kTries[] = {{true, 3}, {false, 2}, {false, 6}};
+
+// The raw deflate blocks of in[0..size) after the `dictionary` bytes before it, ended on a
+// byte boundary (a sync flush) or, for the last strip, ending the stream. False if out of
+// memory or refused.
+bool Deflate(const Deflater& how, const unsigned char* in, std::size_t size, std::size_t dictionary,
+             bool last, std::vector<unsigned char>& out) {
+  if (!how.isal) {
+    z_stream zs{};
+    if (deflateInit2(&zs, how.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    if (dictionary > 0) deflateSetDictionary(&zs, in - dictionary, static_cast<uInt>(dictionary));
+    out.resize(deflateBound(&zs, static_cast<uLong>(size)) + 64);
+    zs.next_in = const_cast<unsigned char*>(in);
+    zs.avail_in = static_cast<uInt>(size);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    // A sync flush ends the strip with an empty stored block, on a byte boundary, so the
+    // next strip's blocks can follow; the last strip ends the stream.
+    const int status = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? status == Z_STREAM_END : status == Z_OK && zs.avail_in == 0;
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return ok;
+  }
+  isal_zstream zs;
+  isal_deflate_init(&zs);
+  zs.level = static_cast<std::uint32_t>(how.level);
+  constexpr std::uint32_t kLevelBuffer = ISAL_DEF_LVL3_DEFAULT;
+  const std::unique_ptr<std::uint8_t[]> levelBuffer(new std::uint8_t[kLevelBuffer]);
+  zs.level_buf = levelBuffer.get();
+  zs.level_buf_size = kLevelBuffer;
+  if (dictionary > 0 && isal_deflate_set_dict(&zs, const_cast<unsigned char*>(in - dictionary),
+                                              static_cast<std::uint32_t>(dictionary)) != COMP_OK)
+    return false;
+  zs.next_in = const_cast<unsigned char*>(in);
+  zs.avail_in = static_cast<std::uint32_t>(size);
+  zs.end_of_stream = last ? 1 : 0;
+  zs.flush = SYNC_FLUSH;
+  // Photos shrink; noise may grow a little, and then the output grows until all is flushed.
+  out.resize(size + size / 16 + 1024);
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<std::uint32_t>(out.size());
+  for (;;) {
+    if (isal_deflate(&zs) != COMP_OK) return false;
+    if (zs.avail_out > 0) break;  // everything given is flushed
+    const std::size_t done = out.size();
+    out.resize(2 * done);
+    zs.next_out = out.data() + done;
+    zs.avail_out = static_cast<std::uint32_t>(out.size() - done);
+  }
+  out.resize(zs.total_out);
+  return zs.avail_in == 0 && zs.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR);
+}
+
+Strip DeflateStrip(const QImage& image, const Layout& layout, int tries, int k) {
   Strip strip;
   const int y0 = k * layout.rowsPerStrip;
   const int y1 = std::min(layout.height, y0 + layout.rowsPerStrip);
@@ -141,32 +207,20 @@ Strip DeflateStrip(const QImage& image, const Layout& layout, int level, int k) 
     FilterRows(image, layout, y0 - primeRows, y1, filter, prior, raw, filtered.data());
     const unsigned char* own = filtered.data() + static_cast<std::size_t>(primeRows) * filteredRow;
     const std::size_t ownSize = static_cast<std::size_t>(y1 - y0) * filteredRow;
-
-    z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      strip.failed = true;
-      return strip;
-    }
-    if (primeRows > 0) {
-      const std::size_t dictionary =
-          std::min(kWindow, static_cast<std::size_t>(own - filtered.data()));
-      deflateSetDictionary(&zs, own - dictionary, static_cast<uInt>(dictionary));
-    }
-    strip.deflated.resize(deflateBound(&zs, static_cast<uLong>(ownSize)) + 64);
-    zs.next_in = const_cast<unsigned char*>(own);
-    zs.avail_in = static_cast<uInt>(ownSize);
-    zs.next_out = strip.deflated.data();
-    zs.avail_out = static_cast<uInt>(strip.deflated.size());
+    const std::size_t dictionary =
+        std::min(kWindow, static_cast<std::size_t>(own - filtered.data()));
     const bool last = y1 == layout.height;
-    // A sync flush ends the strip with an empty stored block, on a byte boundary, so the
-    // next strip's blocks can follow; the last strip ends the stream.
-    const int status = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-    strip.failed = last ? status != Z_STREAM_END : (status != Z_OK || zs.avail_in != 0);
-    strip.deflated.resize(strip.deflated.size() - zs.avail_out);
-    deflateEnd(&zs);
-    strip.adler = static_cast<std::uint32_t>(adler32(1, own, static_cast<uInt>(ownSize)));
-    strip.crc =
-        static_cast<std::uint32_t>(crc32_z(0, strip.deflated.data(), strip.deflated.size()));
+    std::vector<unsigned char> trial;
+    for (int t = 0; t < tries; ++t) {
+      if (!Deflate(kTries[t], own, ownSize, dictionary, last, t == 0 ? strip.deflated : trial)) {
+        strip.failed = true;
+        return strip;
+      }
+      if (t > 0 && trial.size() < strip.deflated.size()) std::swap(trial, strip.deflated);
+    }
+    strip.adler = isal_adler32(1, own, ownSize);
+    // Never empty: even the last strip's final block takes bytes.
+    strip.crc = crc32_gzip_refl(0, strip.deflated.data(), strip.deflated.size());
     strip.filteredSize = ownSize;
   } catch (const std::bad_alloc&) {
     strip.failed = true;
@@ -199,11 +253,12 @@ bool WriteChunk(const ByteWriter& write, const char* type, const unsigned char* 
 
 }  // namespace
 
-std::string EncodePng(const QImage& image, int zlibLevel, const ByteWriter& write,
+std::string EncodePng(const QImage& image, PngEffort effort, const ByteWriter& write,
                       unsigned threads) {
   if (image.format() != QImage::Format_RGB32) return "PNG encoder expects 32-bit RGB pixels";
   if (image.isNull()) return "PNG of an empty picture";
-  const int level = std::clamp(zlibLevel, 1, 9);
+  const int tries =
+      std::clamp(static_cast<int>(effort) + 1, 1, static_cast<int>(std::size(kTries)));
   Layout layout;
   layout.width = image.width();
   layout.height = image.height();
@@ -221,14 +276,14 @@ std::string EncodePng(const QImage& image, int zlibLevel, const ByteWriter& writ
   if (!write(kSignature, 8) || !WriteChunk(write, "IHDR", nullptr, 0, ihdr, 13, nullptr, 0))
     return "write failed";
 
-  // zlib header: deflate with a 32 KiB window, the level's class, no dictionary.
-  const int levelClass = level == 1 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-  unsigned char zlibHead[2] = {0x78, static_cast<unsigned char>(levelClass << 6)};
+  // zlib header: deflate with a 32 KiB window, the effort as the level's class (fastest,
+  // fast, default), no dictionary.
+  unsigned char zlibHead[2] = {0x78, static_cast<unsigned char>((tries - 1) << 6)};
   zlibHead[1] = static_cast<unsigned char>(zlibHead[1] + 31 - (0x78 * 256 + zlibHead[1]) % 31);
   std::string error;
   uLong adler = adler32(0, nullptr, 0);
   InOrderStrips<Strip>(
-      layout.strips, threads, [&](int k) { return DeflateStrip(image, layout, level, k); },
+      layout.strips, threads, [&](int k) { return DeflateStrip(image, layout, tries, k); },
       [&](int k, Strip strip) {
         if (strip.failed) {
           error = "out of memory for the PNG encoder";

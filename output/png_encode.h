@@ -9,13 +9,18 @@
 
 namespace morvi {
 
-// `image` in Format_RGB32 (the reserved byte is ignored) as an 8-bit RGB PNG, zlib level
-// 1..9. Each row gets the filter with the smallest sum of absolute differences. Strips of
-// rows are deflated in parallel, each primed with the 32 KiB before it and ended on a byte
-// boundary, and their checksums combined; the strips follow the width alone, so the file
-// is the same for any number of threads (`threads` 0: one per core). Empty on success, or
-// why it failed (a write that returned false: "write failed").
-std::string EncodePng(const QImage& image, int zlibLevel, const ByteWriter& write,
+// How hard the deflate works. Fast: ISA-L's igzip level 3; Smaller: also zlib level 2;
+// Smallest: also zlib level 6. Each strip keeps the smallest of what was tried, so a higher
+// effort never gives a bigger file.
+enum class PngEffort { Fast, Smaller, Smallest };
+
+// `image` in Format_RGB32 (the reserved byte is ignored) as an 8-bit RGB PNG. Each row gets
+// the filter with the smallest sum of absolute differences. Strips of rows are deflated in
+// parallel, each primed with the 32 KiB before it and ended on a byte boundary, and their
+// checksums combined; the strips follow the width alone, so the file is the same for any
+// number of threads (`threads` 0: one per core). Empty on success, or why it failed (a
+// write that returned false: "write failed").
+std::string EncodePng(const QImage& image, PngEffort effort, const ByteWriter& write,
                       unsigned threads = 0);
 
 }  // namespace morvi

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +91,7 @@ const struct {
   LosslessEncoder encode;
 } kLossless[] = {
     {"PNG", [](const QImage& image, const ByteWriter& write,
-               unsigned threads) { return EncodePng(image, 2, write, threads); }},
+               unsigned threads) { return EncodePng(image, PngEffort::Fast, write, threads); }},
     {"BMP", [](const QImage& image, const ByteWriter& write,
                unsigned threads) { return EncodeBmp24(image, write, threads); }},
 };
@@ -107,6 +109,89 @@ TEST(LosslessEncoders, DecodeToTheSamePixelsAndBytesDoNotDependOnThreads) {
       EXPECT_EQ(one.bytes, many.bytes);
       EXPECT_EQ(Decoded(one.bytes), picture);
     }
+  }
+}
+
+// The zlib stream that the IDAT chunks of `png` make together, inflated by zlib itself
+// (which checks the Adler-32); empty if zlib refuses it or finds bytes after its end.
+std::string InflatedIdat(const std::string& png) {
+  std::string stream;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i]));
+    };
+    const std::size_t length =
+        byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (png.compare(at + 4, 4, "IDAT") == 0) stream += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return {};
+  std::string out;
+  char buffer[65536];
+  zs.next_in = reinterpret_cast<Bytef*>(stream.data());
+  zs.avail_in = static_cast<uInt>(stream.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer);
+    zs.avail_out = sizeof buffer;
+    status = inflate(&zs, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - zs.avail_out);
+  }
+  const bool whole = status == Z_STREAM_END && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole ? out : std::string();
+}
+
+// Where the strips meet: strips of one row, one strip for the whole picture, rows wider
+// than a strip, more strips than threads, and each effort, whose strips may mix ISA-L's and
+// zlib's blocks. zlib must inflate the stream whole and Qt read back the exact pixels.
+TEST(EncodePng, StripEdgesMakeOneStreamThatZlibAndQtReadExactly) {
+  const struct {
+    const char* what;
+    QSize size;
+  } pictures[] = {
+      {"1 x 1", {1, 1}},
+      {"a single strip", {9, 2000}},
+      {"rows wider than a strip: one row a strip", {350000, 3}},
+      {"more strips than threads", {1200, 3000}},
+  };
+  for (const auto& picture : pictures) {
+    const QImage image = Picture(picture.size.width(), picture.size.height());
+    for (PngEffort effort : {PngEffort::Fast, PngEffort::Smaller, PngEffort::Smallest}) {
+      SCOPED_TRACE(testing::Message() << picture.what << ", effort " << static_cast<int>(effort));
+      Collected one, eight;
+      ASSERT_EQ(EncodePng(image, effort, one.writer(), 1), "");
+      ASSERT_EQ(EncodePng(image, effort, eight.writer(), 8), "");
+      EXPECT_EQ(one.bytes, eight.bytes);
+      EXPECT_EQ(InflatedIdat(one.bytes).size(),
+                static_cast<std::size_t>(image.height()) * (3 * image.width() + 1));
+      EXPECT_EQ(Decoded(one.bytes), image);
+    }
+  }
+}
+
+// Each strip starts with the 32 KiB before it as its dictionary: rows of noise that repeat
+// every second row cost their literals once for the whole picture, not once a strip.
+TEST(EncodePng, StripsMatchIntoTheRowsBeforeThem) {
+  const int width = 3000, height = 1200;  // 9001 filtered bytes a row, 116 rows a strip
+  QImage image(width, height, QImage::Format_RGB32);
+  std::uint32_t noise = 3;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < 2; ++y) {
+      noise = noise * 1664525u + 1013904223u;
+      image.setPixel(x, y, noise >> 8);
+    }
+  for (int y = 2; y < height; ++y)
+    std::memcpy(image.scanLine(y), image.constScanLine(y - 2), 4 * width);
+  for (PngEffort effort : {PngEffort::Fast, PngEffort::Smallest}) {
+    SCOPED_TRACE(static_cast<int>(effort));
+    Collected png;
+    ASSERT_EQ(EncodePng(image, effort, png.writer(), 4), "");
+    // About 110 000 bytes, most of it matches (at most 258 bytes each); without the
+    // dictionaries each of the 10 later strips would add two rows of literals, 18 000 bytes.
+    EXPECT_LT(png.bytes.size(), 160000u);
+    EXPECT_EQ(Decoded(png.bytes), image);
   }
 }
 

@@ -258,8 +258,8 @@ TEST(SaveBoardImageJpeg, OptionIsIgnored) {
 
 // --- PNG -----------------------------------------------------------------------------------
 
-// FLEVEL of the first IDAT's zlib stream: 0 fastest (zlib level 1), 1 fast (2..5),
-// 2 default (6), 3 slowest (7..9).
+// FLEVEL of the first IDAT's zlib stream, which tells the effort: 0 fastest, 1 fast,
+// 2 default.
 int PngZlibLevelClass(const std::string& png) {
   const std::size_t idat = png.find("IDAT");
   if (idat == std::string::npos || idat + 6 > png.size()) return -1;
@@ -270,38 +270,56 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
   const struct {
     std::int16_t quality;
     int levelClass;
-  } cases[] = {{-5, 0}, {0, 0},  {10, 0}, {39, 0},  {40, 1},  {50, 1},   {69, 1},
+  } cases[] = {{-5, 0}, {0, 0},  {10, 0}, {39, 0},  {40, 0},  {50, 0},   {69, 0},
                {70, 1}, {89, 1}, {90, 2}, {100, 2}, {255, 2}, {32767, 2}};
-  // Smooth with text-like edges and some noise, like a photo with a calendar over it.
-  Board board;
-  board.Image() = QImage(300, 200, QImage::Format_RGB32);
-  std::uint32_t noise = 1;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = static_cast<int>(noise >> 29);
-      board.Image().setPixel(
-          x, y, (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x * 255 / 300 + n / 2, y + n, 128));
+  // Smooth with text-like edges and noise, like a photo with a calendar over it: with a
+  // little noise it compresses to less than half; with more, each effort's file is smaller
+  // than the one below it, so a mapping that ran the wrong way would show.
+  const struct {
+    int noiseShift;
+    bool halves;
+    bool eachEffortSmaller;
+  } pictures[] = {{29, true, false}, {26, false, true}};
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.noiseShift);
+    Board board;
+    board.Image() = QImage(300, 200, QImage::Format_RGB32);
+    std::uint32_t noise = 1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        const int n = static_cast<int>(noise >> picture.noiseShift);
+        board.Image().setPixel(
+            x, y,
+            (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x * 255 / 300 + n / 2, y + n, 128));
+      }
+    const std::size_t raw = 300 * 200 * 3;
+    TempDir dir;
+    std::size_t previous = raw * 2;
+    int previousClass = -1;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.quality);
+      const SaveResult result = SaveBoardImage(board, 300, 200, 2, Base(dir), c.quality, 0);
+      ASSERT_TRUE(result.ok) << result.reason;
+      const std::string png = ReadFile(result.fileName);
+      ASSERT_GT(png.size(), 33u);
+      EXPECT_EQ(png.substr(12, 4), "IHDR");
+      EXPECT_EQ(static_cast<unsigned char>(png[24]), 8);  // bits per channel
+      EXPECT_EQ(static_cast<unsigned char>(png[25]), 2);  // colour type RGB
+      EXPECT_EQ(PngZlibLevelClass(png), c.levelClass);
+      if (picture.halves) {
+        EXPECT_LT(png.size(), raw / 2);
+      }
+      EXPECT_LE(png.size(), previous);
+      if (picture.eachEffortSmaller && previousClass >= 0 && c.levelClass != previousClass) {
+        EXPECT_LT(png.size(), previous);
+      }
+      previous = png.size();
+      previousClass = c.levelClass;
+      const QImage back(QString::fromStdString(result.fileName));
+      ASSERT_EQ(back.size(), QSize(300, 200));
+      EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), board.Image());
     }
-  const std::size_t raw = 300 * 200 * 3;
-  TempDir dir;
-  std::size_t previous = raw * 2;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.quality);
-    const SaveResult result = SaveBoardImage(board, 300, 200, 2, Base(dir), c.quality, 0);
-    ASSERT_TRUE(result.ok) << result.reason;
-    const std::string png = ReadFile(result.fileName);
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(png.substr(12, 4), "IHDR");
-    EXPECT_EQ(static_cast<unsigned char>(png[24]), 8);  // bits per channel
-    EXPECT_EQ(static_cast<unsigned char>(png[25]), 2);  // colour type RGB
-    EXPECT_EQ(PngZlibLevelClass(png), c.levelClass);
-    EXPECT_LT(png.size(), raw / 2);
-    EXPECT_LE(png.size(), previous);
-    previous = png.size();
-    const QImage back(QString::fromStdString(result.fileName));
-    ASSERT_EQ(back.size(), QSize(300, 200));
-    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), board.Image());
   }
 }
 
