@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -303,7 +304,69 @@ bool StartSplitOutput(Decompressor& d, SideDecode& side) {
   return true;
 }
 
+// Rows first .. first + count - 1 of a started decode, whose next row is at most `first`.
+// False with the message in `d.err` on failure.
+bool ReadRowsAt(Decompressor& d, unsigned char* rows, std::size_t stride, int first, int count) {
+  jpeg_decompress_struct& c = d.cinfo;
+  auto refuse = [&d](const char* why) {
+    d.err.base.msg_code = 0;
+    std::snprintf(d.err.message, sizeof d.err.message, "%s", why);
+    return false;
+  };
+  if (count < 0 || first < 0 ||
+      static_cast<JDIMENSION>(first) + static_cast<unsigned>(count) > c.output_height)
+    return refuse("JPEG rows beyond the picture");
+  if (static_cast<JDIMENSION>(first) < c.output_scanline) return refuse("JPEG rows read twice");
+  JSAMPROW pointers[64];
+  if (setjmp(d.err.jump)) return false;
+  // Every coefficient is held: skipping whole rows of blocks costs nothing.
+  if (static_cast<JDIMENSION>(first) > c.output_scanline)
+    jpeg_skip_scanlines(&c, static_cast<JDIMENSION>(first) - c.output_scanline);
+  for (int done = 0; done < count;) {
+    const int ask = std::min(count - done, 64);
+    for (int i = 0; i < ask; ++i) pointers[i] = rows + stride * static_cast<std::size_t>(done + i);
+    const auto got =
+        static_cast<int>(jpeg_read_scanlines(&c, pointers, static_cast<JDIMENSION>(ask)));
+    if (got < 1) return refuse("JPEG rows missing");
+    done += got;
+  }
+  return true;
+}
+
+// A second decoder of the same file that reads no scan: it turns the first decoder's
+// coefficients into rows of its own. Set up (header, buffers) before those are ready.
+bool SetUpRowMaker(Decompressor& h, const unsigned char* data, std::size_t size, int denom) {
+  if (!ReadHeader(h, data, size, denom)) return false;
+  if (setjmp(h.err.jump)) return false;
+  h.cinfo.buffered_image = TRUE;  // started without reading the scans
+  h.cinfo.do_block_smoothing = FALSE;
+  jpeg_start_decompress(&h.cinfo);
+  return true;
+}
+
+// Once `main` holds every coefficient: `h` reads them in place of its own (never touched, so
+// never in memory) with main's quantization tables, as if it had read every scan itself.
+bool LinkRowMaker(Decompressor& h, jpeg_decompress_struct& main) {
+  if (setjmp(h.err.jump)) return false;
+  jpeg_decompress_struct& c = h.cinfo;
+  for (int ci = 0; ci < c.num_components; ++ci) {
+    c.coef->coef_arrays[ci] = main.coef->coef_arrays[ci];
+    c.comp_info[ci].quant_table = main.comp_info[ci].quant_table;
+  }
+  c.inputctl->eoi_reached = TRUE;
+  c.input_scan_number = 1;
+  c.input_iMCU_row = c.total_iMCU_rows;  // all in: the output never waits for input
+  jpeg_start_output(&c, 1);
+  return true;
+}
+
 }  // namespace
+
+struct JpegRowReader::Helper {
+  Decompressor d;
+  bool set = false;  // header read and buffers made
+  bool linked = false;
+};
 
 struct JpegRowReader::State {
   std::optional<RangeSource> mainSource;  // a split file's other scans, read by `d`
@@ -311,21 +374,35 @@ struct JpegRowReader::State {
   std::unique_ptr<SideDecode> side;  // until its coefficients are merged
   bool Split() const { return mainSource.has_value(); }
   bool opened = false;
-  bool failed = false;
+  std::atomic<bool> failed = false;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  int denom = 1;
+  bool scansComplete = false;
+  // Readers beyond the first: reader r's decoder is helpers[r - 1], made by reader r.
+  std::vector<std::unique_ptr<Helper>> helpers;
+  std::mutex starting;
+  std::atomic<int> started = 0;  // 1 once started, -1 when that failed
+  std::mutex failing;
+
+  // The first failure of any decoder is the reader's.
+  static bool Fail(JpegRowReader& reader, const Decompressor& d) {
+    const std::lock_guard lock(reader.state_->failing);
+    if (!reader.state_->failed) {
+      const bool memory =
+          d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
+      reader.error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
+      reader.reason = d.err.message;
+      reader.state_->failed = true;
+    }
+    return false;
+  }
 };
 
 JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {}
 JpegRowReader::~JpegRowReader() = default;
 
-bool JpegRowReader::Fail() {
-  Decompressor& d = state_->d;
-  const bool memory =
-      d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
-  error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
-  reason = d.err.message;
-  state_->failed = true;
-  return false;
-}
+bool JpegRowReader::Fail() { return State::Fail(*this, state_->d); }
 
 bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
                          const JpegStructure& structure) {
@@ -335,6 +412,10 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   // a whole decode would not use either, stays off.
   std::optional<JpegScanSplit> split = SplitFirstComponentAc(size, structure);
   if (split) state_->mainSource.emplace(data, std::move(split->main));
+  state_->data = data;
+  state_->size = size;
+  state_->denom = denom;
+  state_->scansComplete = structure.scansComplete;
   if (!ReadHeader(state_->d, data, size, denom, state_->Split() ? &*state_->mainSource : nullptr))
     return Fail();
   state_->opened = true;
@@ -376,34 +457,74 @@ bool JpegRowReader::Start() {
 
 bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   if (state_->failed) return false;
-  jpeg_decompress_struct& c = state_->d.cinfo;
-  if (count < 0 || c.output_scanline + static_cast<unsigned>(count) > c.output_height) {
-    error = PictureError::Corrupt;
-    reason = "JPEG rows beyond the picture";
-    state_->failed = true;
-    return false;
+  Decompressor& d = state_->d;
+  return ReadRowsAt(d, rows, stride, static_cast<int>(d.cinfo.output_scanline), count) || Fail();
+}
+
+unsigned JpegRowReader::Readers(unsigned wanted) {
+  State& s = *state_;
+  // A file with scans missing is smoothed where coefficients lack, which only the decoder
+  // that read the scans knows.
+  if (!s.opened || s.failed || wanted < 2 || !s.scansComplete ||
+      !s.d.cinfo.inputctl->has_multiple_scans)
+    return 1;
+  try {
+    s.helpers.resize(wanted - 1);
+  } catch (const std::bad_alloc&) {
+    return 1;
   }
-  JSAMPROW pointers[64];
-  if (setjmp(state_->d.err.jump)) return Fail();
-  for (int done = 0; done < count;) {
-    const int ask = std::min(count - done, 64);
-    for (int i = 0; i < ask; ++i) pointers[i] = rows + stride * static_cast<std::size_t>(done + i);
-    const auto got =
-        static_cast<int>(jpeg_read_scanlines(&c, pointers, static_cast<JDIMENSION>(ask)));
-    if (got < 1) {
-      error = PictureError::Corrupt;
-      reason = "JPEG rows missing";
-      state_->failed = true;
+  return wanted;
+}
+
+bool JpegRowReader::StartOnce() {
+  State& s = *state_;
+  if (s.started.load() == 0) {
+    const std::lock_guard lock(s.starting);
+    if (s.started.load() == 0) s.started = Start() ? 1 : -1;
+  }
+  return s.started.load() == 1;
+}
+
+bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t stride, int first,
+                           int count) {
+  State& s = *state_;
+  if (reader == 0) {
+    if (!StartOnce()) return false;
+    return ReadRowsAt(s.d, rows, stride, first, count) || Fail();
+  }
+  if (reader > s.helpers.size() || s.failed) return false;
+  std::unique_ptr<Helper>& helper = s.helpers[reader - 1];
+  if (!helper) {
+    try {
+      helper = std::make_unique<Helper>();
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard lock(s.failing);
+      if (!s.failed) {
+        error = PictureError::OutOfMemory;
+        reason = "JPEG rows";
+        s.failed = true;
+      }
       return false;
     }
-    done += got;
   }
-  return true;
+  Decompressor& h = helper->d;
+  // Made while the first decoder still reads the scans.
+  if (!helper->set && !(helper->set = SetUpRowMaker(h, s.data, s.size, s.denom)))
+    return State::Fail(*this, h);
+  if (!StartOnce()) return false;
+  if (!helper->linked && !(helper->linked = LinkRowMaker(h, s.d.cinfo)))
+    return State::Fail(*this, h);
+  return ReadRowsAt(h, rows, stride, first, count) || State::Fail(*this, h);
 }
 
 bool JpegRowReader::Finish() {
   if (state_->failed) return false;
+  state_->helpers.clear();
+  jpeg_decompress_struct& c = state_->d.cinfo;
   if (setjmp(state_->d.err.jump)) return Fail();
+  // Rows other readers made are passed over.
+  if (c.output_scanline < c.output_height)
+    jpeg_skip_scanlines(&c, c.output_height - c.output_scanline);
   if (state_->Split()) jpeg_finish_output(&state_->d.cinfo);
   jpeg_finish_decompress(&state_->d.cinfo);
   return true;

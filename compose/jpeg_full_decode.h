@@ -44,12 +44,22 @@ class JpegRowReader {
   bool Read(unsigned char* rows, std::size_t stride, int count);  // Format_RGB32 rows
   bool Finish();
 
+  // A multi-scan file's coefficients are all held once it is started, so several decoders
+  // can turn them into rows at once. After Open: how many readers, up to `wanted`, ReadAt
+  // may serve (1 for a file decoded row by row). Reader r (0 .. readers - 1) is called on
+  // one thread at a time, each time for rows further on than its last; the first call of
+  // any reader starts the decode, which the others wait for. Not mixed with Start and Read.
+  unsigned Readers(unsigned wanted);
+  bool ReadAt(unsigned reader, unsigned char* rows, std::size_t stride, int first, int count);
+
   PictureError error = PictureError::None;
   std::string reason;
 
  private:
   struct State;
+  struct Helper;
   bool Fail();
+  bool StartOnce();
   std::unique_ptr<State> state_;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "compose/board_memory.h"
@@ -308,6 +309,16 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   return Finish(std::move(image), width, height, markers.orientation);
 }
 
+namespace {
+
+// Decoders turning a multi-scan file's coefficients into rows: one for a small picture.
+unsigned JpegRowMakers(QSize decoded, unsigned threads) {
+  if (threads == 1 || std::int64_t{decoded.width()} * decoded.height() < (2 << 20)) return 1;
+  return std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u);
+}
+
+}  // namespace
+
 std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_t size,
                                                    std::int32_t decodeWidth,
                                                    std::int32_t decodeHeight, bool keepRatio,
@@ -336,15 +347,23 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
     return std::nullopt;
 
   bool started = false;
+  // Started at the first band: a multi-scan file is decoded whole here, which is wasted
+  // when the placement is not streamed.
   const RowReader read = [&](uchar* rows, qsizetype stride, std::int32_t count) {
-    // Started at the first band: a multi-scan file is decoded whole here, which is wasted
-    // when the placement is not streamed.
     if (!started && !reader.Start()) return false;
     started = true;
     return reader.Read(rows, static_cast<std::size_t>(stride), count);
   };
+  // A multi-scan file's rows are made from coefficients all held by then, by several
+  // decoders at once: for a 24-megapixel photo that pass takes a core 50 ms.
+  ParallelRows parallel;
+  parallel.readers = reader.Readers(JpegRowMakers(decoded, threads));
+  parallel.read = [&reader](unsigned r, uchar* rows, qsizetype stride, std::int32_t first,
+                            std::int32_t count) {
+    return reader.ReadAt(r, rows, static_cast<std::size_t>(stride), first, count);
+  };
   switch (PlacePictureRows(board, width, height, decoded.width(), decoded.height(), read, keepRatio,
-                           drawPoint, threads, order)) {
+                           drawPoint, threads, order, parallel.readers > 1 ? &parallel : nullptr)) {
     case StreamResample::NotStreamed:
       return std::nullopt;
     case StreamResample::OutOfMemory:

@@ -29,11 +29,12 @@ void PlacePicture(Board& board, const Picture& picture, bool keepRatio, std::int
 
 // PlacePicture for a picture of pictureWidth x pictureHeight (its full size) that `read`
 // delivers a band of rows at a time in the given order, decoded as sourceWidth x sourceHeight: the
-// same pixels without the whole decoded picture. Anything but Done may leave the board half
-// painted.
+// same pixels without the whole decoded picture (`parallel`, when given, reads in place of
+// `read`). Anything but Done may leave the board half painted.
 StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::int32_t pictureHeight,
                                 std::int32_t sourceWidth, std::int32_t sourceHeight,
                                 const RowReader& read, bool keepRatio, std::int16_t drawPoint,
-                                unsigned threads = 0, RowOrder order = {});
+                                unsigned threads = 0, RowOrder order = {},
+                                const ParallelRows* parallel = nullptr);
 
 }  // namespace morvi

@@ -341,6 +341,10 @@ unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads
 constexpr std::int32_t kStreamBand = 32;
 // At most, for the rings of a streamed placement (source rows and rows resampled across).
 constexpr std::size_t kMaxStreamRingBytes = std::size_t{64} << 20;
+// Readers of a source that several can read at once, and the bands each reads in a row: a
+// reader that skips ahead makes a row of blocks more (16 rows of a 4:2:0 photo).
+constexpr unsigned kMaxStreamReaders = 8;
+constexpr std::int32_t kReaderGroupBands = 4;
 
 // Steps of a streamed placement, one flag each (a band read, a band's rows resampled across,
 // the destination rows a band completes), set once and waited on by those who need it alone.
@@ -506,7 +510,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads,
-                                  RowOrder order) {
+                                  RowOrder order, const ParallelRows* parallel) {
   if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
@@ -538,8 +542,14 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   // `acrossRows`, which keeps the kernel's reach back and some bands beyond. Both leave room
   // for the reader to run ahead of a worker that is slow to wake.
   const std::int32_t bands = (n + band - 1) / band;
+  // Several readers take groups of bands in turn, a group's bands one after another, so that
+  // each skips ahead once a group; the ring then holds a group for each reader too.
+  const unsigned readers =
+      parallel && parallel->read ? std::clamp(parallel->readers, 1u, kMaxStreamReaders) : 1;
+  const std::int32_t group = readers > 1 ? kReaderGroupBands : 1;
   const std::int32_t ringBands =
-      std::min(bands, acrossFirst ? 8 : (taps - 1 + band - 1) / band + 4);
+      std::min(bands, (acrossFirst ? 8 : (taps - 1 + band - 1) / band + 4) +
+                          (readers > 1 ? static_cast<std::int32_t>(readers) * group : 0));
   const std::int32_t ringRows = ringBands * band;
   const std::int32_t acrossRows = acrossFirst ? std::min(n, taps + 4 * band) : 0;
   const qsizetype rowBytes = static_cast<qsizetype>(sourceWidth) * 4;
@@ -692,30 +702,56 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     }
   }
   const bool none = running->count == 0;
-  bool ok = !none;
-  std::int32_t acrossKnown = 0, downKnown = 0;
-  for (std::int32_t k = 0; k < bands && ok; ++k) {
-    if (k >= ringBands) {
-      // The band read into this slot before must be done with.
-      if (acrossFirst)
-        acrossDone->Await(k - ringBands, acrossKnown);
-      else
-        awaitRowsReaching((k - ringBands + 1) * band - 1, downKnown);
-    }
-    const std::int32_t a = k * band;
-    ok = read(sourceRow(a), rowBytes, std::min(band, n - a));
-    if (ok) readDone->Set(k);
-  }
-  if (ok) {
-    work(threads);
-  } else {
+  // A failed read stops everyone: every wait ends, and each sees `stopped` after its wait.
+  auto stop = [&] {
     stopped = true;
     readDone->Release();
     acrossDone->Release();
     downDone->Release();
+  };
+  std::atomic<std::int32_t> nextGroup = 0;
+  auto readGroups = [&](unsigned r) {
+    std::int32_t acrossKnown = 0, downKnown = 0;
+    for (std::int32_t g; !stopped && (g = nextGroup.fetch_add(1)) * group < bands;) {
+      for (std::int32_t k = g * group; k < std::min(bands, (g + 1) * group); ++k) {
+        if (k >= ringBands) {
+          // The band read into this slot before must be done with.
+          if (acrossFirst)
+            acrossDone->Await(k - ringBands, acrossKnown);
+          else
+            awaitRowsReaching((k - ringBands + 1) * band - 1, downKnown);
+        }
+        if (stopped) return;
+        const std::int32_t a = k * band;
+        const std::int32_t count = std::min(band, n - a);
+        if (!(readers > 1 ? parallel->read(r, sourceRow(a), rowBytes, a, count)
+                          : read(sourceRow(a), rowBytes, count))) {
+          stop();
+          return;
+        }
+        readDone->Set(k);
+      }
+    }
+  };
+  for (unsigned r = 1; r < readers && !none; ++r) {
+    ++running->count;
+    try {
+      std::thread([running, &readGroups, r] {
+        readGroups(r);
+        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
+      }).detach();
+    } catch (const std::exception&) {
+      --running->count;  // the others read its groups
+      break;
+    }
+  }
+  if (!none) {
+    readGroups(0);
+    if (!stopped) work(threads);
   }
   for (unsigned left = running->count.load(); left != 0; left = running->count.load())
     running->count.wait(left);
+  const bool ok = !none && !stopped;
   if (none) return StreamResample::NotStreamed;
   return ok ? StreamResample::Done : StreamResample::SourceFailed;
 }

@@ -48,9 +48,18 @@ struct RowOrder {
   bool bottomUp = false;
   bool rightToLeft = false;
 };
+// A source whose rows several readers can make at once (`read` is then not called):
+// `read(r, rows, stride, first, count)` fills rows first .. first + count - 1. Reader r
+// (0 .. readers - 1) is called on one thread at a time, each time for rows further on.
+struct ParallelRows {
+  unsigned readers = 1;
+  std::function<bool(unsigned reader, uchar* rows, qsizetype stride, std::int32_t first,
+                     std::int32_t count)>
+      read;
+};
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads = 0,
-                                  RowOrder order = {});
+                                  RowOrder order = {}, const ParallelRows* parallel = nullptr);
 
 }  // namespace morvi

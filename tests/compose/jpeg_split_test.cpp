@@ -5,8 +5,10 @@
 #include <turbojpeg.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compose/jpeg_full_decode.h"
@@ -60,6 +62,43 @@ Rows ReadRows(const std::string& jpeg, int denom) {
     rows.error = reader.error;
   }
   return rows;
+}
+
+// The rows of `readers` readers at once, reader r taking the groups of `group` rows r,
+// r + readers, ... (a failure as an error), and how many readers the file allowed.
+struct ParallelRows {
+  Rows rows;
+  unsigned readers = 0;
+};
+ParallelRows ReadRowsAtOnce(const std::string& jpeg, int denom, unsigned readers, int group) {
+  ParallelRows out;
+  JpegRowReader reader;
+  if (!reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg))) {
+    out.rows.error = reader.error;
+    return out;
+  }
+  out.readers = reader.Readers(readers);
+  QImage& image = out.rows.image;
+  image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
+  image.fill(0);
+  const int groups = (reader.Height() + group - 1) / group;
+  std::vector<std::thread> threads;
+  std::vector<char> failed(out.readers, 0);
+  for (unsigned r = 0; r < out.readers; ++r)
+    threads.emplace_back([&, r] {
+      for (int g = static_cast<int>(r); g < groups; g += static_cast<int>(out.readers)) {
+        const int first = g * group, count = std::min(group, reader.Height() - first);
+        if (!reader.ReadAt(r, image.scanLine(first), static_cast<std::size_t>(image.bytesPerLine()),
+                           first, count)) {
+          failed[r] = 1;
+          return;
+        }
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  if (std::count(failed.begin(), failed.end(), 1) > 0 || !reader.Finish())
+    out.rows.error = reader.error;
+  return out;
 }
 
 TEST(SplitFirstComponentAc, TheLumaAcScansGoToOneSideAndEverythingElseStaysInOrder) {
@@ -128,6 +167,62 @@ TEST(JpegRowReader, AProgressiveFileReadInTwoGivesTheRowsOfOneDecoder) {
     const Rows two = ReadRows(jpeg, c.denom);
     ASSERT_EQ(two.error, PictureError::None);
     EXPECT_TRUE(two.image == one.image);
+  }
+}
+
+// Rows made by several decoders at once from one set of coefficients, each skipping the rows
+// the others make, at any size of group: the rows of one decoder.
+TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
+  const struct {
+    int w, h, sampling, denom, flags;
+    unsigned readers;
+    int group;
+  } cases[] = {
+      {333, 211, TJSAMP_420, 1, TJFLAG_PROGRESSIVE, 4, 32},
+      {333, 211, TJSAMP_420, 1, TJFLAG_PROGRESSIVE, 3, 7},  // groups across rows of blocks
+      {333, 211, TJSAMP_420, 2, TJFLAG_PROGRESSIVE, 2, 16},
+      {200, 120, TJSAMP_422, 1, TJFLAG_PROGRESSIVE, 4, 8},
+      {200, 120, TJSAMP_440, 4, TJFLAG_PROGRESSIVE, 3, 5},
+      {257, 93, TJSAMP_411, 1, TJFLAG_PROGRESSIVE, 2, 1},
+      {150, 150, TJSAMP_GRAY, 1, TJFLAG_PROGRESSIVE, 4, 24},
+      {160, 40, TJSAMP_444, 8, TJFLAG_PROGRESSIVE, 8, 1},  // more readers than groups of blocks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sampling) + " 1/" + std::to_string(c.denom) + " readers " +
+                 std::to_string(c.readers) + " group " + std::to_string(c.group));
+    const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85, c.flags);
+    const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
+    ASSERT_EQ(one.error, PictureError::None) << one.reason;
+    const ParallelRows many = ReadRowsAtOnce(jpeg, c.denom, c.readers, c.group);
+    EXPECT_EQ(many.readers, c.readers);
+    ASSERT_EQ(many.rows.error, PictureError::None);
+    EXPECT_TRUE(many.rows.image == one.image);
+  }
+}
+
+// A baseline file is decoded as it is read: one reader. Damage found by the decode that all
+// readers wait for fails every one of them as one decoder fails.
+TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficientsAndFailingTogether) {
+  const std::string baseline = MakeJpeg(Texture(120, 80), TJSAMP_420, 85, 0);
+  const ParallelRows one = ReadRowsAtOnce(baseline, 1, 4, 16);
+  EXPECT_EQ(one.readers, 1u);
+  EXPECT_EQ(one.rows.error, PictureError::None);
+
+  const std::string jpeg = MakeJpeg(Texture(300, 200), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  const JpegStructure s = Structure(jpeg);
+  for (const JpegScan& scan : s.scanList) {
+    if (scan.end - scan.begin < 64) continue;
+    std::string scrambled = jpeg;
+    const std::size_t at = (scan.begin + scan.end) / 2;
+    for (std::size_t i = at; i < at + 12; ++i)
+      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    SCOPED_TRACE("scan at " + std::to_string(scan.begin));
+    const JpegFullDecode whole = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
+    const ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
+    EXPECT_EQ(many.rows.error, whole.error) << whole.reason;
+    if (whole.error == PictureError::None) {
+      EXPECT_TRUE(many.rows.image == whole.image);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <turbojpeg.h>
 
 #include <QImage>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -116,6 +117,67 @@ TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
             << from.width() << " -> " << to.width() << ", failing at " << failAt << ", " << threads
             << " threads";
       }
+}
+
+// Rows of `source` by several readers at once, each checked to be called on one thread at a
+// time for rows further on; the call numbered `failAt` (counting all readers') fails.
+struct RowsAtOnce {
+  const QImage& source;
+  RowOrder order;
+  int failAt = -1;
+  std::atomic<int> calls = 0;
+  std::vector<std::atomic<int>> busy = std::vector<std::atomic<int>>(8);
+  std::vector<int> next = std::vector<int>(8, 0);
+  bool Read(unsigned r, uchar* rows, qsizetype stride, std::int32_t first, std::int32_t count) {
+    EXPECT_EQ(busy[r].fetch_add(1), 0) << "reader " << r << " on two threads";
+    EXPECT_GE(first, next[r]) << "reader " << r << " asked to go back";
+    next[r] = first + count;
+    const bool ok = calls.fetch_add(1) != failAt;
+    for (std::int32_t i = 0; ok && i < count; ++i) {
+      const int y = first + i;
+      const auto* in = reinterpret_cast<const QRgb*>(
+          source.constScanLine(order.bottomUp ? source.height() - 1 - y : y));
+      auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
+      for (int x = 0; x < source.width(); ++x)
+        out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
+    }
+    busy[r].fetch_sub(1);
+    return ok;
+  }
+};
+
+TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsThemAll) {
+  for (const auto& [from, to] : kStreamSizes) {
+    SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " -> " +
+                 std::to_string(to.width()) + "x" + std::to_string(to.height()));
+    const QImage source = Texture(from.width(), from.height());
+    QImage whole = Board32(to);
+    ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), to.width(), to.height()));
+    for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, true}})
+      for (unsigned readers : {2u, 3u, 8u})
+        for (unsigned threads : {1u, 5u})
+          for (int failAt : {-1, 0, 3}) {
+            RowsAtOnce rows{source, order, failAt};
+            ParallelRows parallel;
+            parallel.readers = readers;
+            parallel.read = [&rows](unsigned r, uchar* p, qsizetype stride, std::int32_t first,
+                                    std::int32_t count) {
+              return rows.Read(r, p, stride, first, count);
+            };
+            int unused = 0;
+            QImage out = Board32(to);
+            const StreamResample done = ResampleStreamInto(
+                from.width(), from.height(), RowsOf(QImage(), order, unused, 0), out.bits(),
+                out.bytesPerLine(), to.width(), to.height(), threads, order, &parallel);
+            EXPECT_EQ(unused, 0) << "the one reader was called";
+            const bool failed = failAt >= 0 && rows.calls > failAt;
+            EXPECT_EQ(done, failed ? StreamResample::SourceFailed : StreamResample::Done)
+                << readers << " readers, " << threads << " threads, failing at " << failAt;
+            if (!failed) {
+              EXPECT_TRUE(out == whole) << readers << " readers, " << threads << " threads";
+            }
+          }
+  }
 }
 
 TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
