@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace morvi {
 namespace {
@@ -63,6 +65,40 @@ FileBytes NewFileBytes(std::size_t size) {
   void* bytes = std::aligned_alloc(kHugePage, rounded);
   if (bytes) madvise(bytes, rounded, MADV_HUGEPAGE);
   return FileBytes(static_cast<unsigned char*>(bytes));
+}
+
+ZeroedMemory::ZeroedMemory(std::size_t bytes) {
+  if (bytes == 0) return;
+  // Fresh anonymous pages are zero; a huge page more leaves room to start on a huge page.
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* mapped = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  mapped_ = mapped;
+  mappedBytes_ = rounded + kHugePage;
+  const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+  data_ = reinterpret_cast<void*>((at + kHugePage - 1) / kHugePage * kHugePage);
+  madvise(data_, rounded, MADV_HUGEPAGE);
+  PopulateInBackground(data_, rounded);
+}
+
+ZeroedMemory::~ZeroedMemory() {
+  if (mapped_) munmap(mapped_, mappedBytes_);
+}
+
+ZeroedMemory::ZeroedMemory(ZeroedMemory&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      data_(std::exchange(other.data_, nullptr)) {}
+
+ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) munmap(mapped_, mappedBytes_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+  }
+  return *this;
 }
 
 }  // namespace morvi

@@ -21,4 +21,21 @@ struct FreeMemory {
 using FileBytes = std::unique_ptr<unsigned char[], FreeMemory>;
 FileBytes NewFileBytes(std::size_t size);
 
+// Zeroed memory, in huge pages brought in on another thread (as a board's); empty when
+// memory is short.
+class ZeroedMemory {
+ public:
+  ZeroedMemory() = default;
+  explicit ZeroedMemory(std::size_t bytes);
+  ~ZeroedMemory();
+  ZeroedMemory(ZeroedMemory&& other) noexcept;
+  ZeroedMemory& operator=(ZeroedMemory&& other) noexcept;
+  void* Data() const { return data_; }
+
+ private:
+  void* mapped_ = nullptr;
+  std::size_t mappedBytes_ = 0;
+  void* data_ = nullptr;
+};
+
 }  // namespace morvi

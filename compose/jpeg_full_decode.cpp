@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,10 @@
 namespace morvi {
 namespace {
 
+// Scans a file may have for each to be read by a thread of its own (libjpeg's own progression
+// has 10); a file with more is read in two halves.
+constexpr int kMaxPipelinedScans = 16;
+
 // libjpeg reports through callbacks that must not return after an error: they jump back to
 // the phase that started the work. Only plain data live between setjmp and longjmp.
 struct ErrorManager {
@@ -31,6 +36,7 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
   bool damaged;  // a warning that tells of lost picture data
   bool acWithoutDc;
+  bool scanAlone;  // a decoder of one scan, which cannot judge the order of the scans
 };
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
@@ -45,8 +51,8 @@ void OnMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   // The half of a split file with a component's AC scans lacks that component's DC scans,
   // which libjpeg warns of; the other half has them.
-  if (err->acWithoutDc && cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION &&
-      cinfo->err->msg_parm.i[1] == 0)
+  if (cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION &&
+      (err->scanAlone || (err->acWithoutDc && cinfo->err->msg_parm.i[1] == 0)))
     return;
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
@@ -66,6 +72,7 @@ struct Decompressor {
     err.message[0] = '\0';
     err.damaged = false;
     err.acWithoutDc = false;
+    err.scanAlone = false;
   }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
@@ -304,6 +311,202 @@ bool StartSplitOutput(Decompressor& d, SideDecode& side) {
   return true;
 }
 
+// The coefficients that the decoders of a file's scans fill at once, and its rows are made of:
+// rows of blocks for each component, as libjpeg lays out its own.
+struct SharedCoefficients {
+  ZeroedMemory memory;
+  std::vector<JBLOCKROW> rows[MAX_COMPONENTS];
+  int components = 0;
+
+  bool Make(const jpeg_decompress_struct& c) {
+    std::size_t widths[MAX_COMPONENTS] = {}, heights[MAX_COMPONENTS] = {}, blocks = 0;
+    for (int ci = 0; ci < c.num_components; ++ci) {
+      const jpeg_component_info& comp = c.comp_info[ci];
+      const auto h = static_cast<std::size_t>(comp.h_samp_factor);
+      const auto v = static_cast<std::size_t>(comp.v_samp_factor);
+      widths[ci] = (comp.width_in_blocks + h - 1) / h * h;
+      heights[ci] = (comp.height_in_blocks + v - 1) / v * v;
+      blocks += widths[ci] * heights[ci];
+    }
+    memory = ZeroedMemory(blocks * sizeof(JBLOCK));
+    if (!memory.Data()) return false;
+    auto* block = static_cast<JBLOCK*>(memory.Data());
+    for (int ci = 0; ci < c.num_components; ++ci) {
+      rows[ci].resize(heights[ci]);
+      for (JBLOCKROW& row : rows[ci]) {
+        row = block;
+        block += widths[ci];
+      }
+    }
+    components = c.num_components;
+    return true;
+  }
+};
+
+// A decoder's coefficient arrays, which libjpeg makes but which are never touched, stand for
+// the shared ones: its memory manager's access to them is turned there.
+struct SharedView {
+  SharedCoefficients* shared = nullptr;
+  jvirt_barray_ptr own[MAX_COMPONENTS] = {};
+  JBLOCKARRAY (*access)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+
+  static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION first,
+                            JDIMENSION count, boolean writable) {
+    auto* view = static_cast<SharedView*>(cinfo->client_data);
+    for (int ci = 0; ci < view->shared->components; ++ci) {
+      if (view->own[ci] != array) continue;
+      std::vector<JBLOCKROW>& rows = view->shared->rows[ci];
+      if (std::size_t{first} + count > rows.size()) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+      return rows.data() + first;
+    }
+    return view->access(cinfo, array, first, count, writable);
+  }
+  // Once jpeg_start_decompress has made the arrays.
+  void Attach(jpeg_decompress_struct& c, SharedCoefficients& coefficients) {
+    shared = &coefficients;
+    for (int ci = 0; ci < c.num_components; ++ci) own[ci] = c.coef->coef_arrays[ci];
+    access = c.mem->access_virt_barray;
+    c.client_data = this;
+    c.mem->access_virt_barray = Access;
+  }
+};
+
+// Every scan of a progressive file decoded at once, each by a decoder of its own on a thread
+// of its own, a row of blocks at a time once the scans before it that work on the same
+// coefficients are done with that row. Entropy decoding cannot be cut into pieces within a
+// scan, but this way the whole takes about as long as the slowest scan (about a third of a
+// photo's) instead of all of them one after another.
+struct ScanPipeline {
+  struct Scan {
+    Scan(const unsigned char* data, const JpegScanPart& part)
+        : source(data, part.bytes), after(part.after) {}
+    RangeSource source;
+    Decompressor d;
+    SharedView view;
+    std::vector<int> after;
+    std::atomic<int> rows = 0;  // rows of blocks done; kStopped once it will do no more
+    bool failed = false;
+    bool ran = false;
+    std::thread thread;
+  };
+  static constexpr int kStopped = INT_MAX;
+  SharedCoefficients coefficients;
+  std::vector<std::unique_ptr<Scan>> scans;
+  std::atomic<bool> stopping = false;
+
+  // Starts each scan's decoder; false when memory is short.
+  bool Begin(const unsigned char* data, const std::vector<JpegScanPart>& parts,
+             const jpeg_decompress_struct& frame) {
+    if (!coefficients.Make(frame)) return false;
+    try {
+      for (const JpegScanPart& part : parts) scans.push_back(std::make_unique<Scan>(data, part));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (std::size_t j = 0; j < scans.size(); ++j) {
+      try {
+        scans[j]->thread = std::thread([this, j] { Run(j); });
+      } catch (const std::system_error&) {
+        break;  // the rest run in Join, in order, after the scans they need
+      }
+    }
+    return true;
+  }
+
+  void Stop(Scan& scan) {
+    scan.rows = kStopped;
+    scan.rows.notify_all();
+  }
+
+  void Run(std::size_t j) {
+    Scan& scan = *scans[j];
+    scan.ran = true;
+    Decompressor& d = scan.d;
+    d.err.scanAlone = true;
+    if (!ReadHeader(d, nullptr, 0, 1, &scan.source)) return Fail(scan);
+    if (setjmp(d.err.jump)) return Fail(scan);
+    d.cinfo.buffered_image = TRUE;  // its one scan is read a row of blocks at a time
+    d.cinfo.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&d.cinfo);
+    scan.view.Attach(d.cinfo, coefficients);
+    const auto total = static_cast<int>(d.cinfo.total_iMCU_rows);
+    for (int row = 0; row < total; ++row) {
+      for (const int k : scan.after) {
+        std::atomic<int>& done = scans[static_cast<std::size_t>(k)]->rows;
+        for (int seen; !stopping && (seen = done.load()) <= row;) done.wait(seen);
+      }
+      if (stopping) return Stop(scan);
+      const int status = jpeg_consume_input(&d.cinfo);
+      if (status != JPEG_ROW_COMPLETED && status != JPEG_SCAN_COMPLETED) {
+        std::snprintf(d.err.message, sizeof d.err.message, "JPEG scan cut short");
+        d.err.base.msg_code = 0;
+        return Fail(scan);
+      }
+      scan.rows = row + 1;
+      scan.rows.notify_all();
+    }
+    while (jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) {
+    }
+  }
+
+  void Fail(Scan& scan) {
+    scan.failed = true;
+    stopping = true;
+    Stop(scan);
+  }
+
+  // Waits for every scan; the first in the file's order that failed, if any.
+  const Scan* Join() {
+    for (const std::unique_ptr<Scan>& scan : scans) {
+      if (scan->thread.joinable()) {
+        scan->thread.join();
+      } else if (!scan->ran) {
+        Run(static_cast<std::size_t>(&scan - scans.data()));
+      }
+    }
+    for (const std::unique_ptr<Scan>& scan : scans)
+      if (scan->failed) return scan.get();
+    return nullptr;
+  }
+
+  // A reader let go before its rows stops every scan within a piece of its input.
+  ~ScanPipeline() {
+    stopping = true;
+    for (const std::unique_ptr<Scan>& scan : scans) {
+      scan->source.cancelled = true;
+      Stop(*scan);
+    }
+    for (const std::unique_ptr<Scan>& scan : scans)
+      if (scan->thread.joinable()) scan->thread.join();
+  }
+};
+
+// The rows of a pipelined file, once every scan is in: `main`, which read the header alone,
+// makes them from the shared coefficients with each component's quantization table as the
+// first scan of it found it.
+bool StartPipelinedOutput(Decompressor& main, ScanPipeline& pipeline, SharedView& view) {
+  if (setjmp(main.err.jump)) return false;
+  jpeg_decompress_struct& c = main.cinfo;
+  jpeg_start_decompress(&c);  // buffered: reads no scan
+  view.Attach(c, pipeline.coefficients);
+  for (int ci = 0; ci < c.num_components; ++ci) {
+    for (const std::unique_ptr<ScanPipeline::Scan>& scan : pipeline.scans) {
+      const JQUANT_TBL* table = scan->d.cinfo.comp_info[ci].quant_table;
+      if (!table) continue;
+      auto* own = static_cast<JQUANT_TBL*>(
+          (*c.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, sizeof *table));
+      std::memcpy(own, table, sizeof *table);
+      c.comp_info[ci].quant_table = own;
+      break;
+    }
+  }
+  c.inputctl->eoi_reached = TRUE;
+  c.input_scan_number = 1;
+  c.input_iMCU_row = c.total_iMCU_rows;  // all in: the output never waits for input
+  jpeg_start_output(&c, 1);
+  return true;
+}
+
 // Rows first .. first + count - 1 of a started decode, whose next row is at most `first`.
 // False with the message in `d.err` on failure.
 bool ReadRowsAt(Decompressor& d, unsigned char* rows, std::size_t stride, int first, int count) {
@@ -353,6 +556,9 @@ bool LinkRowMaker(Decompressor& h, jpeg_decompress_struct& main) {
     c.coef->coef_arrays[ci] = main.coef->coef_arrays[ci];
     c.comp_info[ci].quant_table = main.comp_info[ci].quant_table;
   }
+  // Main's arrays may stand for shared ones: then so do they here.
+  c.mem->access_virt_barray = main.mem->access_virt_barray;
+  c.client_data = main.client_data;
   c.inputctl->eoi_reached = TRUE;
   c.input_scan_number = 1;
   c.input_iMCU_row = c.total_iMCU_rows;  // all in: the output never waits for input
@@ -373,6 +579,8 @@ struct JpegRowReader::State {
   Decompressor d;
   std::unique_ptr<SideDecode> side;  // until its coefficients are merged
   bool Split() const { return mainSource.has_value(); }
+  std::unique_ptr<ScanPipeline> pipeline;  // every scan at once, when the file allows
+  SharedView view;                         // main's view of the pipeline's coefficients
   bool opened = false;
   std::atomic<bool> failed = false;
   const unsigned char* data = nullptr;
@@ -410,7 +618,9 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   // bands; the first component's AC scans, most of its data, are read by a second decoder at
   // the same time. Every coefficient is there before the first row, so block smoothing, which
   // a whole decode would not use either, stays off.
-  std::optional<JpegScanSplit> split = SplitFirstComponentAc(size, structure);
+  std::optional<std::vector<JpegScanPart>> parts = ScanParts(size, structure, kMaxPipelinedScans);
+  std::optional<JpegScanSplit> split;
+  if (!parts) split = SplitFirstComponentAc(size, structure);
   if (split) state_->mainSource.emplace(data, std::move(split->main));
   state_->data = data;
   state_->size = size;
@@ -425,6 +635,21 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
     reason = "JPEG without pixels";
     state_->failed = true;
     return false;
+  }
+  if (parts) {
+    c.buffered_image = TRUE;
+    c.do_block_smoothing = FALSE;
+    try {
+      state_->pipeline = std::make_unique<ScanPipeline>();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!state_->pipeline || !state_->pipeline->Begin(data, *parts, c)) {
+      state_->pipeline.reset();
+      error = PictureError::OutOfMemory;
+      reason = "JPEG coefficients";
+      state_->failed = true;
+      return false;
+    }
   }
   if (split) {
     c.buffered_image = TRUE;
@@ -441,6 +666,16 @@ int JpegRowReader::Height() const { return static_cast<int>(state_->d.cinfo.outp
 
 bool JpegRowReader::Start() {
   if (state_->failed || !state_->opened) return false;
+  if (ScanPipeline* pipeline = state_->pipeline.get()) {
+    if (const ScanPipeline::Scan* failed = pipeline->Join()) {
+      state_->d.err.base.msg_code = failed->d.err.base.msg_code;
+      std::memcpy(state_->d.err.message, failed->d.err.message, sizeof state_->d.err.message);
+      return Fail();
+    }
+    const bool started = StartPipelinedOutput(state_->d, *pipeline, state_->view);
+    pipeline->scans.clear();  // their work is in the coefficients
+    return started || Fail();
+  }
   SideDecode* side = state_->side.get();
   const bool started = StartDecompress(state_->d, state_->Split());
   if (!side) return started || Fail();
@@ -525,7 +760,7 @@ bool JpegRowReader::Finish() {
   // Rows other readers made are passed over.
   if (c.output_scanline < c.output_height)
     jpeg_skip_scanlines(&c, c.output_height - c.output_scanline);
-  if (state_->Split()) jpeg_finish_output(&state_->d.cinfo);
+  if (c.buffered_image) jpeg_finish_output(&c);
   jpeg_finish_decompress(&state_->d.cinfo);
   return true;
 }

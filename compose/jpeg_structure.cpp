@@ -136,7 +136,11 @@ JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
       scan.begin = pos - 2;
       scan.components = count;
       scan.firstComponentId = count > 0 ? p[1] : -1;
+      for (int i = 0; i < std::min(count, 4); ++i) scan.componentIds[i] = p[1 + 2 * i];
       scan.ss = ss;
+      scan.se = se;
+      scan.ah = ah;
+      scan.al = al;
       pos = SkipEntropyData(data, size, pos + length);
       scan.end = pos;
       s.scanList.push_back(scan);
@@ -212,6 +216,63 @@ std::optional<JpegScanSplit> SplitFirstComponentAc(std::size_t size, const JpegS
   add(split.main, copied, size);
   add(split.side, copied, size);
   return split;
+}
+
+std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegStructure& s,
+                                                   int maxScans) {
+  if (!s.frameFound || !s.progressive || s.arithmetic || !s.scansComplete || s.scanList.empty() ||
+      static_cast<int>(s.scanList.size()) > maxScans)
+    return std::nullopt;
+  // libjpeg's own check of the order, which the decoders of single scans cannot make: each
+  // warns of what it was not there to see.
+  struct Bits {
+    int id;
+    int bits[64];
+  };
+  std::vector<Bits> known;
+  known.reserve(4);
+  auto bitsOf = [&known](int id) -> int* {
+    for (Bits& b : known)
+      if (b.id == id) return b.bits;
+    known.push_back({id, {}});
+    std::fill(std::begin(known.back().bits), std::end(known.back().bits), -1);
+    return known.back().bits;
+  };
+  for (const JpegScan& scan : s.scanList) {
+    if (scan.end > size || scan.begin >= scan.end || scan.components < 1 || scan.components > 4 ||
+        scan.ss > scan.se || scan.se > 63)
+      return std::nullopt;
+    for (int i = 0; i < scan.components; ++i) {
+      int* bits = bitsOf(scan.componentIds[i]);
+      if (scan.ss > 0 && bits[0] < 0) return std::nullopt;
+      for (int k = scan.ss; k <= scan.se; ++k) {
+        if (scan.ah != std::max(bits[k], 0)) return std::nullopt;
+        bits[k] = scan.al;
+      }
+    }
+  }
+  auto shareCoefficients = [](const JpegScan& a, const JpegScan& b) {
+    if (a.se < b.ss || b.se < a.ss) return false;
+    for (int i = 0; i < a.components; ++i)
+      for (int j = 0; j < b.components; ++j)
+        if (a.componentIds[i] == b.componentIds[j]) return true;
+    return false;
+  };
+  std::vector<JpegScanPart> parts(s.scanList.size());
+  const std::size_t tail = s.scanList.back().end;
+  for (std::size_t j = 0; j < parts.size(); ++j) {
+    JpegScanPart& part = parts[j];
+    std::size_t from = 0;  // everything before a scan but the earlier scans' data
+    for (std::size_t k = 0; k < j; ++k) {
+      if (from < s.scanList[k].begin) part.bytes.push_back({from, s.scanList[k].begin});
+      from = s.scanList[k].end;
+      if (shareCoefficients(s.scanList[k], s.scanList[j]))
+        part.after.push_back(static_cast<int>(k));
+    }
+    part.bytes.push_back({from, s.scanList[j].end});
+    if (tail < size) part.bytes.push_back({tail, size});
+  }
+  return parts;
 }
 
 }  // namespace morvi

@@ -32,7 +32,11 @@ struct JpegScan {
   std::size_t end = 0;    // offset just past its entropy-coded data
   int components = 0;
   int firstComponentId = 0;
-  int ss = 0;  // spectral selection start: 0 for a DC scan
+  int componentIds[4] = {};  // the first `components` of them
+  int ss = 0;                // spectral selection start: 0 for a DC scan
+  int se = 0;
+  int ah = 0;  // successive approximation: the bits before, and the bit of this scan
+  int al = 0;
 };
 
 struct JpegStructure {
@@ -77,5 +81,18 @@ struct JpegScanSplit {
 };
 std::optional<JpegScanSplit> SplitFirstComponentAc(std::size_t size,
                                                    const JpegStructure& structure);
+
+// Each scan of a progressive file as a decoder of its own reads it, all at once: its bytes (the
+// header, the segments between the scans before it, the scan and the end of the file) and the
+// earlier scans that work on the same coefficients, which must be done with a row of blocks
+// before it takes that row. None when the file is not progressive with Huffman coding, lacks a
+// scan, has more than `maxScans`, or has a scan out of the order libjpeg checks (each
+// coefficient's bits from the top down, a component's DC before its AC).
+struct JpegScanPart {
+  std::vector<JpegByteRange> bytes;
+  std::vector<int> after;  // indices of earlier scans
+};
+std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegStructure& structure,
+                                                   int maxScans);
 
 }  // namespace morvi

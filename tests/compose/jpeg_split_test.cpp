@@ -1,5 +1,6 @@
-// A progressive JPEG read by two decoders at once: its scans split in two, and the rows that
-// come out of the pair, whole or damaged, as one decoder gives them.
+// A progressive JPEG read by several decoders at once: each scan by its own, or (a file with
+// too many scans for that) its scans split in two; and the rows that come out, whole or
+// damaged, as one decoder gives them.
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -9,7 +10,15 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
+
+#include <cstdlib>
 
 #include "compose/jpeg_full_decode.h"
 #include "compose/jpeg_structure.h"
@@ -40,6 +49,65 @@ std::string Join(const std::string& jpeg, const std::vector<JpegByteRange>& rang
   std::string part;
   for (const JpegByteRange& r : ranges) part += jpeg.substr(r.begin, r.end - r.begin);
   return part;
+}
+
+// The same coefficients stored with another progression; libjpeg checks the script.
+std::string WithScans(const std::string& jpeg, const std::vector<jpeg_scan_info>& script) {
+  jpeg_decompress_struct in{};
+  jpeg_compress_struct out{};
+  jpeg_error_mgr inErrors{}, outErrors{};
+  in.err = jpeg_std_error(&inErrors);
+  jpeg_create_decompress(&in);
+  jpeg_mem_src(&in, Bytes(jpeg), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  out.err = jpeg_std_error(&outErrors);
+  jpeg_create_compress(&out);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &bytes, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  out.scan_info = script.data();
+  out.num_scans = static_cast<int>(script.size());
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  std::string stored(reinterpret_cast<const char*>(bytes), size);
+  std::free(bytes);
+  jpeg_destroy_compress(&out);
+  jpeg_destroy_decompress(&in);
+  return stored;
+}
+
+// 18 scans: more than get a decoder each, so the file is read in two halves.
+std::vector<jpeg_scan_info> ManyScans() {
+  std::vector<jpeg_scan_info> script;
+  for (int c = 0; c < 3; ++c) script.push_back({1, {c}, 0, 0, 0, 0});
+  for (const auto& [ss, se] : {std::pair{1, 1},
+                               {2, 2},
+                               {3, 3},
+                               {4, 4},
+                               {5, 5},
+                               {6, 8},
+                               {9, 12},
+                               {13, 20},
+                               {21, 30},
+                               {31, 45},
+                               {46, 63}})
+    script.push_back({1, {0}, ss, se, 0, 0});
+  for (int c = 1; c < 3; ++c) {
+    script.push_back({1, {c}, 1, 10, 0, 0});
+    script.push_back({1, {c}, 11, 63, 0, 0});
+  }
+  return script;
+}
+
+// An order of scans unlike libjpeg's own: luma DC alone and refined late, chroma DC
+// together, bands of one component refined out of the order they were begun in.
+std::vector<jpeg_scan_info> OddScans() {
+  return {{1, {0}, 0, 0, 0, 1},  {2, {1, 2}, 0, 0, 0, 0}, {1, {2}, 1, 63, 0, 0},
+          {1, {0}, 6, 63, 0, 1}, {1, {0}, 1, 5, 0, 0},    {1, {0}, 0, 0, 1, 0},
+          {1, {1}, 1, 63, 0, 1}, {1, {0}, 6, 63, 1, 0},   {1, {1}, 1, 63, 1, 0}};
 }
 
 // The rows JpegRowReader gives, in bands of 7 (a failure as an error).
@@ -151,23 +219,91 @@ TEST(SplitFirstComponentAc, FilesThatDoNotSplitThatWayAreLeftWhole) {
     EXPECT_FALSE(SplitFirstComponentAc(c.jpeg.size(), Structure(c.jpeg)).has_value()) << c.name;
 }
 
-TEST(JpegRowReader, AProgressiveFileReadInTwoGivesTheRowsOfOneDecoder) {
+// How the file is read: each scan by its own decoder, or in two halves.
+enum class Script { Standard, Odd, Many };
+std::string Progressive(const QImage& image, int sampling, Script script) {
+  const std::string standard = MakeJpeg(image, sampling, 85, TJFLAG_PROGRESSIVE);
+  if (script == Script::Standard) return standard;
+  return WithScans(standard, script == Script::Odd ? OddScans() : ManyScans());
+}
+
+TEST(JpegRowReader, AProgressiveFileReadByScansOrInTwoGivesTheRowsOfOneDecoder) {
   const struct {
     int w, h, sampling, denom;
+    Script script;
   } cases[] = {
-      {333, 211, TJSAMP_420, 1}, {333, 211, TJSAMP_444, 2}, {200, 120, TJSAMP_422, 1},
-      {200, 120, TJSAMP_440, 4}, {257, 93, TJSAMP_411, 1},  {150, 150, TJSAMP_GRAY, 1},
+      {333, 211, TJSAMP_420, 1, Script::Standard}, {333, 211, TJSAMP_444, 2, Script::Standard},
+      {200, 120, TJSAMP_422, 1, Script::Standard}, {200, 120, TJSAMP_440, 4, Script::Standard},
+      {257, 93, TJSAMP_411, 1, Script::Standard},  {150, 150, TJSAMP_GRAY, 1, Script::Standard},
+      {333, 211, TJSAMP_420, 1, Script::Odd},      {200, 120, TJSAMP_444, 2, Script::Odd},
+      {333, 211, TJSAMP_420, 1, Script::Many},     {200, 120, TJSAMP_422, 4, Script::Many},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sampling) + " 1/" + std::to_string(c.denom));
-    const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85, TJFLAG_PROGRESSIVE);
-    ASSERT_TRUE(SplitFirstComponentAc(jpeg.size(), Structure(jpeg)).has_value());
+    SCOPED_TRACE(std::to_string(c.sampling) + " 1/" + std::to_string(c.denom) + " script " +
+                 std::to_string(static_cast<int>(c.script)));
+    const std::string jpeg = Progressive(Texture(c.w, c.h), c.sampling, c.script);
+    const JpegStructure s = Structure(jpeg);
+    ASSERT_EQ(ScanParts(jpeg.size(), s, 16).has_value(), c.script != Script::Many);
+    if (c.script == Script::Many) {
+      ASSERT_TRUE(SplitFirstComponentAc(jpeg.size(), s).has_value());
+    }
     const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
     ASSERT_EQ(one.error, PictureError::None) << one.reason;
-    const Rows two = ReadRows(jpeg, c.denom);
-    ASSERT_EQ(two.error, PictureError::None);
-    EXPECT_TRUE(two.image == one.image);
+    const Rows many = ReadRows(jpeg, c.denom);
+    ASSERT_EQ(many.error, PictureError::None);
+    EXPECT_TRUE(many.image == one.image);
   }
+}
+
+// Each scan as a file of its own, and the scans it waits for: those before it on the same
+// coefficients of the same component (libjpeg's own progression of a colour photo).
+TEST(ScanParts, EachScanWithTheEarlierScansOnItsCoefficients) {
+  const std::string jpeg = MakeJpeg(Texture(96, 64), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  const JpegStructure s = Structure(jpeg);
+  const auto parts = ScanParts(jpeg.size(), s, 16);
+  ASSERT_TRUE(parts.has_value());
+  ASSERT_EQ(parts->size(), 10u);
+  // DC; Y 1-5; Cr, Cb 1-63; Y 6-63; Y refined; DC refined; Cr, Cb, Y refined.
+  const std::vector<std::vector<int>> after = {{},     {},  {},  {},  {},
+                                               {1, 4}, {0}, {2}, {3}, {1, 4, 5}};
+  for (std::size_t j = 0; j < parts->size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ((*parts)[j].after, after[j]);
+    const JpegStructure alone = Structure(Join(jpeg, (*parts)[j].bytes));
+    ASSERT_EQ(alone.scans, 1);
+    EXPECT_EQ(alone.scanList[0].ss, s.scanList[j].ss);
+    EXPECT_EQ(alone.scanList[0].ah, s.scanList[j].ah);
+    EXPECT_EQ(alone.width, 96);
+    EXPECT_TRUE(alone.endsWithEoi);
+  }
+}
+
+// A scan moved before scan `before`.
+std::string Moved(const std::string& jpeg, std::size_t scan, std::size_t before) {
+  const JpegStructure s = Structure(jpeg);
+  const JpegScan& moved = s.scanList[scan];
+  const std::size_t at = s.scanList[before].begin;
+  return jpeg.substr(0, at) + jpeg.substr(moved.begin, moved.end - moved.begin) +
+         jpeg.substr(at, moved.begin - at) + jpeg.substr(moved.end);
+}
+
+TEST(ScanParts, FilesNotReadScanByScan) {
+  const std::string progressive = MakeJpeg(Texture(96, 64), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  const JpegStructure p = Structure(progressive);
+  const struct {
+    const char* name;
+    std::string jpeg;
+  } cases[] = {
+      {"baseline", MakeJpeg(Texture(96, 64), TJSAMP_420, 90)},
+      {"without its last scan", progressive.substr(0, p.scanList.back().begin) + "\xFF\xD9"},
+      {"luma AC before DC", Moved(progressive, 1, 0)},
+      {"the last bit of luma before the one above it", Moved(progressive, 9, 5)},
+      {"more scans than decoders", WithScans(progressive, ManyScans())},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(ScanParts(c.jpeg.size(), Structure(c.jpeg), 16)) << c.name;
+  EXPECT_TRUE(ScanParts(progressive.size(), p, 10));
+  EXPECT_FALSE(ScanParts(progressive.size(), p, 9));
 }
 
 // Rows made by several decoders at once from one set of coefficients, each skipping the rows
@@ -228,36 +364,41 @@ TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficientsAndFailingTogether) {
 
 // The second decoder starts when the file is opened; a reader let go before its rows (the
 // placement went another way) stops it instead of waiting for it.
-TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsSecondDecoder) {
-  const std::string jpeg = MakeJpeg(Texture(2400, 1600), TJSAMP_420, 95, TJFLAG_PROGRESSIVE);
-  const auto now = [] { return std::chrono::steady_clock::now(); };
-  auto start = now();
-  ASSERT_EQ(ReadRows(jpeg, 1).error, PictureError::None);
-  const auto whole = now() - start;
-  start = now();
-  for (int i = 0; i < 10; ++i) {
-    JpegRowReader reader;
-    ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg)));
+TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsOtherDecoders) {
+  for (const Script script : {Script::Standard, Script::Many}) {
+    SCOPED_TRACE(static_cast<int>(script));
+    const std::string jpeg = Progressive(Texture(2400, 1600), TJSAMP_420, script);
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    auto start = now();
+    ASSERT_EQ(ReadRows(jpeg, 1).error, PictureError::None);
+    const auto whole = now() - start;
+    start = now();
+    for (int i = 0; i < 10; ++i) {
+      JpegRowReader reader;
+      ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg)));
+    }
+    EXPECT_LT(now() - start, 5 * whole);                     // waiting for each: about 7
+    EXPECT_EQ(ReadRows(jpeg, 1).error, PictureError::None);  // and the next one reads whole
   }
-  EXPECT_LT(now() - start, 5 * whole);                     // waiting for each would take about 7
-  EXPECT_EQ(ReadRows(jpeg, 1).error, PictureError::None);  // and the next one reads whole
 }
 
-TEST(JpegRowReader, DamageInEitherHalfIsDamageAsInOneDecoder) {
-  const std::string jpeg = MakeJpeg(Texture(300, 200), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
-  const JpegStructure s = Structure(jpeg);
-  for (const JpegScan& scan : s.scanList) {
-    if (scan.end - scan.begin < 64) continue;
-    std::string scrambled = jpeg;
-    const std::size_t at = (scan.begin + scan.end) / 2;
-    for (std::size_t i = at; i < at + 12; ++i)
-      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
-    SCOPED_TRACE("scan at " + std::to_string(scan.begin) + " ss " + std::to_string(scan.ss));
-    const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
-    const Rows two = ReadRows(scrambled, 1);
-    EXPECT_EQ(two.error, one.error) << one.reason;
-    if (one.error == PictureError::None) {
-      EXPECT_TRUE(two.image == one.image);
+TEST(JpegRowReader, DamageInAnyScanIsDamageAsInOneDecoder) {
+  for (const Script script : {Script::Standard, Script::Odd, Script::Many}) {
+    const std::string jpeg = Progressive(Texture(300, 200), TJSAMP_420, script);
+    const JpegStructure s = Structure(jpeg);
+    for (const JpegScan& scan : s.scanList) {
+      if (scan.end - scan.begin < 64) continue;
+      std::string scrambled = jpeg;
+      const std::size_t at = (scan.begin + scan.end) / 2;
+      for (std::size_t i = at; i < at + 12; ++i)
+        scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+      SCOPED_TRACE("scan at " + std::to_string(scan.begin) + " ss " + std::to_string(scan.ss));
+      const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
+      const Rows two = ReadRows(scrambled, 1);
+      EXPECT_EQ(two.error, one.error) << one.reason;
+      if (one.error == PictureError::None) {
+        EXPECT_TRUE(two.image == one.image);
+      }
     }
   }
 }
