@@ -4,6 +4,10 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -38,10 +42,23 @@ void RgbRow(const QImage& image, int y, unsigned char* out) {
   }
 }
 
-// The filter's cost: its bytes read as signed, summed in magnitude.
+// The filter's cost: its bytes read as signed, summed in magnitude. A byte b read as signed
+// has the magnitude |(b ^ 0x80) - 128|, which SSE2's sum of absolute differences adds 16
+// bytes at a time.
 std::uint32_t Cost(const unsigned char* t, std::size_t n) {
   std::uint32_t sum = 0;  // a row of 16384 x 3 bytes sums to at most 6.3 million
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_xor_si128(bytes, flip), flip));
+  }
+  sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) +
+                                   _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; i < n; ++i) {
     const std::uint32_t b = t[i];
     sum += b < 128 ? b : 256 - b;
   }
@@ -71,10 +88,15 @@ class RowFilter {
       sub[i] = static_cast<unsigned char>(raw[i] - raw[i - 3]);
     for (std::size_t i = lead; i < n_; ++i)
       average[i] = static_cast<unsigned char>(raw[i] - ((raw[i - 3] + prior[i]) >> 1));
+    // In 16 bits, which hold every difference, so that twice as many lanes fit a register.
     for (std::size_t i = lead; i < n_; ++i) {
-      const int a = raw[i - 3], b = prior[i], c = prior[i - 3];
-      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-      const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const std::int16_t a = raw[i - 3], b = prior[i], c = prior[i - 3];
+      const std::int16_t p = static_cast<std::int16_t>(b - c), q = static_cast<std::int16_t>(a - c);
+      const std::int16_t r = static_cast<std::int16_t>(p + q);
+      const std::int16_t pa = std::max<std::int16_t>(p, static_cast<std::int16_t>(-p));
+      const std::int16_t pb = std::max<std::int16_t>(q, static_cast<std::int16_t>(-q));
+      const std::int16_t pc = std::max<std::int16_t>(r, static_cast<std::int16_t>(-r));
+      const std::int16_t predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       paeth[i] = static_cast<unsigned char>(raw[i] - predicted);
     }
     const unsigned char* trials[5] = {raw, sub, up, average, paeth};
