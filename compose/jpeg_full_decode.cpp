@@ -343,6 +343,10 @@ struct SharedCoefficients {
   }
 };
 
+// For a decoder whose coefficient arrays stand for others: they are never given memory (for
+// a 24-megapixel photo 72 MB each, which a system that counts what it promises may refuse).
+void RealizeNothing(j_common_ptr) {}
+
 // A decoder's coefficient arrays, which libjpeg makes but which are never touched, stand for
 // the shared ones: its memory manager's access to them is turned there.
 struct SharedView {
@@ -427,6 +431,7 @@ struct ScanPipeline {
     if (setjmp(d.err.jump)) return Fail(scan);
     d.cinfo.buffered_image = TRUE;  // its one scan is read a row of blocks at a time
     d.cinfo.do_block_smoothing = FALSE;
+    d.cinfo.mem->realize_virt_arrays = RealizeNothing;
     jpeg_start_decompress(&d.cinfo);
     scan.view.Attach(d.cinfo, coefficients);
     const auto total = static_cast<int>(d.cinfo.total_iMCU_rows);
@@ -487,6 +492,7 @@ struct ScanPipeline {
 bool StartPipelinedOutput(Decompressor& main, ScanPipeline& pipeline, SharedView& view) {
   if (setjmp(main.err.jump)) return false;
   jpeg_decompress_struct& c = main.cinfo;
+  c.mem->realize_virt_arrays = RealizeNothing;
   jpeg_start_decompress(&c);  // buffered: reads no scan
   view.Attach(c, pipeline.coefficients);
   for (int ci = 0; ci < c.num_components; ++ci) {
@@ -543,6 +549,7 @@ bool SetUpRowMaker(Decompressor& h, const unsigned char* data, std::size_t size,
   if (setjmp(h.err.jump)) return false;
   h.cinfo.buffered_image = TRUE;  // started without reading the scans
   h.cinfo.do_block_smoothing = FALSE;
+  h.cinfo.mem->realize_virt_arrays = RealizeNothing;  // it reads the first decoder's
   jpeg_start_decompress(&h.cinfo);
   return true;
 }
