@@ -29,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BoardChoice board = kBoards[(size >> 1) % std::size(kBoards)];
   const bool keepRatio = size & 1;
   PictureLoadResult result = LoadPicture(file, board.width, board.height, keepRatio);
+  const auto drawPoint = static_cast<std::int16_t>(size % 4);
+  // The drop's own path (decoded a band at a time straight onto the board, a progressive
+  // JPEG by several decoders at once) paints the same pixels. Which damaged files each
+  // refuses may differ: it stops at any warning of lost data, where the whole picture's
+  // decoder weighs only its first and last warnings, and formalities in a header stop that.
+  Board direct;
+  bool directShort = false;
+  const PictureLoadResult onto =
+      LoadPictureOnto(file, board.width, board.height, keepRatio, drawPoint, direct, board.width,
+                      board.height, directShort);
+  if (directShort) std::abort();
   if (result.error != PictureError::None) {
     if (!result.picture.image.isNull()) std::abort();  // a failure hands back no pixels
     return 0;
@@ -49,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Board canvas;
   if (!canvas.Resize(board.width, board.height)) std::abort();
-  PlacePicture(canvas, picture, keepRatio, static_cast<std::int16_t>(size % 4));
+  PlacePicture(canvas, picture, keepRatio, drawPoint);
   if (canvas.Width() != board.width || canvas.Height() != board.height) std::abort();
+  if (onto.error == PictureError::None && direct.Image() != canvas.Image()) std::abort();
   return 0;
 }
