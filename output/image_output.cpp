@@ -39,13 +39,14 @@ int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
 // PNG is lossless, so quality trades time for size, the right way round: a higher quality
 // never gives a bigger file, since each effort tries what the ones below it try and each
 // strip keeps the smallest. 0..69 -> Fast (ISA-L level 3), 70..89 -> Smaller (and zlib 2),
-// 90 and above -> Smallest (and zlib 6). The deflate alone on 15 threads, a 24 MP photo
-// with a calendar on 1920x1080 / 3840x2160 / 7680x4320: Fast 8 / 13 / 36 ms for 3.84 /
-// 14.5 / 45.5 MB, Smaller about 39 / 68 / 180 ms for 3.75 / 14.2 / 45.5 MB, Smallest
-// about 90 / 180 / 760 ms for 3.75 / 14.2 / 44.1 MB (zlib 1, 2, 4, 6 alone: 27 / 49 / 131,
-// 31 / 55 / 143, 46 / 85 / 214, 52 / 115 / 582 ms, and zlib 4 and 6 gave bigger files than
-// zlib 2 at the two smaller sizes). ISA-L's levels 1 and 2 save 2 to 6 ms of Fast's time for
-// up to 2 % more; its level 0 grows noisy rows.
+// 90 and above -> Smallest (and zlib 6). The encoder alone (filters, deflate, checksums)
+// on 15 threads, a 24 MP photo with a calendar on 1920x1080 / 3840x2160 / 7680x4320: Fast
+// 13 / 23 / 74 ms for 3.84 / 14.5 / 45.5 MB, Smaller 46 / 85 / 241 ms for 3.75 / 14.2 / 45.5
+// MB, Smallest 104 / 195 / 896 ms for 3.75 / 14.2 / 44.1 MB. zlib alone, with the slower
+// filters before, took 35 / 59 / 159 ms at level 1, 38 / 66 / 180 at 2, 53 / 95 / 255 at 4
+// and 61 / 123 / 668 at 6, and levels 4 and 6 gave bigger files than level 2 at the two
+// smaller sizes. ISA-L's levels 1 and 2 save 2 to 6 ms of deflate for up to 2 % more; its
+// level 0 grows noisy rows.
 PngEffort PngEffortFor(std::uint8_t byte) {
   if (byte >= 90) return PngEffort::Smallest;
   return byte >= 70 ? PngEffort::Smaller : PngEffort::Fast;
