@@ -388,7 +388,8 @@ struct ScanPipeline {
     Decompressor d;
     SharedView view;
     std::vector<int> after;
-    std::atomic<int> rows = 0;  // rows of blocks done; kStopped once it will do no more
+    std::atomic<int> rows = 0;   // rows of blocks done; kStopped once it will do no more
+    std::atomic<int> ready = 0;  // 1 once its tables are read (or it stopped before)
     bool failed = false;
     bool ran = false;
     std::thread thread;
@@ -397,6 +398,10 @@ struct ScanPipeline {
   SharedCoefficients coefficients;
   std::vector<std::unique_ptr<Scan>> scans;
   std::atomic<bool> stopping = false;
+  bool threaded = false;  // every scan on a thread of its own
+  std::mutex joining;
+  bool joined = false;
+  const Scan* failure = nullptr;
 
   // Starts each scan's decoder; false when memory is short.
   bool Begin(const unsigned char* data, const std::vector<JpegScanPart>& parts,
@@ -407,11 +412,13 @@ struct ScanPipeline {
     } catch (const std::bad_alloc&) {
       return false;
     }
+    threaded = true;
     for (std::size_t j = 0; j < scans.size(); ++j) {
       try {
         scans[j]->thread = std::thread([this, j] { Run(j); });
       } catch (const std::system_error&) {
-        break;  // the rest run in Join, in order, after the scans they need
+        threaded = false;  // the rest run in Join, in order, after the scans they need
+        break;
       }
     }
     return true;
@@ -420,6 +427,25 @@ struct ScanPipeline {
   void Stop(Scan& scan) {
     scan.rows = kStopped;
     scan.rows.notify_all();
+    Ready(scan);
+  }
+  static void Ready(Scan& scan) {
+    scan.ready = 1;
+    scan.ready.notify_all();
+  }
+
+  // Until every scan has read its tables; false when one stopped.
+  bool AwaitTables() {
+    for (const std::unique_ptr<Scan>& scan : scans) scan->ready.wait(0);
+    return !stopping;
+  }
+  // Until every scan is done with `rows` rows of blocks; false when one stopped first.
+  bool AwaitRows(int rows) {
+    for (const std::unique_ptr<Scan>& scan : scans) {
+      for (int seen; (seen = scan->rows.load()) < rows;) scan->rows.wait(seen);
+      if (scan->rows.load() == kStopped) return false;
+    }
+    return true;
   }
 
   void Run(std::size_t j) {
@@ -434,6 +460,7 @@ struct ScanPipeline {
     d.cinfo.mem->realize_virt_arrays = RealizeNothing;
     jpeg_start_decompress(&d.cinfo);
     scan.view.Attach(d.cinfo, coefficients);
+    Ready(scan);
     const auto total = static_cast<int>(d.cinfo.total_iMCU_rows);
     for (int row = 0; row < total; ++row) {
       for (const int k : scan.after) {
@@ -460,8 +487,10 @@ struct ScanPipeline {
     Stop(scan);
   }
 
-  // Waits for every scan; the first in the file's order that failed, if any.
+  // Waits for every scan; the first in the file's order that failed, if any. Any thread.
   const Scan* Join() {
+    const std::lock_guard lock(joining);
+    if (joined) return failure;
     for (const std::unique_ptr<Scan>& scan : scans) {
       if (scan->thread.joinable()) {
         scan->thread.join();
@@ -469,8 +498,9 @@ struct ScanPipeline {
         Run(static_cast<std::size_t>(&scan - scans.data()));
       }
     }
+    joined = true;
     for (const std::unique_ptr<Scan>& scan : scans)
-      if (scan->failed) return scan.get();
+      if (scan->failed) return failure = scan.get();
     return nullptr;
   }
 
@@ -486,9 +516,9 @@ struct ScanPipeline {
   }
 };
 
-// The rows of a pipelined file, once every scan is in: `main`, which read the header alone,
-// makes them from the shared coefficients with each component's quantization table as the
-// first scan of it found it.
+// The rows of a pipelined file, once every scan has read its tables: `main`, which read the
+// header alone, makes them from the shared coefficients with each component's quantization
+// table as the first scan of it found it, each row once every scan is done with it.
 bool StartPipelinedOutput(Decompressor& main, ScanPipeline& pipeline, SharedView& view) {
   if (setjmp(main.err.jump)) return false;
   jpeg_decompress_struct& c = main.cinfo;
@@ -600,6 +630,31 @@ struct JpegRowReader::State {
   std::atomic<int> started = 0;  // 1 once started, -1 when that failed
   std::mutex failing;
 
+  // Rows of a pipelined file are made as the scans finish them: until they have, and all of
+  // them before. False once a scan failed, which is then the reader's failure.
+  static bool AwaitRows(JpegRowReader& reader, int first, int count) {
+    State& s = *reader.state_;
+    if (!s.pipeline) return true;
+    const jpeg_decompress_struct& c = s.d.cinfo;
+    // Up to the row of blocks after the last: a row's smoothed chroma reaches into it.
+    const int perRow = c.max_v_samp_factor * c.min_DCT_scaled_size;
+    const int rows =
+        std::min(static_cast<int>(c.total_iMCU_rows), (first + count - 1) / perRow + 2);
+    if (count < 1 || s.pipeline->AwaitRows(rows)) return true;
+    return PipelineFailed(reader);
+  }
+  static bool PipelineFailed(JpegRowReader& reader) {
+    if (const ScanPipeline::Scan* failed = reader.state_->pipeline->Join())
+      return Fail(reader, failed->d);
+    const std::lock_guard lock(reader.state_->failing);
+    if (!reader.state_->failed) {
+      reader.error = PictureError::Corrupt;
+      reader.reason = "JPEG scans stopped";
+      reader.state_->failed = true;
+    }
+    return false;
+  }
+
   // The first failure of any decoder is the reader's.
   static bool Fail(JpegRowReader& reader, const Decompressor& d) {
     const std::lock_guard lock(reader.state_->failing);
@@ -674,14 +729,11 @@ int JpegRowReader::Height() const { return static_cast<int>(state_->d.cinfo.outp
 bool JpegRowReader::Start() {
   if (state_->failed || !state_->opened) return false;
   if (ScanPipeline* pipeline = state_->pipeline.get()) {
-    if (const ScanPipeline::Scan* failed = pipeline->Join()) {
-      state_->d.err.base.msg_code = failed->d.err.base.msg_code;
-      std::memcpy(state_->d.err.message, failed->d.err.message, sizeof state_->d.err.message);
-      return Fail();
+    // Scans left to run in turn, without threads of their own, are all run first.
+    if (!pipeline->threaded || !pipeline->AwaitTables()) {
+      if (pipeline->Join()) return State::PipelineFailed(*this);
     }
-    const bool started = StartPipelinedOutput(state_->d, *pipeline, state_->view);
-    pipeline->scans.clear();  // their work is in the coefficients
-    return started || Fail();
+    return StartPipelinedOutput(state_->d, *pipeline, state_->view) || Fail();
   }
   SideDecode* side = state_->side.get();
   const bool started = StartDecompress(state_->d, state_->Split());
@@ -700,7 +752,9 @@ bool JpegRowReader::Start() {
 bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   if (state_->failed) return false;
   Decompressor& d = state_->d;
-  return ReadRowsAt(d, rows, stride, static_cast<int>(d.cinfo.output_scanline), count) || Fail();
+  const auto first = static_cast<int>(d.cinfo.output_scanline);
+  if (!State::AwaitRows(*this, first, count)) return false;
+  return ReadRowsAt(d, rows, stride, first, count) || Fail();
 }
 
 unsigned JpegRowReader::Readers(unsigned wanted) {
@@ -731,7 +785,7 @@ bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t str
                            int count) {
   State& s = *state_;
   if (reader == 0) {
-    if (!StartOnce()) return false;
+    if (!StartOnce() || !State::AwaitRows(*this, first, count)) return false;
     return ReadRowsAt(s.d, rows, stride, first, count) || Fail();
   }
   if (reader > s.helpers.size() || s.failed) return false;
@@ -756,12 +810,15 @@ bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t str
   if (!StartOnce()) return false;
   if (!helper->linked && !(helper->linked = LinkRowMaker(h, s.d.cinfo)))
     return State::Fail(*this, h);
+  if (!State::AwaitRows(*this, first, count)) return false;
   return ReadRowsAt(h, rows, stride, first, count) || State::Fail(*this, h);
 }
 
 bool JpegRowReader::Finish() {
   if (state_->failed) return false;
   state_->helpers.clear();
+  // The scans' last work, the end of the file, and any damage there.
+  if (state_->pipeline && state_->pipeline->Join()) return State::PipelineFailed(*this);
   jpeg_decompress_struct& c = state_->d.cinfo;
   if (setjmp(state_->d.err.jump)) return Fail();
   // Rows other readers made are passed over.

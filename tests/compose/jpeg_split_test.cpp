@@ -321,7 +321,8 @@ TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
       {200, 120, TJSAMP_440, 4, TJFLAG_PROGRESSIVE, 3, 5},
       {257, 93, TJSAMP_411, 1, TJFLAG_PROGRESSIVE, 2, 1},
       {150, 150, TJSAMP_GRAY, 1, TJFLAG_PROGRESSIVE, 4, 24},
-      {160, 40, TJSAMP_444, 8, TJFLAG_PROGRESSIVE, 8, 1},  // more readers than groups of blocks
+      {160, 40, TJSAMP_444, 8, TJFLAG_PROGRESSIVE, 8, 1},      // more readers than groups of blocks
+      {1600, 1200, TJSAMP_420, 1, TJFLAG_PROGRESSIVE, 4, 64},  // rows made as the scans go
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.sampling) + " 1/" + std::to_string(c.denom) + " readers " +
