@@ -634,14 +634,13 @@ struct JpegRowReader::State {
   // them before. False once a scan failed, which is then the reader's failure.
   static bool AwaitRows(JpegRowReader& reader, int first, int count) {
     State& s = *reader.state_;
-    if (!s.pipeline) return true;
+    if (!s.pipeline || count < 1) return true;
     const jpeg_decompress_struct& c = s.d.cinfo;
-    // Up to the row of blocks after the last: a row's smoothed chroma reaches into it.
+    // Up to the row of blocks after the last: chroma is upsampled with the rows next to it.
     const int perRow = c.max_v_samp_factor * c.min_DCT_scaled_size;
     const int rows =
         std::min(static_cast<int>(c.total_iMCU_rows), (first + count - 1) / perRow + 2);
-    if (count < 1 || s.pipeline->AwaitRows(rows)) return true;
-    return PipelineFailed(reader);
+    return s.pipeline->AwaitRows(rows) || PipelineFailed(reader);
   }
   static bool PipelineFailed(JpegRowReader& reader) {
     if (const ScanPipeline::Scan* failed = reader.state_->pipeline->Join())
