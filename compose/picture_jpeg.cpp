@@ -314,7 +314,7 @@ namespace {
 // Decoders turning a multi-scan file's coefficients into rows: one for a small picture.
 unsigned JpegRowMakers(QSize decoded, unsigned threads) {
   if (threads == 1 || std::int64_t{decoded.width()} * decoded.height() < (2 << 20)) return 1;
-  return std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u);
+  return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
 }
 
 }  // namespace
@@ -354,8 +354,10 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
     started = true;
     return reader.Read(rows, static_cast<std::size_t>(stride), count);
   };
-  // A multi-scan file's rows are made from coefficients all held by then, by several
-  // decoders at once: for a 24-megapixel photo that pass takes a core 50 ms.
+  // A multi-scan file's rows are made from coefficients all held by then, by two decoders
+  // at once: for a 24-megapixel photo that pass takes a core 50 ms. Made as the scans
+  // finish the rows, they mostly wait for the last scan, which more decoders cannot hurry:
+  // four were no faster than two, and held 6 MB more of rows.
   ParallelRows parallel;
   parallel.readers = reader.Readers(JpegRowMakers(decoded, threads));
   parallel.read = [&reader](unsigned r, uchar* rows, qsizetype stride, std::int32_t first,
