@@ -24,9 +24,11 @@ struct JpegFullDecode {
 JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int denom);
 
 // The same decode a band of rows at a time, so that the whole picture need never be held.
-// Open reads the header; Start begins the decode (for a multi-scan file it reads every scan
-// first); Read delivers the next rows in order; Finish reads to the end of the file. Each
-// false leaves the failure in `error` and `reason`; a failed reader reads no further.
+// Open reads the header (and starts a progressive file's scans, each on a thread of its
+// own); Start begins the rows (for a multi-scan file read by one decoder or in two halves,
+// after every scan); Read delivers the next rows in order, each once the scans are done with
+// it; Finish reads to the end of the file. Each false leaves the failure in `error` and
+// `reason`; a failed reader reads no further.
 class JpegRowReader {
  public:
   JpegRowReader();
@@ -44,11 +46,12 @@ class JpegRowReader {
   bool Read(unsigned char* rows, std::size_t stride, int count);  // Format_RGB32 rows
   bool Finish();
 
-  // A multi-scan file's coefficients are all held once it is started, so several decoders
-  // can turn them into rows at once. After Open: how many readers, up to `wanted`, ReadAt
-  // may serve (1 for a file decoded row by row). Reader r (0 .. readers - 1) is called on
-  // one thread at a time, each time for rows further on than its last; the first call of
-  // any reader starts the decode, which the others wait for. Not mixed with Start and Read.
+  // A multi-scan file's coefficients are held in memory, so several decoders can turn them
+  // into rows at once. After Open: how many readers, up to `wanted`, ReadAt may serve (1 for
+  // a file decoded row by row). Reader r (0 .. readers - 1) is called on one thread at a
+  // time, each time for rows further on than its last; the first call of any reader starts
+  // the decode, which the others wait for, and each waits for its rows' scans. Not mixed
+  // with Start and Read.
   unsigned Readers(unsigned wanted);
   bool ReadAt(unsigned reader, unsigned char* rows, std::size_t stride, int first, int count);
 

@@ -354,10 +354,10 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
     started = true;
     return reader.Read(rows, static_cast<std::size_t>(stride), count);
   };
-  // A multi-scan file's rows are made from coefficients all held by then, by two decoders
-  // at once: for a 24-megapixel photo that pass takes a core 50 ms. Made as the scans
-  // finish the rows, they mostly wait for the last scan, which more decoders cannot hurry:
-  // four were no faster than two, and held 6 MB more of rows.
+  // A multi-scan file's rows are made from coefficients held in memory, by two decoders at
+  // once: for a 24-megapixel photo that pass takes a core 50 ms. Made as the scans finish
+  // the rows, they mostly wait for the last scan, which more decoders cannot hurry: four
+  // were no faster than two, and held 6 MB more of rows.
   ParallelRows parallel;
   parallel.readers = reader.Readers(JpegRowMakers(decoded, threads));
   parallel.read = [&reader](unsigned r, uchar* rows, qsizetype stride, std::int32_t first,
