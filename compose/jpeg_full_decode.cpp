@@ -27,6 +27,9 @@ namespace {
 // Scans a file may have for each to be read by a thread of its own (libjpeg's own progression
 // has 10); a file with more is read in two halves.
 constexpr int kMaxPipelinedScans = 16;
+// Rows of blocks of a single-scan file held at once: enough for the rows' decoder to be a few
+// behind the scan's (16 rows of a 4:2:0 photo 6000 wide are 4.6 MB).
+constexpr int kRingRows = 16;
 
 // libjpeg reports through callbacks that must not return after an error: they jump back to
 // the phase that started the work. Only plain data live between setjmp and longjmp.
@@ -316,30 +319,46 @@ bool StartSplitOutput(Decompressor& d, SideDecode& side) {
 struct SharedCoefficients {
   ZeroedMemory memory;
   std::vector<JBLOCKROW> rows[MAX_COMPONENTS];
+  std::size_t widths[MAX_COMPONENTS] = {};  // blocks of a row
   int components = 0;
+  // A file of one scan, whose rows are made as it is read, needs only a few rows of blocks
+  // at a time: `ring` rows of blocks (of the frame) then take turns; 0 holds them all.
+  int ring = 0;
 
-  bool Make(const jpeg_decompress_struct& c) {
-    std::size_t widths[MAX_COMPONENTS] = {}, heights[MAX_COMPONENTS] = {}, blocks = 0;
+  bool Make(const jpeg_decompress_struct& c, int ringRows) {
+    std::size_t heights[MAX_COMPONENTS] = {}, held[MAX_COMPONENTS] = {}, blocks = 0;
     for (int ci = 0; ci < c.num_components; ++ci) {
       const jpeg_component_info& comp = c.comp_info[ci];
       const auto h = static_cast<std::size_t>(comp.h_samp_factor);
       const auto v = static_cast<std::size_t>(comp.v_samp_factor);
       widths[ci] = (comp.width_in_blocks + h - 1) / h * h;
       heights[ci] = (comp.height_in_blocks + v - 1) / v * v;
-      blocks += widths[ci] * heights[ci];
+      held[ci] = ringRows > 0 ? std::min(heights[ci], static_cast<std::size_t>(ringRows) * v)
+                              : heights[ci];
+      blocks += widths[ci] * held[ci];
     }
     memory = ZeroedMemory(blocks * sizeof(JBLOCK));
     if (!memory.Data()) return false;
     auto* block = static_cast<JBLOCK*>(memory.Data());
     for (int ci = 0; ci < c.num_components; ++ci) {
       rows[ci].resize(heights[ci]);
-      for (JBLOCKROW& row : rows[ci]) {
-        row = block;
-        block += widths[ci];
-      }
+      for (std::size_t r = 0; r < heights[ci]; ++r)
+        rows[ci][r] = block + (r % held[ci]) * widths[ci];
+      block += held[ci] * widths[ci];
     }
     components = c.num_components;
+    ring = ringRows;
     return true;
+  }
+  // Clears a row of blocks of the frame before its turn in the ring: a scan writes only the
+  // coefficients it codes.
+  void Clear(const jpeg_decompress_struct& c, int row) {
+    for (int ci = 0; ci < components; ++ci) {
+      const auto v = static_cast<std::size_t>(c.comp_info[ci].v_samp_factor);
+      for (std::size_t r = static_cast<std::size_t>(row) * v;
+           r < std::min(rows[ci].size(), (static_cast<std::size_t>(row) + 1) * v); ++r)
+        std::memset(rows[ci][r], 0, widths[ci] * sizeof(JBLOCK));
+    }
   }
 };
 
@@ -399,14 +418,16 @@ struct ScanPipeline {
   std::vector<std::unique_ptr<Scan>> scans;
   std::atomic<bool> stopping = false;
   bool threaded = false;  // every scan on a thread of its own
+  // In a ring: rows of blocks the rows' decoder is done with (it never waits for them).
+  std::atomic<int> consumed = 0;
   std::mutex joining;
   bool joined = false;
   const Scan* failure = nullptr;
 
   // Starts each scan's decoder; false when memory is short.
   bool Begin(const unsigned char* data, const std::vector<JpegScanPart>& parts,
-             const jpeg_decompress_struct& frame) {
-    if (!coefficients.Make(frame)) return false;
+             const jpeg_decompress_struct& frame, int ring) {
+    if (!coefficients.Make(frame, ring)) return false;
     try {
       for (const JpegScanPart& part : parts) scans.push_back(std::make_unique<Scan>(data, part));
     } catch (const std::bad_alloc&) {
@@ -467,6 +488,12 @@ struct ScanPipeline {
         std::atomic<int>& done = scans[static_cast<std::size_t>(k)]->rows;
         for (int seen; !stopping && (seen = done.load()) <= row;) done.wait(seen);
       }
+      if (coefficients.ring > 0) {
+        // The row whose turn in the ring this was must be done with.
+        for (int seen; !stopping && (seen = consumed.load()) <= row - coefficients.ring;)
+          consumed.wait(seen);
+        if (!stopping) coefficients.Clear(d.cinfo, row);
+      }
       if (stopping) return Stop(scan);
       const int status = jpeg_consume_input(&d.cinfo);
       if (status != JPEG_ROW_COMPLETED && status != JPEG_SCAN_COMPLETED) {
@@ -485,6 +512,12 @@ struct ScanPipeline {
     scan.failed = true;
     stopping = true;
     Stop(scan);
+  }
+  // The rows' decoder has made every row of rows of blocks before `rows`.
+  void Consumed(int rows) {
+    if (rows <= consumed.load()) return;
+    consumed = rows;
+    consumed.notify_all();
   }
 
   // Waits for every scan; the first in the file's order that failed, if any. Any thread.
@@ -507,6 +540,8 @@ struct ScanPipeline {
   // A reader let go before its rows stops every scan within a piece of its input.
   ~ScanPipeline() {
     stopping = true;
+    consumed = INT_MAX;
+    consumed.notify_all();
     for (const std::unique_ptr<Scan>& scan : scans) {
       scan->source.cancelled = true;
       Stop(*scan);
@@ -680,6 +715,16 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   // the same time. Every coefficient is there before the first row, so block smoothing, which
   // a whole decode would not use either, stays off.
   std::optional<std::vector<JpegScanPart>> parts = ScanParts(size, structure, kMaxPipelinedScans);
+  // A file of one scan is read on a thread of its own too, into a ring of coefficients, while
+  // its rows are made from them here: entropy decoding and the rest, half each, side by side.
+  int ring = 0;
+  if (!parts && !structure.progressive && !structure.arithmetic && structure.scansComplete &&
+      structure.scanList.size() == 1 && structure.scanList[0].components == structure.components &&
+      structure.scanList[0].end <= size) {
+    parts.emplace(1);
+    parts->front().bytes.push_back({0, size});
+    ring = kRingRows;
+  }
   std::optional<JpegScanSplit> split;
   if (!parts) split = SplitFirstComponentAc(size, structure);
   if (split) state_->mainSource.emplace(data, std::move(split->main));
@@ -704,7 +749,7 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
       state_->pipeline = std::make_unique<ScanPipeline>();
     } catch (const std::bad_alloc&) {
     }
-    if (!state_->pipeline || !state_->pipeline->Begin(data, *parts, c)) {
+    if (!state_->pipeline || !state_->pipeline->Begin(data, *parts, c, ring)) {
       state_->pipeline.reset();
       error = PictureError::OutOfMemory;
       reason = "JPEG coefficients";
@@ -753,7 +798,9 @@ bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   Decompressor& d = state_->d;
   const auto first = static_cast<int>(d.cinfo.output_scanline);
   if (!State::AwaitRows(*this, first, count)) return false;
-  return ReadRowsAt(d, rows, stride, first, count) || Fail();
+  if (!ReadRowsAt(d, rows, stride, first, count)) return Fail();
+  if (state_->pipeline) state_->pipeline->Consumed(static_cast<int>(d.cinfo.output_iMCU_row));
+  return true;
 }
 
 unsigned JpegRowReader::Readers(unsigned wanted) {
@@ -785,7 +832,9 @@ bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t str
   State& s = *state_;
   if (reader == 0) {
     if (!StartOnce() || !State::AwaitRows(*this, first, count)) return false;
-    return ReadRowsAt(s.d, rows, stride, first, count) || Fail();
+    if (!ReadRowsAt(s.d, rows, stride, first, count)) return Fail();
+    if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
+    return true;
   }
   if (reader > s.helpers.size() || s.failed) return false;
   std::unique_ptr<Helper>& helper = s.helpers[reader - 1];

@@ -255,6 +255,38 @@ TEST(JpegRowReader, AProgressiveFileReadByScansOrInTwoGivesTheRowsOfOneDecoder) 
   }
 }
 
+// A file of one scan is read on a thread of its own into a ring of a few rows of blocks,
+// which the rows are made from as it goes: pictures many times taller than the ring.
+TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
+  const struct {
+    int w, h, sampling, denom;
+  } cases[] = {
+      {600, 1200, TJSAMP_420, 1}, {333, 211, TJSAMP_444, 1}, {257, 900, TJSAMP_GRAY, 1},
+      {400, 700, TJSAMP_422, 2},  {300, 500, TJSAMP_440, 4}, {64, 8, TJSAMP_420, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " +
+                 std::to_string(c.sampling) + " 1/" + std::to_string(c.denom));
+    const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85);
+    const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
+    ASSERT_EQ(one.error, PictureError::None) << one.reason;
+    const Rows ring = ReadRows(jpeg, c.denom);
+    ASSERT_EQ(ring.error, PictureError::None);
+    EXPECT_TRUE(ring.image == one.image);
+  }
+  // Damage anywhere is refused as one decoder refuses it, also after rows were made.
+  const std::string jpeg = MakeJpeg(Texture(600, 1200), TJSAMP_420, 90);
+  const JpegScan scan = Structure(jpeg).scanList.at(0);
+  for (const std::size_t percent : {10, 50, 95}) {
+    std::string scrambled = jpeg;
+    const std::size_t from = scan.begin + (scan.end - scan.begin) * percent / 100;
+    for (std::size_t i = from; i < from + 12; ++i)
+      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
+    EXPECT_EQ(ReadRows(scrambled, 1).error, one.error) << percent << " %: " << one.reason;
+  }
+}
+
 // Each scan as a file of its own, and the scans it waits for: those before it on the same
 // coefficients of the same component (libjpeg's own progression of a colour photo).
 TEST(ScanParts, EachScanWithTheEarlierScansOnItsCoefficients) {
