@@ -78,8 +78,9 @@ ZeroedMemory::ZeroedMemory(std::size_t bytes) {
   mappedBytes_ = rounded + kHugePage;
   const auto at = reinterpret_cast<std::uintptr_t>(mapped);
   data_ = reinterpret_cast<void*>((at + kHugePage - 1) / kHugePage * kHugePage);
+  // Not brought in ahead as a board is: the decoders that write it first run side by side,
+  // and the pages of a decode let go early would be brought in for nothing.
   madvise(data_, rounded, MADV_HUGEPAGE);
-  PopulateInBackground(data_, rounded);
 }
 
 ZeroedMemory::~ZeroedMemory() {

@@ -21,8 +21,7 @@ struct FreeMemory {
 using FileBytes = std::unique_ptr<unsigned char[], FreeMemory>;
 FileBytes NewFileBytes(std::size_t size);
 
-// Zeroed memory, in huge pages brought in on another thread (as a board's); empty when
-// memory is short.
+// Zeroed memory, in huge pages; empty when memory is short.
 class ZeroedMemory {
  public:
   ZeroedMemory() = default;

@@ -400,7 +400,8 @@ TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficientsAndFailingTogether) {
 TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsOtherDecoders) {
   for (const Script script : {Script::Standard, Script::Many}) {
     SCOPED_TRACE(static_cast<int>(script));
-    const std::string jpeg = Progressive(Texture(2400, 1600), TJSAMP_420, script);
+    // Large enough that a decode takes far longer than starting its decoders.
+    const std::string jpeg = Progressive(Texture(4000, 3000), TJSAMP_420, script);
     const auto now = [] { return std::chrono::steady_clock::now(); };
     auto start = now();
     ASSERT_EQ(ReadRows(jpeg, 1).error, PictureError::None);
