@@ -711,9 +711,10 @@ bool JpegRowReader::Fail() { return State::Fail(*this, state_->d); }
 bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
                          const JpegStructure& structure) {
   // A progressive file's entropy decoding is the slow part of it and cannot be cut into
-  // bands; the first component's AC scans, most of its data, are read by a second decoder at
-  // the same time. Every coefficient is there before the first row, so block smoothing, which
-  // a whole decode would not use either, stays off.
+  // bands within a scan: its scans are decoded side by side, each by a decoder of its own, or
+  // (a file of more scans than that takes) in two halves, the first component's AC scans on
+  // a second decoder. Every coefficient is there before its row is made, so block smoothing,
+  // which a whole decode would not use either, stays off.
   std::optional<std::vector<JpegScanPart>> parts = ScanParts(size, structure, kMaxPipelinedScans);
   // A file of one scan is read on a thread of its own too, into a ring of coefficients, while
   // its rows are made from them here: entropy decoding and the rest, half each, side by side.
