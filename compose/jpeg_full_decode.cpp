@@ -680,26 +680,34 @@ struct JpegRowReader::State {
   static bool PipelineFailed(JpegRowReader& reader) {
     if (const ScanPipeline::Scan* failed = reader.state_->pipeline->Join())
       return Fail(reader, failed->d);
+    return Fail(reader, PictureError::Corrupt, "JPEG scans stopped");
+  }
+
+  // The first failure of any decoder is the reader's.
+  static bool Fail(JpegRowReader& reader, const Decompressor& d) {
+    const bool memory =
+        d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
+    return Fail(reader, memory ? PictureError::OutOfMemory : PictureError::Corrupt, d.err.message);
+  }
+  static bool Fail(JpegRowReader& reader, PictureError error, const char* reason) {
     const std::lock_guard lock(reader.state_->failing);
     if (!reader.state_->failed) {
-      reader.error = PictureError::Corrupt;
-      reader.reason = "JPEG scans stopped";
+      reader.error = error;
+      reader.reason = reason;
       reader.state_->failed = true;
     }
     return false;
   }
 
-  // The first failure of any decoder is the reader's.
-  static bool Fail(JpegRowReader& reader, const Decompressor& d) {
-    const std::lock_guard lock(reader.state_->failing);
-    if (!reader.state_->failed) {
-      const bool memory =
-          d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
-      reader.error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
-      reader.reason = d.err.message;
-      reader.state_->failed = true;
-    }
-    return false;
+  // Rows of the first decoder, once the scans are done with them; a ring's rows it is done
+  // with are handed back to the scan.
+  static bool ReadMain(JpegRowReader& reader, unsigned char* rows, std::size_t stride, int first,
+                       int count) {
+    State& s = *reader.state_;
+    if (!AwaitRows(reader, first, count)) return false;
+    if (!ReadRowsAt(s.d, rows, stride, first, count)) return Fail(reader, s.d);
+    if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
+    return true;
   }
 };
 
@@ -743,24 +751,21 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
     state_->failed = true;
     return false;
   }
-  if (parts) {
+  if (parts || split) {
     c.buffered_image = TRUE;
     c.do_block_smoothing = FALSE;
+  }
+  if (parts) {
     try {
       state_->pipeline = std::make_unique<ScanPipeline>();
     } catch (const std::bad_alloc&) {
     }
     if (!state_->pipeline || !state_->pipeline->Begin(data, *parts, c, ring)) {
       state_->pipeline.reset();
-      error = PictureError::OutOfMemory;
-      reason = "JPEG coefficients";
-      state_->failed = true;
-      return false;
+      return State::Fail(*this, PictureError::OutOfMemory, "JPEG coefficients");
     }
   }
   if (split) {
-    c.buffered_image = TRUE;
-    c.do_block_smoothing = FALSE;
     state_->side = std::make_unique<SideDecode>(data, std::move(split->side));
     state_->side->Begin();
   }
@@ -796,12 +801,8 @@ bool JpegRowReader::Start() {
 
 bool JpegRowReader::Read(unsigned char* rows, std::size_t stride, int count) {
   if (state_->failed) return false;
-  Decompressor& d = state_->d;
-  const auto first = static_cast<int>(d.cinfo.output_scanline);
-  if (!State::AwaitRows(*this, first, count)) return false;
-  if (!ReadRowsAt(d, rows, stride, first, count)) return Fail();
-  if (state_->pipeline) state_->pipeline->Consumed(static_cast<int>(d.cinfo.output_iMCU_row));
-  return true;
+  return State::ReadMain(*this, rows, stride, static_cast<int>(state_->d.cinfo.output_scanline),
+                         count);
 }
 
 unsigned JpegRowReader::Readers(unsigned wanted) {
@@ -831,25 +832,14 @@ bool JpegRowReader::StartOnce() {
 bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t stride, int first,
                            int count) {
   State& s = *state_;
-  if (reader == 0) {
-    if (!StartOnce() || !State::AwaitRows(*this, first, count)) return false;
-    if (!ReadRowsAt(s.d, rows, stride, first, count)) return Fail();
-    if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
-    return true;
-  }
+  if (reader == 0) return StartOnce() && State::ReadMain(*this, rows, stride, first, count);
   if (reader > s.helpers.size() || s.failed) return false;
   std::unique_ptr<Helper>& helper = s.helpers[reader - 1];
   if (!helper) {
     try {
       helper = std::make_unique<Helper>();
     } catch (const std::bad_alloc&) {
-      const std::lock_guard lock(s.failing);
-      if (!s.failed) {
-        error = PictureError::OutOfMemory;
-        reason = "JPEG rows";
-        s.failed = true;
-      }
-      return false;
+      return State::Fail(*this, PictureError::OutOfMemory, "JPEG rows");
     }
   }
   Decompressor& h = helper->d;

@@ -687,19 +687,22 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   } catch (const std::bad_alloc&) {
     return StreamResample::OutOfMemory;
   }
-  for (unsigned t = 0; t < threads; ++t) {
+  // `job(index)` on a thread let go; false when no thread (or no memory for one) could be had.
+  auto launch = [&running](auto& job, unsigned index) {
     ++running->count;
     try {
-      std::thread([running, &work, t] {
-        work(t);
+      std::thread([running, &job, index] {
+        job(index);
         if (running->count.fetch_sub(1) == 1) running->count.notify_all();
       }).detach();
     } catch (const std::exception&) {
-      // No thread, or no memory for one. Fewer workers give the same pixels; without any the
-      // ring would never empty.
       --running->count;
-      break;
+      return false;
     }
+    return true;
+  };
+  // Fewer workers give the same pixels; without any the ring would never empty.
+  for (unsigned t = 0; t < threads && launch(work, t); ++t) {
   }
   const bool none = running->count == 0;
   // A failed read stops everyone: every wait ends, and each sees `stopped` after its wait.
@@ -733,17 +736,8 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
       }
     }
   };
-  for (unsigned r = 1; r < readers && !none; ++r) {
-    ++running->count;
-    try {
-      std::thread([running, &readGroups, r] {
-        readGroups(r);
-        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
-      }).detach();
-    } catch (const std::exception&) {
-      --running->count;  // the others read its groups
-      break;
-    }
+  // A reader that cannot be had leaves its groups to the others.
+  for (unsigned r = 1; r < readers && !none && launch(readGroups, r); ++r) {
   }
   if (!none) {
     readGroups(0);
@@ -751,9 +745,8 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
   }
   for (unsigned left = running->count.load(); left != 0; left = running->count.load())
     running->count.wait(left);
-  const bool ok = !none && !stopped;
   if (none) return StreamResample::NotStreamed;
-  return ok ? StreamResample::Done : StreamResample::SourceFailed;
+  return stopped ? StreamResample::SourceFailed : StreamResample::Done;
 }
 
 }  // namespace morvi
