@@ -51,6 +51,13 @@ std::string Join(const std::string& jpeg, const std::vector<JpegByteRange>& rang
   return part;
 }
 
+// `jpeg` with 12 bytes from `at` on turned to others.
+std::string Scrambled(const std::string& jpeg, std::size_t at) {
+  std::string scrambled = jpeg;
+  for (std::size_t i = at; i < at + 12; ++i) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+  return scrambled;
+}
+
 // The same coefficients stored with another progression; libjpeg checks the script.
 std::string WithScans(const std::string& jpeg, const std::vector<jpeg_scan_info>& script) {
   jpeg_decompress_struct in{};
@@ -278,10 +285,8 @@ TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
   const std::string jpeg = MakeJpeg(Texture(600, 1200), TJSAMP_420, 90);
   const JpegScan scan = Structure(jpeg).scanList.at(0);
   for (const std::size_t percent : {10, 50, 95}) {
-    std::string scrambled = jpeg;
-    const std::size_t from = scan.begin + (scan.end - scan.begin) * percent / 100;
-    for (std::size_t i = from; i < from + 12; ++i)
-      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    const std::string scrambled =
+        Scrambled(jpeg, scan.begin + (scan.end - scan.begin) * percent / 100);
     const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
     EXPECT_EQ(ReadRows(scrambled, 1).error, one.error) << percent << " %: " << one.reason;
   }
@@ -369,34 +374,16 @@ TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
   }
 }
 
-// A baseline file is decoded as it is read: one reader. Damage found by the decode that all
-// readers wait for fails every one of them as one decoder fails.
-TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficientsAndFailingTogether) {
+// A baseline file is decoded as it is read: one reader.
+TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficients) {
   const std::string baseline = MakeJpeg(Texture(120, 80), TJSAMP_420, 85, 0);
   const ParallelRows one = ReadRowsAtOnce(baseline, 1, 4, 16);
   EXPECT_EQ(one.readers, 1u);
   EXPECT_EQ(one.rows.error, PictureError::None);
-
-  const std::string jpeg = MakeJpeg(Texture(300, 200), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
-  const JpegStructure s = Structure(jpeg);
-  for (const JpegScan& scan : s.scanList) {
-    if (scan.end - scan.begin < 64) continue;
-    std::string scrambled = jpeg;
-    const std::size_t at = (scan.begin + scan.end) / 2;
-    for (std::size_t i = at; i < at + 12; ++i)
-      scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
-    SCOPED_TRACE("scan at " + std::to_string(scan.begin));
-    const JpegFullDecode whole = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
-    const ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
-    EXPECT_EQ(many.rows.error, whole.error) << whole.reason;
-    if (whole.error == PictureError::None) {
-      EXPECT_TRUE(many.rows.image == whole.image);
-    }
-  }
 }
 
-// The second decoder starts when the file is opened; a reader let go before its rows (the
-// placement went another way) stops it instead of waiting for it.
+// The other decoders start when the file is opened; a reader let go before its rows (the
+// placement went another way) stops them instead of waiting for them.
 TEST(JpegRowReader, AReaderLetGoBeforeItsRowsStopsItsOtherDecoders) {
   for (const Script script : {Script::Standard, Script::Many}) {
     SCOPED_TRACE(static_cast<int>(script));
@@ -422,16 +409,19 @@ TEST(JpegRowReader, DamageInAnyScanIsDamageAsInOneDecoder) {
     const JpegStructure s = Structure(jpeg);
     for (const JpegScan& scan : s.scanList) {
       if (scan.end - scan.begin < 64) continue;
-      std::string scrambled = jpeg;
-      const std::size_t at = (scan.begin + scan.end) / 2;
-      for (std::size_t i = at; i < at + 12; ++i)
-        scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+      const std::string scrambled = Scrambled(jpeg, (scan.begin + scan.end) / 2);
       SCOPED_TRACE("scan at " + std::to_string(scan.begin) + " ss " + std::to_string(scan.ss));
       const JpegFullDecode one = DecodeJpegFull(Bytes(scrambled), scrambled.size(), 1);
       const Rows two = ReadRows(scrambled, 1);
       EXPECT_EQ(two.error, one.error) << one.reason;
       if (one.error == PictureError::None) {
         EXPECT_TRUE(two.image == one.image);
+      }
+      // Found by the decode that several readers wait for, it fails every one of them.
+      const ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
+      EXPECT_EQ(many.rows.error, one.error) << one.reason;
+      if (one.error == PictureError::None) {
+        EXPECT_TRUE(many.rows.image == one.image);
       }
     }
   }

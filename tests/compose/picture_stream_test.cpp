@@ -48,6 +48,19 @@ std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board,
                            board, threads);
 }
 
+// Rows first .. first + count - 1 of `source` as they arrive in the given order.
+void CopyRows(const QImage& source, RowOrder order, std::int32_t first, uchar* rows,
+              qsizetype stride, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t y = first + i;
+    const auto* in = reinterpret_cast<const QRgb*>(
+        source.constScanLine(order.bottomUp ? source.height() - 1 - y : y));
+    auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
+    for (int x = 0; x < source.width(); ++x)
+      out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
+  }
+}
+
 // Rows of `source` a band at a time in the given order; the call numbered `failAt` fails,
 // and none may follow it.
 RowReader RowsOf(const QImage& source, RowOrder order, int& calls, int failAt = -1) {
@@ -55,13 +68,8 @@ RowReader RowsOf(const QImage& source, RowOrder order, int& calls, int failAt = 
                                                     std::int32_t count) mutable {
     EXPECT_FALSE(failAt >= 0 && calls > failAt) << "read after a failure";
     if (calls++ == failAt) return false;
-    for (std::int32_t i = 0; i < count; ++i, ++next) {
-      const auto* in = reinterpret_cast<const QRgb*>(
-          source.constScanLine(order.bottomUp ? source.height() - 1 - next : next));
-      auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
-      for (int x = 0; x < source.width(); ++x)
-        out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
-    }
+    CopyRows(source, order, next, rows, stride, count);
+    next += count;
     return true;
   };
 }
@@ -133,14 +141,7 @@ struct RowsAtOnce {
     EXPECT_GE(first, next[r]) << "reader " << r << " asked to go back";
     next[r] = first + count;
     const bool ok = calls.fetch_add(1) != failAt;
-    for (std::int32_t i = 0; ok && i < count; ++i) {
-      const int y = first + i;
-      const auto* in = reinterpret_cast<const QRgb*>(
-          source.constScanLine(order.bottomUp ? source.height() - 1 - y : y));
-      auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
-      for (int x = 0; x < source.width(); ++x)
-        out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
-    }
+    if (ok) CopyRows(source, order, first, rows, stride, count);
     busy[r].fetch_sub(1);
     return ok;
   }
