@@ -37,25 +37,35 @@ constexpr const char* kUsage =
     "Opens the Morvi window. A BMP or JPEG PICTURE is made into the calendar picture at once,\n"
     "as if it had been dropped onto the window. morvi-cli does the same without a window.\n"
     "\n"
+    "  --help       show this text\n"
+    "  --version    show the program's version\n"
+    "  --           the next arguments are pictures, even if they start with '-'\n"
+    "\n"
     "使い方: morvi [画像ファイル]\n"
     "画像ファイルを指定すると、ウィンドウにドロップしたときと同じように処理します。\n";
 
 int main(int argc, char** argv) {
-  // Before QApplication: usage needs no display.
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  // Before QApplication: usage and version need no display.
+  const morvi::ProgramArguments asked = morvi::ParseProgramArguments(argc, argv);
+  if (asked.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (asked.version) {
+    std::fputs("morvi " MORVI_VERSION "\n", stdout);
+    return 0;
   }
   QApplication app(argc, argv);
+  // argc and argv as QApplication left them: its own options taken out, file names as bytes.
+  const morvi::ProgramArguments given = morvi::ParseProgramArguments(argc, argv);
+  if (!given.unknown.empty()) {
+    std::fprintf(stderr, "morvi: unknown option: %s\n\n%s", given.unknown.c_str(), kUsage);
+    return 2;
+  }
   QApplication::setApplicationName(QStringLiteral("morvi"));
   QGuiApplication::setDesktopFileName(QStringLiteral("morvi"));
   QApplication::setFont(morvi::UiFont());
   // The About dialog has no owner: closing the main window leaves it, and the program, open.
   QApplication::setQuitOnLastWindowClosed(true);
-  // argc and argv as QApplication left them: its own options taken out, file names as bytes.
-  return morvi::Main(morvi::FileArguments(argc, argv));
+  return morvi::Main(given.files);
 }

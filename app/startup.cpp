@@ -37,16 +37,28 @@ AppLayout ProcessAppLayout() {
 }
 
 std::vector<std::string> FileArguments(int argc, const char* const* argv) {
-  std::vector<std::string> files;
-  bool optionsEnded = false;  // "--" before a picture whose name starts with '-'
+  return ParseProgramArguments(argc, argv).files;
+}
+
+ProgramArguments ParseProgramArguments(int argc, const char* const* argv) {
+  ProgramArguments parsed;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    if (!optionsEnded && argv[i] && std::string_view(argv[i]) == "--") {
+    if (!argv[i] || !*argv[i]) continue;
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-      continue;
+    } else if (optionsEnded || arg[0] != '-' || arg == "-") {
+      parsed.files.emplace_back(arg);
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (parsed.unknown.empty()) {
+      parsed.unknown = arg;
     }
-    if (argv[i] && *argv[i]) files.emplace_back(argv[i]);
   }
-  return files;
+  return parsed;
 }
 
 }  // namespace morvi

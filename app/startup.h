@@ -46,4 +46,14 @@ AppLayout ProcessAppLayout();
 // desktop's "Open with" hands over, as given.
 std::vector<std::string> FileArguments(int argc, const char* const* argv);
 
+// What the window program's arguments ask for. "--" ends the options, so that a picture whose
+// name starts with '-' can be given after it.
+struct ProgramArguments {
+  bool help = false;     // "--help" or "-h"
+  bool version = false;  // "--version"
+  std::string unknown;   // the first other option; Qt's own are unknown until Qt took them
+  std::vector<std::string> files;
+};
+ProgramArguments ParseProgramArguments(int argc, const char* const* argv);
+
 }  // namespace morvi

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "app/startup.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
@@ -229,6 +230,51 @@ TEST(MorviProgram, HelpPrintsTheUsage) {
         RunProgram(BinDir() / "morvi", {option}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     EXPECT_EQ(run.exitCode, 0) << option << run.err;
     EXPECT_EQ(run.out.rfind("Usage: morvi [PICTURE]\n", 0), 0u) << run.out;
+  }
+  const ProgramRun version = RunProgram(BinDir() / "morvi", {"--version"},
+                                        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_EQ(version.out, "morvi " MORVI_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+// An option the program does not know is refused before any window opens; Qt's own options
+// are Qt's.
+TEST(MorviProgram, AnUnknownOptionIsRefusedWithTheUsage) {
+  const ProgramRun run = RunProgram(BinDir() / "morvi", {"-platform", "offscreen", "--versoin"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("morvi: unknown option: --versoin\n\nUsage: morvi [PICTURE]\n"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(MorviProgram, ArgumentsAreOptionsUntilTheDoubleDash) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+    std::string unknown;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{}, false, false, "", {}},
+      {{"a.jpg", "b.bmp"}, false, false, "", {"a.jpg", "b.bmp"}},
+      {{"--version"}, false, true, "", {}},
+      {{"a.jpg", "-h"}, true, false, "", {"a.jpg"}},
+      {{"--", "--version", "-x.jpg"}, false, false, "", {"--version", "-x.jpg"}},
+      {{"-x.jpg", "--bogus"}, false, false, "-x.jpg", {}},
+      {{"-", ""}, false, false, "", {"-"}},  // "-" is a name; an empty argument is nothing
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"morvi"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    const ProgramArguments parsed =
+        ParseProgramArguments(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+    EXPECT_EQ(parsed.help, c.help);
+    EXPECT_EQ(parsed.version, c.version);
+    EXPECT_EQ(parsed.unknown, c.unknown);
+    EXPECT_EQ(parsed.files, c.files);
   }
 }
 
