@@ -94,11 +94,12 @@ bool IsLawHoliday(const HolidayTable& table, sys_days date) {
 
 // Whether FIX, SHUNBUN and SHUBUN entries give their Monday substitute in `year`: always in a
 // table without FURIKAE entries; otherwise only in the years of its FURIKAE entries, which
-// say when the substitute holiday was law (from 1973 in Japan).
+// say when the substitute holiday was law (from 1973 in Japan). The entry of a broken line,
+// which holds in no year, says nothing.
 bool SubstitutesIn(const HolidayTable& table, std::int32_t year) {
   bool anyFurikae = false;
   for (const HolidayEntry& entry : table.Holidays) {
-    if (KindOf(entry.Kind) != Kind::Furikae) continue;
+    if (KindOf(entry.Kind) != Kind::Furikae || entry.FirstYear > entry.LastYear) continue;
     if (entry.HoldsIn(year)) return true;
     anyFurikae = true;
   }

@@ -119,18 +119,33 @@ bool ReadNumber(std::optional<std::string_view> field, std::int32_t& to) {
   return true;
 }
 
-// A year field never fails the line: whatever does not read as a year leaves the end open.
-void ReadYear(std::optional<std::string_view> field, std::int32_t& to) { ReadNumber(field, to); }
+// A year field that is missing or blank leaves its end of the range open, as a reader that
+// knows only four fields sees it. One that holds anything else must be a year: read as "open",
+// a typo would spread a one-off holiday over every year.
+bool ReadYear(std::optional<std::string_view> field, std::int32_t& to) {
+  if (!field || field->find_first_not_of(" \t") == std::string_view::npos) return true;
+  std::int32_t year = 0;
+  if (!ReadNumber(field, year) || year < kFirstHolidayYear || year > kLastHolidayYear) return false;
+  to = year;
+  return true;
+}
 
 // Fills `entry` field by field; false at the first field that is missing or bad, with the
-// fields before it already filled.
+// fields before it already filled. A line whose years are bad or reversed holds in no year:
+// its rule is broken, and the file's message says so.
 bool FillEntry(std::string_view line, HolidayEntry& entry) {
   FieldCursor fields(line);
   if (!(ReadText(fields.Next(), entry.Kind) && ReadNumber(fields.Next(), entry.Month) &&
         ReadNumber(fields.Next(), entry.Day) && ReadText(fields.Next(), entry.Name)))
     return false;
-  ReadYear(fields.Next(), entry.FirstYear);
-  ReadYear(fields.Next(), entry.LastYear);
+  std::int32_t first = kEveryYearBefore, last = kEveryYearAfter;
+  if (!ReadYear(fields.Next(), first) || !ReadYear(fields.Next(), last) || first > last) {
+    entry.FirstYear = kEveryYearAfter;
+    entry.LastYear = kEveryYearBefore;
+    return false;
+  }
+  entry.FirstYear = first;
+  entry.LastYear = last;
   return true;
 }
 

@@ -11,13 +11,17 @@ namespace morvi {
 
 inline constexpr std::int32_t kEveryYearBefore = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kEveryYearAfter = std::numeric_limits<std::int32_t>::max();
+// The years a year field may give.
+inline constexpr std::int32_t kFirstHolidayYear = 1;
+inline constexpr std::int32_t kLastHolidayYear = 9999;
 
 struct HolidayEntry {
   std::string Kind;  // kind word, compared exactly ("FIX", "HAPPY", ...)
   std::int32_t Month = 0;
   std::int32_t Day = 0;
   std::string Name;  // UTF-8
-  // The years in which the rule holds, both included; open-ended when the line gives none.
+  // The years in which the rule holds, both included; open-ended when the line gives none,
+  // and none at all (first after last) on a line whose years are broken.
   std::int32_t FirstYear = kEveryYearBefore;
   std::int32_t LastYear = kEveryYearAfter;
 
@@ -50,13 +54,14 @@ struct HolidayLoadResult {
 // Reads the holiday file. Lines end at CR, CR LF or LF; the last needs no line end. Each line
 // is cut at its commas into Kind, Month, Day, Name, FirstYear and LastYear (further fields
 // ignored); texts are kept as they are, numbers go to the nearest integer with halves to even.
-// A year field that is missing, empty or not a number leaves that end of the range open, as a
-// reader that knows only four fields sees it: a four-field line holds in every year. The file is
-// UTF-8 when it is valid UTF-8 (with or without BOM), otherwise CP932, whose invalid bytes become
-// U+FFFD. A line that lacks a field, has a Month or Day that is not a number, or holds a NUL byte
-// in its first four fields is a read failure: its entry stays with the fields before the bad one,
-// and no later line is read. A line past the 32767th, or one that cannot be read from the disk, is
-// a read failure that adds no entry.
+// A year field that is missing or blank leaves that end of the range open, as a reader that
+// knows only four fields sees it: a four-field line holds in every year. The file is UTF-8 when
+// DetectTextEncoding says so, otherwise CP932, whose invalid bytes become U+FFFD. A line that
+// lacks a field, has a Month or Day that is not a number, holds a NUL byte in its first four
+// fields, or has a year field that is not a year from 1 to 9999 or a first year after its last
+// is a read failure: its entry stays with the fields before the bad one (with bad years, it
+// holds in no year), and no later line is read. A line past the 32767th, or one that cannot be
+// read from the disk, is a read failure that adds no entry.
 HolidayLoadResult LoadHolidays(const std::filesystem::path& file);
 
 }  // namespace morvi

@@ -482,6 +482,11 @@ TEST(HolidayRules, MondaySubstitutesOnlyInTheYearsOfFurikae) {
        {kNewYear, Years(kFurikae, 1950, 1960), Years(kFurikae, 1975, 1977)},
        Date(1978, 1, 2),
        nullptr},
+      // A broken line's entry holds in no year; it must not take every substitute away.
+      {"a FURIKAE entry that holds in no year",
+       {kNewYear, Years(kFurikae, kEveryYearAfter, kEveryYearBefore)},
+       Date(1978, 1, 2),
+       "振替休日"},
   };
   ExpectNames(cases);
 }

@@ -57,6 +57,13 @@ HolidayEntry Years(HolidayEntry entry, std::int32_t first, std::int32_t last) {
   return entry;
 }
 
+// The entry of a line whose years are broken.
+HolidayEntry Never(HolidayEntry entry) {
+  entry.FirstYear = kEveryYearAfter;
+  entry.LastYear = kEveryYearBefore;
+  return entry;
+}
+
 const HolidayEntry kNewYear{"FIX", 1, 1, "元日"};
 const HolidayEntry kCulture{"FIX", 11, 3, "文化の日"};
 
@@ -84,24 +91,39 @@ const LoadCase kLoadCases[] = {
      kNewYearSjis + "\r\n\r\n" + kCultureSjis + "\r\n",
      {kNewYear, {}},
      2},
-    {"fifth and later fields ignored", "FIX,1,1,元日,extra,more", {kNewYear}, 0},
+    {"fields after the sixth ignored", "FIX,1,1,元日,,,extra,more", {kNewYear}, 0},
+    // Fields 5 and 6 are years now: a file that put other words there gets the message.
+    {"words in the fifth and sixth fields", "FIX,1,1,元日,extra,more", {Never(kNewYear)}, 1},
     {"first and last year", "FIX,1,1,元日,1949,2030", {Years(kNewYear, 1949, 2030)}, 0},
     {"first year only", "FIX,1,1,元日,1949", {Years(kNewYear, 1949, kOpenEnd)}, 0},
     {"last year only", "FIX,1,1,元日,,1999", {Years(kNewYear, kOpen, 1999)}, 0},
     {"both empty", "FIX,1,1,元日,,", {kNewYear}, 0},
     {"blanks around the years", "FIX,1,1,元日, 2019 ,\t2019 ", {Years(kNewYear, 2019, 2019)}, 0},
     {"a year halves to even", "FIX,1,1,元日,2018.5,2019.5", {Years(kNewYear, 2018, 2020)}, 0},
-    {"negative years", "FIX,1,1,元日,-5,-1", {Years(kNewYear, -5, -1)}, 0},
-    {"a word in a year field leaves it open", "FIX,1,1,元日,from 1949,x", {kNewYear}, 0},
-    {"a year past 32 bits leaves it open",
-     "FIX,1,1,元日,1e10,2000",
-     {Years(kNewYear, kOpen, 2000)},
-     0},
-    {"NUL in a year field leaves it open",
+    {"the first and the last year allowed", "FIX,1,1,元日,1,9999", {Years(kNewYear, 1, 9999)}, 0},
+    {"blank year fields", "FIX,1,1,元日, ,\t", {kNewYear}, 0},
+    {"one year", "FIX,1,1,元日,2019,2019", {Years(kNewYear, 2019, 2019)}, 0},
+    // A year field that holds something but no year is the file's message, not "every year",
+    // and the rule of that line holds in no year.
+    {"a letter O for a zero", "FIX,1,1,元日,20O0,2000", {Never(kNewYear)}, 1},
+    {"a word as the last year", "FIX,1,1,元日,2000,abc", {Never(kNewYear)}, 1},
+    {"a word in a year field", "FIX,1,1,元日,from 1949,x", {Never(kNewYear)}, 1},
+    {"a year past 32 bits", "FIX,1,1,元日,1e10,2000", {Never(kNewYear)}, 1},
+    {"a year of many digits", "FIX,1,1,元日,2000,99999999999999999999", {Never(kNewYear)}, 1},
+    {"year 0", "FIX,1,1,元日,0,2000", {Never(kNewYear)}, 1},
+    {"negative years", "FIX,1,1,元日,-5,-1", {Never(kNewYear)}, 1},
+    {"year 10000", "FIX,1,1,元日,2000,10000", {Never(kNewYear)}, 1},
+    {"full-width digits in a year", "FIX,1,1,元日,２０００", {Never(kNewYear)}, 1},
+    {"a reversed range", "FIX,1,1,元日,2001,2000", {Never(kNewYear)}, 1},
+    {"a reversed range after a good line",
+     "FIX,11,3,文化の日,1948\r\nFURIKAE,0,0,振替休日,2000,1973\r\nFIX,1,1,元日",
+     {Years(kCulture, 1948, kOpenEnd), Never({"FURIKAE", 0, 0, "振替休日"})},
+     2},
+    {"NUL in a year field",
      Bytes("FIX,1,1,元日,19\0"
            "49,2000"),
-     {Years(kNewYear, kOpen, 2000)},
-     0},
+     {Never(kNewYear)},
+     1},
     {"seventh field ignored", "FIX,1,1,元日,1949,2030,2040", {Years(kNewYear, 1949, 2030)}, 0},
     {"years on every kind",
      "FURIKAE,0,0,振替休日,1974\r\nKOKUMIN,0,0,国民の休日,2007\r\nKOKUMIN9,9,0,x,2003,2006",
@@ -156,8 +178,10 @@ const LoadCase kLoadCases[] = {
      {{"FIX", 1, 1, "元\xEF\xBF\xBD"}, kCulture},
      0},
     {"cut Shift_JIS lead byte before a comma and a line end",
-     "FIX,1,1,\x8C,z\r\nFIX,2,2,\x8C\r\n" + kCultureSjis,
-     {{"FIX", 1, 1, "\xEF\xBF\xBD"}, {"FIX", 2, 2, "\xEF\xBF\xBD"}, kCulture},
+     "FIX,1,1,\x8C,2000\r\nFIX,2,2,\x8C\r\n" + kCultureSjis,
+     {Years({"FIX", 1, 1, "\xEF\xBF\xBD"}, 2000, kOpenEnd),
+      {"FIX", 2, 2, "\xEF\xBF\xBD"},
+      kCulture},
      0},
     {"NUL in the name",
      kNewYearSjis + "\r\n" + Bytes("FIX,5,3,a\0b\r\n") + kCultureSjis,
@@ -165,7 +189,7 @@ const LoadCase kLoadCases[] = {
      2},
     {"NUL in the kind", Bytes("F\0X,5,3,x"), {{}}, 1},
     {"NUL in a number", Bytes("FIX,5\0,3,x"), {{"FIX", 0, 0, ""}}, 1},
-    {"NUL past the fourth field is ignored", Bytes("FIX,5,3,x,\0"), {{"FIX", 5, 3, "x"}}, 0},
+    {"NUL past the sixth field is ignored", Bytes("FIX,5,3,x,,,\0"), {{"FIX", 5, 3, "x"}}, 0},
     {"zeros after the last line", kNewYearSjis + "\r\n" + std::string(8, '\0'), {kNewYear, {}}, 2},
     {"UTF-16 file",
      Bytes("\xFF\xFE"
