@@ -74,4 +74,21 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # desktop's own tools, found at run time; Wayland sessions run natively with qt6-wayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-mincho, xdg-utils, qt6-wayland")
+# The same sources give the same .deb: CPack stamps the archive and its members with
+# SOURCE_DATE_EPOCH, which, when the caller has not set it, is the newest changelog entry's
+# date (as Debian's own tools take it), not the time of the build.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog MORVI_CHANGELOG_TRAILER
+     REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" MORVI_CHANGELOG_DATE "${MORVI_CHANGELOG_TRAILER}")
+execute_process(COMMAND date -u -d "${MORVI_CHANGELOG_DATE}" +%s
+                OUTPUT_VARIABLE MORVI_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE failed)
+if(failed OR NOT MORVI_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no date in the newest entry of packaging/changelog: ${MORVI_CHANGELOG_TRAILER}")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/MorviCPackOptions.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${MORVI_SOURCE_DATE_EPOCH})\n"
+     "endif()\n")
 include(CPack)

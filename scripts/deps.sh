@@ -14,6 +14,7 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
+  dconf-cli dconf-service dconf-gsettings-backend  # GNOME's own settings store
   xfconf libxfconf-0-3 xfdesktop4 dbus-daemon dbus-bin feh sway swaybg xwallpaper pcmanfm pcmanfm-qt
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils systemd  # file: CPack's DEB generator needs it

@@ -20,11 +20,20 @@ bash scripts/deps.sh test  # dpkg-dev: dpkg-shlibdeps works out the library depe
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" --target morvi morvi-cli
 rm -f "$build"/morvi_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && env -u SOURCE_DATE_EPOCH cpack -G DEB >/dev/null)
 debs=("$build"/morvi_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
 deb="$(realpath "${debs[0]}")"
 echo "== $(basename "$deb")"
+
+# Reproducible without SOURCE_DATE_EPOCH from outside: the same files packed again later, with
+# newer modification times, give the same bytes.
+cp "$deb" "$deb.first"
+sleep 1
+touch "$build"/bin/morvi "$build"/bin/morvi-cli
+(cd "$build" && env -u SOURCE_DATE_EPOCH cpack -G DEB >/dev/null)
+cmp -s "$deb" "$deb.first" || fail "packing the same files again gave another .deb"
+rm -f "$deb.first"
 
 # The control file: the libraries from dpkg-shlibdeps and the fonts the digits are measured in.
 depends="$(dpkg-deb -f "$deb" Depends)"

@@ -106,7 +106,7 @@ TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsNeverRemoveTheCopyInUse) {
 TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsOnDconfAllSucceed) {
   if (!UseKeyfileGsettings()) GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
   if (FindTool("dconf", "/usr/bin:/bin").empty())
-    GTEST_SKIP() << "dconf is not installed (dconf-service, dconf-gsettings-backend)";
+    GTEST_SKIP() << "dconf is not installed (dconf-cli, dconf-service, dconf-gsettings-backend)";
   PrivateSessionBus bus(tree.Desktop({}).vars);
   if (!bus.running()) GTEST_SKIP() << bus.error();
   ExpectNoneLost({"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=dconf",
