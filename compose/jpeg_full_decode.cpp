@@ -30,6 +30,7 @@ constexpr int kMaxPipelinedScans = 16;
 // Rows of blocks of a single-scan file held at once: enough for the rows' decoder to be a few
 // behind the scan's (16 rows of a 4:2:0 photo 6000 wide are 4.6 MB).
 constexpr int kRingRows = 16;
+static_assert(kRingRows >= 3, "a piece of rows must fit the ring past the rows of blocks held");
 
 // libjpeg reports through callbacks that must not return after an error: they jump back to
 // the phase that started the work. Only plain data live between setjmp and longjmp.
@@ -704,10 +705,28 @@ struct JpegRowReader::State {
   static bool ReadMain(JpegRowReader& reader, unsigned char* rows, std::size_t stride, int first,
                        int count) {
     State& s = *reader.state_;
-    if (!AwaitRows(reader, first, count)) return false;
-    if (!ReadRowsAt(s.d, rows, stride, first, count)) return Fail(reader, s.d);
-    if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
+    const int piece = RingPiece(s);
+    for (int done = 0; done < count;) {
+      const int n = std::min(count - done, piece);
+      if (!AwaitRows(reader, first + done, n)) return false;
+      if (!ReadRowsAt(s.d, rows + stride * static_cast<std::size_t>(done), stride, first + done, n))
+        return Fail(reader, s.d);
+      if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
+      done += n;
+    }
     return true;
+  }
+  // Rows made at a time from a ring of `ring` rows of blocks, p rows each: the scan may run
+  // up to `ring` rows of blocks past the `consumed` ones, so a piece must need no more. Once
+  // rows 0 .. f - 1 are made, consumed >= ceil(f / p); a piece f .. f + n - 1 needs the rows
+  // of blocks up to (f + n - 1) / p + 1, for n = p (ring - 2) at most ceil(f / p) + ring - 1.
+  // So every piece's rows of blocks come, whatever the caller's band (32 rows of a 1/8 decode
+  // reach 33 rows of blocks).
+  static int RingPiece(const State& s) {
+    const int ring = s.pipeline ? s.pipeline->coefficients.ring : 0;
+    if (ring == 0) return INT_MAX;
+    const jpeg_decompress_struct& c = s.d.cinfo;
+    return c.max_v_samp_factor * c.min_DCT_scaled_size * (ring - 2);
   }
 };
 
@@ -760,7 +779,14 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
       state_->pipeline = std::make_unique<ScanPipeline>();
     } catch (const std::bad_alloc&) {
     }
-    if (!state_->pipeline || !state_->pipeline->Begin(data, *parts, c, ring)) {
+    const bool begun = state_->pipeline && state_->pipeline->Begin(data, *parts, c, ring);
+    // A ring's scan waits for its rows to be made, so it cannot run in turn on the thread that
+    // makes them: without a thread of its own (or memory for the ring) the file is decoded
+    // plainly, by one decoder.
+    if (ring > 0 && !(begun && state_->pipeline->threaded)) {
+      state_->pipeline.reset();
+      c.buffered_image = FALSE;
+    } else if (!begun) {
       state_->pipeline.reset();
       return State::Fail(*this, PictureError::OutOfMemory, "JPEG coefficients");
     }
@@ -856,7 +882,9 @@ bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t str
 bool JpegRowReader::Finish() {
   if (state_->failed) return false;
   state_->helpers.clear();
-  // The scans' last work, the end of the file, and any damage there.
+  // The scans' last work, the end of the file, and any damage there. A ring's rows not made
+  // are not waited for: they are passed over.
+  if (state_->pipeline) state_->pipeline->Consumed(INT_MAX);
   if (state_->pipeline && state_->pipeline->Join()) return State::PipelineFailed(*this);
   jpeg_decompress_struct& c = state_->d.cinfo;
   if (setjmp(state_->d.err.jump)) return Fail();

@@ -2,7 +2,14 @@
 
 #include <turbojpeg.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace morvi::test {
 namespace {
@@ -183,6 +190,31 @@ std::string WithApp1Exif(const std::string& jpeg, const std::string& tiff) {
   segment += std::string("Exif\0\0", 6);
   segment += tiff;
   return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+void WithinDeadline(std::string_view what, const std::function<void()>& work, int seconds) {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread thread([done, &work] {
+    work();
+    const std::lock_guard lock(done->mutex);
+    done->done = true;
+    done->changed.notify_all();
+  });
+  std::unique_lock lock(done->mutex);
+  if (!done->changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return done->done; })) {
+    // The stuck thread cannot be joined or left behind: the program ends here.
+    std::fprintf(stderr, "HANG: %.*s did not end within %d s\n", static_cast<int>(what.size()),
+                 what.data(), seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  lock.unlock();
+  thread.join();
 }
 
 }  // namespace morvi::test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/picture_bytes.h"
@@ -57,5 +58,9 @@ struct ExifEntry {
 };
 std::string ExifTiff(const std::vector<ExifEntry>& entries, bool bigEndian);
 std::string WithApp1Exif(const std::string& jpeg, const std::string& tiff);
+
+// Runs `work` on a thread of its own; should it not end within `seconds`, the test program
+// stops at once with `what` named, so that a hang fails instead of waiting for ever.
+void WithinDeadline(std::string_view what, const std::function<void()>& work, int seconds = 60);
 
 }  // namespace morvi::test

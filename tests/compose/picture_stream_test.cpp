@@ -19,6 +19,7 @@ namespace {
 using test::ExifTiff;
 using test::MakeJpeg;
 using test::WithApp1Exif;
+using test::WithinDeadline;
 
 // Fine texture and sharp edges, so that any difference in the decode or the sums shows.
 QImage Texture(int w, int h) {
@@ -235,6 +236,43 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
       EXPECT_TRUE(r->picture.image.isNull());
       EXPECT_TRUE(board.Image() == whole) << threads << " threads";
     }
+  }
+}
+
+// A baseline file's scan is decoded into a ring of a few rows of blocks; at a reduced DCT
+// size a band of rows reaches more rows of blocks than the ring holds, which once hung.
+TEST(PlaceJpegStreamed, BaselineFilesShrunkFarNeitherHangNorDiffer) {
+  struct Case {
+    int w, h, sampling;
+    int bw, bh;
+    bool keep;
+  };
+  const Case cases[] = {
+      {800, 600, TJSAMP_444, 24, 32, true},    // 1/8 decode, a row of blocks per row
+      {800, 600, TJSAMP_422, 24, 32, true},    // the mobile preset's shrink
+      {800, 600, TJSAMP_444, 16, 12, false},   // 1/50
+      {1024, 768, TJSAMP_420, 32, 24, true},   // 1/32
+      {1088, 816, TJSAMP_444, 64, 48, true},   // 1/17: a 1/4 decode
+      {1088, 816, TJSAMP_420, 64, 48, false},  // 1/17
+      {64, 16384, TJSAMP_GRAY, 640, 480, true}, {600, 400, TJSAMP_GRAY, 32, 24, true},
+      {640, 480, TJSAMP_440, 20, 15, true},     {640, 480, TJSAMP_411, 20, 15, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " sampling " +
+                             std::to_string(c.sampling) + " -> " + std::to_string(c.bw) + "x" +
+                             std::to_string(c.bh);
+    SCOPED_TRACE(name);
+    const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 90);
+    const QImage whole = Whole(jpeg, c.bw, c.bh, c.keep, 0);
+    for (unsigned threads : {1u, 2u, 3u, 8u})
+      WithinDeadline(name, [&] {
+        Board board;
+        ASSERT_TRUE(board.ResizeUnfilled(c.bw, c.bh));
+        const auto r = Streamed(jpeg, board, c.keep, 0, threads);
+        ASSERT_TRUE(r.has_value()) << threads;
+        ASSERT_EQ(r->error, PictureError::None) << r->reason;
+        EXPECT_TRUE(board.Image() == whole) << threads << " threads";
+      });
   }
 }
 
