@@ -124,9 +124,9 @@ namespace {
 // rounded once with Nearest.
 struct CellGrid {
   double daySize = 0;     // the day font's size: the side of a day cell, px
-  double titleSize = 0;   // the title font's size, px
   int64_t gapAcross = 0;  // SpaceDayWidth: between two cells of a row
   int64_t gapDown = 0;    // SpaceDayHeight: between two rows
+  double titleBand = 0;   // the title font's size plus SpaceTitleHeight
 
   // The right edge of a week's seven cells that start at `left`.
   double WeekRight(double left) const {
@@ -136,6 +136,11 @@ struct CellGrid {
   double RowsBottom(double top, int rows) const {
     return top + daySize * rows + AsDouble((rows - 1) * gapDown);
   }
+  // Below a month of `rows` rows that starts at `top`: its title band and its rows. The one
+  // height of a month, so that the block's size and the months' places round alike.
+  double MonthBottom(double top, int rows) const { return RowsBottom(top, rows) + titleBand; }
+  // The top of a month's first row of cells.
+  int64_t RowsTop(int64_t monthTop) const { return Nearest(AsDouble(monthTop) + titleBand); }
   int64_t CellLeft(int64_t monthLeft, int column, int shift) const {
     return Nearest(AsDouble(monthLeft) + column * (daySize + AsDouble(gapAcross)) + shift);
   }
@@ -173,19 +178,17 @@ struct BlockSize {
 // one included. Across the other way the block is as large as its largest month.
 BlockSize SizeMonths(const Style& style, const CellGrid& grid, const MonthRun& months) {
   BlockSize size;
-  const double titleBand = grid.titleSize + style.SpaceTitleHeight;
   int maxRows = 0;
   for (const std::uint8_t rows : months.rows) {
     if (rows == 0) continue;
     if (!style.Direction)
       size.width = Nearest(grid.WeekRight(AsDouble(size.width)) + style.SpaceMonthWidth);
     else
-      size.height = Nearest(grid.RowsBottom(AsDouble(size.height), rows) + titleBand +
-                            style.SpaceMonthHeight);
+      size.height = Nearest(grid.MonthBottom(AsDouble(size.height), rows) + style.SpaceMonthHeight);
     maxRows = std::max<int>(maxRows, rows);
   }
   if (!style.Direction)
-    size.height = Nearest(grid.RowsBottom(0, maxRows) + grid.titleSize + style.SpaceTitleHeight);
+    size.height = Nearest(grid.MonthBottom(0, maxRows));
   else
     size.width = Nearest(7 * grid.daySize + AsDouble(6 * grid.gapAcross));
   return size;
@@ -265,8 +268,7 @@ class MonthDrawer {
  private:
   void DrawMonth(int64_t offset, int rows) {
     const int64_t titleRight = Nearest(grid_.WeekRight(AsDouble(monthLeft_)));
-    const int64_t rowsTop =
-        Nearest(AsDouble(monthTop_) + grid_.titleSize + style_.SpaceTitleHeight);
+    const int64_t rowsTop = grid_.RowsTop(monthTop_);
     const bool seen = drawnMonths_ < kMaxDrawnMonths && OnBoard(rows, titleRight, rowsTop);
     if (!seen) {
       if (out_.cellsInside) TestCornerCells(rows, rowsTop);
@@ -343,8 +345,7 @@ class MonthDrawer {
     if (!style_.Direction)
       monthLeft_ = Nearest(grid_.WeekRight(AsDouble(monthLeft_)) + style_.SpaceMonthWidth);
     else
-      monthTop_ = Nearest(grid_.RowsBottom(AsDouble(monthTop_), rows) + grid_.titleSize +
-                          style_.SpaceTitleHeight + style_.SpaceMonthHeight);
+      monthTop_ = Nearest(grid_.MonthBottom(AsDouble(monthTop_), rows) + style_.SpaceMonthHeight);
   }
 
   const Style& style_;
@@ -362,8 +363,8 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) 
   CalendarLayout out;
   out.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1])};
   out.panel = style.PanelPercent > 0;
-  const CellGrid grid{style.Fonts[0].Size, style.Fonts[1].Size, style.SpaceDayWidth,
-                      style.SpaceDayHeight};
+  const CellGrid grid{style.Fonts[0].Size, style.SpaceDayWidth, style.SpaceDayHeight,
+                      static_cast<double>(style.Fonts[1].Size) + style.SpaceTitleHeight};
 
   const MonthRun months = ListMonths(style);
   BlockSize size = SizeMonths(style, grid, months);

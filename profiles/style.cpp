@@ -1,9 +1,13 @@
 #include "profiles/style.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "profiles/ini_file.h"
@@ -36,55 +40,223 @@ float ToSingle(const std::string& text, float fallback) {
 
 constexpr const char* kFontName = "ＭＳ ゴシック";  // full-width M S, a plain space, katakana
 
-// Sections and keys in the order they are read, with the default texts.
-const std::vector<ProfileSectionKeys>& StyleKeys() {
-  static const std::vector<ProfileSectionKeys> keys = {
-      {"Color",
-       {{"Sunday", "224"},
-        {"Monday", "9474192"},
-        {"Tuesday", "9474192"},
-        {"Wednesday", "9474192"},
-        {"Thursday", "9474192"},
-        {"Friday", "9474192"},
-        {"Saturday", "15990784"},
-        {"SundayBackcolor", "64"},
-        {"MondayBackcolor", "0"},
-        {"TuesdayBackcolor", "0"},
-        {"WednesdayBackcolor", "0"},
-        {"ThursdayBackcolor", "0"},
-        {"FridayBackcolor", "0"},
-        {"SaturdayBackcolor", "4194304"},
-        {"Holiday", "15991008"},
-        {"HolidayBackcolor", "4194368"},
-        {"Scopeout", "16048352"},
-        {"ScopeoutBackcolor", "0"},
-        {"Title", "0"}}},
-      {"DetailFont", {{"Name", kFontName}, {"Size", "14"}, {"Italic", "0"}, {"Bold", "1"}}},
-      {"TitleFont", {{"Name", kFontName}, {"Size", "16"}, {"Italic", "1"}, {"Bold", "1"}}},
-      {"Span", {{"From", "-1"}, {"To", "1"}}},
-      {"Layout",
-       {{"Direction", "1"},
-        {"SpaceMonthHeight", "14"},
-        {"SpaceMonthWidth", "14"},
-        {"SpaceDayHeight", "4"},
-        {"SpaceDayWidth", "4"},
-        {"SpaceTitleHeight", "24"},
-        {"StartLeft", "-1"},
-        {"StartTop", "-1"},
-        {"BackColor", "0"},
-        {"Decoration", "1"},
-        {"SpaceWidth", "8"},
-        {"SpaceHeight", "8"}}},
-  };
-  return keys;
+// Where a key's value goes, and how its text becomes that value. A 16-bit number stored in a
+// 32-bit field ("From", "To") is read in the 16-bit range and widened.
+using Int32Field = std::int32_t& (*)(Style&);
+using Int16Field = std::int16_t& (*)(Style&);
+using BoolField = bool& (*)(Style&);
+using SingleField = float& (*)(Style&);
+using TextField = std::string& (*)(Style&);
+struct Int16In32Field {
+  Int32Field field;
+};
+using StyleField =
+    std::variant<Int32Field, Int16In32Field, Int16Field, BoolField, SingleField, TextField>;
+
+struct StyleKey {
+  std::string_view section;
+  std::string_view key;
+  std::string_view defaultText;
+  StyleField field;
+};
+
+template <std::size_t D>
+std::int32_t& DayColorOf(Style& s) {
+  return s.DayColor[D];
+}
+template <std::size_t D>
+std::int32_t& DayBackColorOf(Style& s) {
+  return s.DayBackColor[D];
 }
 
-// The default of key `k` of section `s`, as its number.
-double Default(std::size_t s, std::size_t k) {
-  return ParseNumber(StyleKeys()[s].keys[k].defaultValue).value_or(0);
+// Every key LoadStyle reads, in the order it reads them, with its default text and its field.
+// Each key is found by its name, so a key added anywhere changes no other.
+const std::vector<StyleKey>& KeyTable() {
+  using S = Style&;
+  static const std::vector<StyleKey> keys = {
+      {"Color", "Sunday", "224", Int32Field{DayColorOf<0>}},
+      {"Color", "Monday", "9474192", Int32Field{DayColorOf<1>}},
+      {"Color", "Tuesday", "9474192", Int32Field{DayColorOf<2>}},
+      {"Color", "Wednesday", "9474192", Int32Field{DayColorOf<3>}},
+      {"Color", "Thursday", "9474192", Int32Field{DayColorOf<4>}},
+      {"Color", "Friday", "9474192", Int32Field{DayColorOf<5>}},
+      {"Color", "Saturday", "15990784", Int32Field{DayColorOf<6>}},
+      {"Color", "SundayBackcolor", "64", Int32Field{DayBackColorOf<0>}},
+      {"Color", "MondayBackcolor", "0", Int32Field{DayBackColorOf<1>}},
+      {"Color", "TuesdayBackcolor", "0", Int32Field{DayBackColorOf<2>}},
+      {"Color", "WednesdayBackcolor", "0", Int32Field{DayBackColorOf<3>}},
+      {"Color", "ThursdayBackcolor", "0", Int32Field{DayBackColorOf<4>}},
+      {"Color", "FridayBackcolor", "0", Int32Field{DayBackColorOf<5>}},
+      {"Color", "SaturdayBackcolor", "4194304", Int32Field{DayBackColorOf<6>}},
+      {"Color", "Holiday", "15991008", Int32Field{[](S s) -> auto& {return s.HolidayColor;
+}
+}  // namespace
+}  // namespace morvi
+, {"Color", "HolidayBackcolor", "4194368", Int32Field{[](S s) -> auto& {return s.HolidayBackColor;
+}
+}
+}
+, {"Color", "Scopeout", "16048352", Int32Field{[](S s) -> auto& {return s.ScopeoutColor;
+}
+}
+}
+, {"Color", "ScopeoutBackcolor", "0", Int32Field{[](S s) -> auto& {return s.ScopeoutBackColor;
+}
+}
+}
+, {"Color", "Title", "0", Int32Field{[](S s) -> auto& {return s.TitleColor;
+}
+}
+}
+, {"DetailFont", "Name", kFontName, TextField{[](S s) -> auto& {return s.Fonts[0].Name;
+}
+}
+}
+, {"DetailFont", "Size", "14", SingleField{[](S s) -> auto& {return s.Fonts[0].Size;
+}
+}
+}
+, {"DetailFont", "Italic", "0", BoolField{[](S s) -> auto& {return s.Fonts[0].Italic;
+}
+}
+}
+, {"DetailFont", "Bold", "1", BoolField{[](S s) -> auto& {return s.Fonts[0].Bold;
+}
+}
+}
+, {"TitleFont", "Name", kFontName, TextField{[](S s) -> auto& {return s.Fonts[1].Name;
+}
+}
+}
+, {"TitleFont", "Size", "16", SingleField{[](S s) -> auto& {return s.Fonts[1].Size;
+}
+}
+}
+, {"TitleFont", "Italic", "1", BoolField{[](S s) -> auto& {return s.Fonts[1].Italic;
+}
+}
+}
+, {"TitleFont", "Bold", "1", BoolField{[](S s) -> auto& {return s.Fonts[1].Bold;
+}
+}
+}
+, {"Span", "From", "-1", Int16In32Field{[](S s) -> auto& {return s.SpanFrom;
+}
+}
+}
+, {"Span", "To", "1", Int16In32Field{[](S s) -> auto& {return s.SpanTo;
+}
+}
+}
+, {"Layout", "Direction", "1", BoolField{[](S s) -> auto& {return s.Direction;
+}
+}
+}
+, {"Layout", "SpaceMonthHeight", "14", Int32Field{[](S s) -> auto& {return s.SpaceMonthHeight;
+}
+}
+}
+, {"Layout", "SpaceMonthWidth", "14", Int32Field{[](S s) -> auto& {return s.SpaceMonthWidth;
+}
+}
+}
+, {"Layout", "SpaceDayHeight", "4", Int32Field{[](S s) -> auto& {return s.SpaceDayHeight;
+}
+}
+}
+, {"Layout", "SpaceDayWidth", "4", Int32Field{[](S s) -> auto& {return s.SpaceDayWidth;
+}
+}
+}
+, {"Layout", "SpaceTitleHeight", "24", Int32Field{[](S s) -> auto& {return s.SpaceTitleHeight;
+}
+}
+}
+, {"Layout", "StartLeft", "-1", Int32Field{[](S s) -> auto& {return s.StartLeft;
+}
+}
+}
+, {"Layout", "StartTop", "-1", Int32Field{[](S s) -> auto& {return s.StartTop;
+}
+}
+}
+, {"Layout", "BackColor", "0", Int32Field{[](S s) -> auto& {return s.BackColor;
+}
+}
+}
+, {"Layout", "Decoration", "1", Int16Field{[](S s) -> auto& {return s.Decoration;
+}
+}
+}
+, {"Layout", "SpaceWidth", "8", Int32Field{[](S s) -> auto& {return s.SpaceWidth;
+}
+}
+}
+, {"Layout", "SpaceHeight", "8", Int32Field{[](S s) -> auto& {return s.SpaceHeight;
+}
+}
+}
+,
+}
+;
+return keys;
+}
+
+// The table as the profile reader's query: one entry per section, in the order of first use.
+// `where[i]` is the place of key i's value in the answer.
+struct KeyQuery {
+  std::vector<ProfileSectionKeys> sections;
+  std::vector<std::pair<std::size_t, std::size_t>> where;
+};
+
+const KeyQuery& Query() {
+  static const KeyQuery query = [] {
+    KeyQuery q;
+    for (const StyleKey& k : KeyTable()) {
+      auto it = std::find_if(q.sections.begin(), q.sections.end(),
+                             [&](const ProfileSectionKeys& s) { return s.section == k.section; });
+      if (it == q.sections.end()) it = q.sections.insert(q.sections.end(), {k.section, {}});
+      q.where.emplace_back(static_cast<std::size_t>(it - q.sections.begin()), it->keys.size());
+      it->keys.push_back({k.key, k.defaultText});
+    }
+    return q;
+  }();
+  return query;
+}
+
+// Sets one field from its key's text; the default text decides what a bad number gives.
+void Apply(const StyleKey& key, const std::string& text, Style& style) {
+  const std::string defaultText(key.defaultText);
+  const double fallback = ParseNumber(defaultText).value_or(0);
+  std::visit(
+      [&](auto field) {
+        using F = decltype(field);
+        if constexpr (std::is_same_v<F, Int32Field>) {
+          field(style) = ToInt32(text, static_cast<std::int32_t>(fallback));
+        } else if constexpr (std::is_same_v<F, Int16In32Field>) {
+          field.field(style) = ToInt16(text, static_cast<std::int16_t>(fallback));
+        } else if constexpr (std::is_same_v<F, Int16Field>) {
+          field(style) = ToInt16(text, static_cast<std::int16_t>(fallback));
+        } else if constexpr (std::is_same_v<F, BoolField>) {
+          field(style) = ToBool(text, fallback != 0);
+        } else if constexpr (std::is_same_v<F, SingleField>) {
+          field(style) = ToSingle(text, static_cast<float>(fallback));
+        } else {
+          field(style) = text;
+        }
+      },
+      key.field);
 }
 
 }  // namespace
+
+std::vector<StyleKeyName> StyleKeyNames() {
+  std::vector<StyleKeyName> names;
+  for (const StyleKey& k : KeyTable())
+    names.push_back({std::string(k.section), std::string(k.key), std::string(k.defaultText),
+                     !std::holds_alternative<TextField>(k.field)});
+  return names;
+}
 
 bool ReadStyleInfo(const std::filesystem::path& path, StyleInfo& info) {
   constexpr const char* kMissing = "*ERROR*";
@@ -103,51 +275,12 @@ bool ReadStyleInfo(const std::filesystem::path& path, StyleInfo& info) {
 void LoadStyle(const std::filesystem::path& path, Style& style, std::chrono::year_month_day today) {
   style.Year = static_cast<int>(today.year());
   style.Month = static_cast<std::int32_t>(static_cast<unsigned>(today.month()));
+  const KeyQuery& query = Query();
   const std::vector<std::vector<std::string>> v =
-      ProfileDocument::Load(path).ReadSections(StyleKeys());
-  auto int32 = [&](std::size_t s, std::size_t k) {
-    return ToInt32(v[s][k], static_cast<std::int32_t>(Default(s, k)));
-  };
-  auto int16 = [&](std::size_t s, std::size_t k) {
-    return ToInt16(v[s][k], static_cast<std::int16_t>(Default(s, k)));
-  };
-  auto boolean = [&](std::size_t s, std::size_t k) { return ToBool(v[s][k], Default(s, k) != 0); };
-
-  enum { kColor, kDetailFont, kTitleFont, kSpan, kLayout };
-  for (std::size_t d = 0; d < 7; ++d) {
-    style.DayColor[d] = int32(kColor, d);
-    style.DayBackColor[d] = int32(kColor, 7 + d);
-  }
-  style.HolidayColor = int32(kColor, 14);
-  style.HolidayBackColor = int32(kColor, 15);
-  style.ScopeoutColor = int32(kColor, 16);
-  style.ScopeoutBackColor = int32(kColor, 17);
-  style.TitleColor = int32(kColor, 18);
-
-  for (std::size_t f = 0; f < 2; ++f) {
-    const std::size_t s = kDetailFont + f;
-    FontSpec& font = style.Fonts[f];
-    font.Name = v[s][0];
-    font.Size = ToSingle(v[s][1], static_cast<float>(Default(s, 1)));
-    font.Italic = boolean(s, 2);
-    font.Bold = boolean(s, 3);
-  }
-
-  style.SpanFrom = int16(kSpan, 0);
-  style.SpanTo = int16(kSpan, 1);
-
-  style.Direction = boolean(kLayout, 0);
-  style.SpaceMonthHeight = int32(kLayout, 1);
-  style.SpaceMonthWidth = int32(kLayout, 2);
-  style.SpaceDayHeight = int32(kLayout, 3);
-  style.SpaceDayWidth = int32(kLayout, 4);
-  style.SpaceTitleHeight = int32(kLayout, 5);
-  style.StartLeft = int32(kLayout, 6);
-  style.StartTop = int32(kLayout, 7);
-  style.BackColor = int32(kLayout, 8);
-  style.Decoration = int16(kLayout, 9);
-  style.SpaceWidth = int32(kLayout, 10);
-  style.SpaceHeight = int32(kLayout, 11);
+      ProfileDocument::Load(path).ReadSections(query.sections);
+  const std::vector<StyleKey>& keys = KeyTable();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    Apply(keys[i], v[query.where[i].first][query.where[i].second], style);
   // BoardWidth, BoardHeight and PanelPercent belong to the drop and the window.
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace morvi {
 
@@ -59,6 +60,16 @@ struct Style {
 
 // Fills `info` from section "StyleInfo"; false (and three empty texts) when a key is missing.
 bool ReadStyleInfo(const std::filesystem::path& path, StyleInfo& info);
+
+// A key of a style file as LoadStyle reads it: its section, its name and its default text;
+// `numeric` for every key but the face names. In the order LoadStyle reads them.
+struct StyleKeyName {
+  std::string section;
+  std::string key;
+  std::string defaultText;
+  bool numeric = true;
+};
+std::vector<StyleKeyName> StyleKeyNames();
 
 // Loads every style key (defaults where missing) and sets Year/Month from `today`.
 // BoardWidth, BoardHeight and PanelPercent keep their values.

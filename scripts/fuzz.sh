@@ -5,6 +5,8 @@
 # Picture seeds: fuzz/corpus/picture (with bmpsuite 2.8's bad, questionable-RLE and small
 # good BMPs, files in the public domain, by Jason Summers) and the hostile files that
 # make_hostile_pictures writes afresh into build/fuzz/seeds-picture.
+# Style seeds: fuzz/corpus/style_layout and fuzz/corpus/ini, and what make_style_seeds writes
+# afresh from the key table and data/*.style into build/fuzz/seeds-style_layout and seeds-ini.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,13 +21,14 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 targets=(fuzz_ini fuzz_holidays fuzz_style_layout fuzz_picture)
 mkdir -p build/fuzz/artifacts build/fuzz/logs
 ./build/fuzz/bin/make_hostile_pictures build/fuzz/seeds-picture
+./build/fuzz/bin/make_style_seeds data build/fuzz/seeds-style_layout build/fuzz/seeds-ini
 pids=()
 for target in "${targets[@]}"; do
   name="${target#fuzz_}"
   mkdir -p "build/fuzz/corpus-$name"
   # New inputs go to the work folder; the checked-in seeds are only read.
   seeds=("fuzz/corpus/$name")
-  if [ "$name" = picture ]; then seeds+=(build/fuzz/seeds-picture); fi
+  if [ -d "build/fuzz/seeds-$name" ]; then seeds+=("build/fuzz/seeds-$name"); fi
   ./build/fuzz/bin/"$target" "build/fuzz/corpus-$name" "${seeds[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="build/fuzz/artifacts/$target-" -print_final_stats=1 \

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "profiles/style.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
@@ -115,24 +116,12 @@ std::string JpegClaiming(int width, int height) {
 
 // Every numeric key of a style file, by section; `value` gives each key's text.
 std::string StyleWithEveryKey(const std::function<std::string(const std::string&)>& value) {
-  static const std::vector<std::pair<std::string, std::vector<std::string>>> kKeys = {
-      {"Color",
-       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
-        "SundayBackcolor", "MondayBackcolor", "TuesdayBackcolor", "WednesdayBackcolor",
-        "ThursdayBackcolor", "FridayBackcolor", "SaturdayBackcolor", "Holiday", "HolidayBackcolor",
-        "Scopeout", "ScopeoutBackcolor", "Title"}},
-      {"DetailFont", {"Size", "Italic", "Bold"}},
-      {"TitleFont", {"Size", "Italic", "Bold"}},
-      {"Span", {"From", "To"}},
-      {"Layout",
-       {"Direction", "SpaceMonthHeight", "SpaceMonthWidth", "SpaceDayHeight", "SpaceDayWidth",
-        "SpaceTitleHeight", "StartLeft", "StartTop", "BackColor", "Decoration", "SpaceWidth",
-        "SpaceHeight"}},
-  };
   std::string text = "[StyleInfo]\r\nName=every key\r\nUser=t\r\nInfo=i\r\n";
-  for (const auto& [section, keys] : kKeys) {
-    text += "[" + section + "]\r\n";
-    for (const std::string& key : keys) text += key + "=" + value(key) + "\r\n";
+  std::string section;
+  for (const StyleKeyName& k : StyleKeyNames()) {
+    if (!k.numeric) continue;
+    if (k.section != section) text += "[" + (section = k.section) + "]\r\n";
+    text += k.key + "=" + value(k.key) + "\r\n";
   }
   return text;
 }

@@ -44,22 +44,13 @@ std::optional<std::string> RawValue(const std::string& bytes, const std::string&
   return std::nullopt;
 }
 
+// The identification and every key LoadStyle reads.
 const std::map<std::string, std::set<std::string>>& KnownKeys() {
-  static const std::map<std::string, std::set<std::string>> keys = {
-      {"StyleInfo", {"Name", "User", "Info"}},
-      {"Color",
-       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
-        "SundayBackcolor", "MondayBackcolor", "TuesdayBackcolor", "WednesdayBackcolor",
-        "ThursdayBackcolor", "FridayBackcolor", "SaturdayBackcolor", "Holiday", "HolidayBackcolor",
-        "Scopeout", "ScopeoutBackcolor", "Title"}},
-      {"DetailFont", {"Name", "Size", "Italic", "Bold"}},
-      {"TitleFont", {"Name", "Size", "Italic", "Bold"}},
-      {"Span", {"From", "To"}},
-      {"Layout",
-       {"Direction", "SpaceMonthHeight", "SpaceMonthWidth", "SpaceDayHeight", "SpaceDayWidth",
-        "SpaceTitleHeight", "StartLeft", "StartTop", "BackColor", "Decoration", "SpaceWidth",
-        "SpaceHeight"}},
-  };
+  static const std::map<std::string, std::set<std::string>> keys = [] {
+    std::map<std::string, std::set<std::string>> known = {{"StyleInfo", {"Name", "User", "Info"}}};
+    for (const StyleKeyName& k : StyleKeyNames()) known[k.section].insert(k.key);
+    return known;
+  }();
   return keys;
 }
 

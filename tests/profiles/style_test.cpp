@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/profiles/profile_fixtures.h"
 #include "tests/support/test_support.h"
@@ -128,6 +131,35 @@ TEST(LoadStyle, ReadsEveryKeyIntoItsField) {
   // The same file saved as UTF-8 reads the same.
   test::WriteFile(dir / "utf8.style", kFullStyle);
   EXPECT_EQ(Loaded(dir / "utf8.style").Fonts[0].Name, "ＭＳ 明朝");
+}
+
+// Every key of the table reaches a field, and no two keys the same one: setting one key changes
+// the style, setting two changes it more than either. The file lists its keys backwards, as
+// a reader by position would get them wrong.
+TEST(LoadStyle, EveryKeyOfTheTableFillsAFieldOfItsOwnWhereverItStands) {
+  test::TempDir dir;
+  const std::vector<StyleKeyName> keys = StyleKeyNames();
+  const Style defaults = Loaded(dir / "none.style");
+  auto changed = [](const StyleKeyName& k) {
+    return k.numeric ? (k.defaultText == "0" ? "2" : "0") : "x";
+  };
+  auto loadWith = [&](const std::vector<const StyleKeyName*>& set) {
+    std::string text;
+    for (auto it = set.rbegin(); it != set.rend(); ++it)
+      text += "[" + (*it)->section + "]\r\n" + (*it)->key + "=" + changed(**it) + "\r\n";
+    test::WriteFile(dir / "one.style", text);
+    return Loaded(dir / "one.style");
+  };
+  std::set<std::pair<std::string, std::string>> names;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].section + "/" + keys[i].key);
+    EXPECT_TRUE(names.insert({keys[i].section, keys[i].key}).second) << "listed twice";
+    const Style one = loadWith({&keys[i]});
+    EXPECT_FALSE(one == defaults) << "the key fills no field";
+    const std::size_t j = (i + 1) % keys.size();
+    const Style two = loadWith({&keys[i], &keys[j]});
+    EXPECT_FALSE(two == one) << "shares its field with " << keys[j].key;
+  }
 }
 
 TEST(LoadStyle, LayoutBackColorAndColorBackcolorAreDifferentKeys) {
