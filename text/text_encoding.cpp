@@ -89,24 +89,53 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Valid UTF-8 that is no proof of it: every byte past ASCII is a half-width katakana of
-// CP932 (so the UTF-8 holds only pairs, lead 0xC2..0xDF and trail 0xA1..0xBF), and no pair
-// stands next to an ASCII letter, as accented Latin letters do inside words.
-bool LooksLikeHalfWidthKatakana(std::string_view s) {
+// A byte pair that is both a two-byte UTF-8 character and two CP932 half-width katakana:
+// lead 0xC2..0xDF (ﾂ..ﾟ), trail 0xA1..0xBF (｡..ｿ).
+bool IsAmbiguousPair(std::string_view s, std::size_t i) {
+  if (i + 1 >= s.size()) return false;
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
+  return lead >= 0xC2 && lead <= 0xDF && trail >= 0xA1 && trail <= 0xBF;
+}
+
+// Read as UTF-8, the pair is a sign of Latin-1 (U+00A1..U+00BF: ¡ © ® ° ± ² ³ µ · ½ « » ...)
+// or a Latin letter (U+00E1..U+023F: á é ü ą ł ő ...); anything else (modifier letters,
+// Greek, Cyrillic, Hebrew, Arabic from 0xCA on) is no likely neighbour of the ASCII around it.
+bool IsLatinSign(unsigned char lead) { return lead == 0xC2; }
+bool IsLatinLetter(unsigned char lead) { return lead >= 0xC3 && lead <= 0xC8; }
+
+// Valid UTF-8 that is no proof of it: every byte past ASCII is in such pairs. Each run of
+// adjacent pairs votes. It reads as UTF-8 when all its characters are Latin signs or letters
+// and it is a single sign (「© Taro」, 「25°」) or touches an ASCII letter as accented
+// letters do inside words (「Café」); otherwise it reads as katakana (「ﾃｽﾄｱ」, 「ﾋｰﾛｰX」,
+// whose UTF-8 reading 「˰۰X」 mixes scripts). The katakana win only with more votes:
+// a UTF-8 file can make itself plain with a BOM, and a Shift_JIS one can be saved as UTF-8.
+bool ReadsAsHalfWidthKatakana(std::string_view s) {
+  int katakana = 0;
+  int utf8 = 0;
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
-    if (c < 0xC2 || c > 0xDF || i + 1 >= s.size()) return false;
-    const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
-    if (trail < 0xA1 || trail > 0xBF) return false;
-    if ((i > 0 && IsAsciiLetter(s[i - 1])) || (i + 2 < s.size() && IsAsciiLetter(s[i + 2])))
-      return false;
-    i += 2;
+    if (!IsAmbiguousPair(s, i)) return false;
+    const std::size_t begin = i;
+    bool latin = true;
+    bool sign = false;
+    for (; i < s.size() && IsAmbiguousPair(s, i); i += 2) {
+      const unsigned char lead = static_cast<unsigned char>(s[i]);
+      sign = sign || IsLatinSign(lead);
+      latin = latin && (IsLatinSign(lead) || IsLatinLetter(lead));
+    }
+    const bool singleSign = i - begin == 2 && sign;
+    const bool touchesLetter =
+        (begin > 0 && IsAsciiLetter(s[begin - 1])) || (i < s.size() && IsAsciiLetter(s[i]));
+    if (latin && (singleSign || touchesLetter))
+      ++utf8;
+    else
+      ++katakana;
   }
-  return true;
+  return katakana > utf8;
 }
 
 }  // namespace
@@ -165,7 +194,7 @@ std::string Utf8WithReplacements(std::string_view bytes, bool* lossless) {
 TextEncoding DetectTextEncoding(std::string_view bytes) {
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return TextEncoding::Utf8Bom;
   // A new or ASCII-only file keeps the original program's encoding when written to.
-  if (!IsValidUtf8(bytes) || IsAscii(bytes) || LooksLikeHalfWidthKatakana(bytes))
+  if (!IsValidUtf8(bytes) || IsAscii(bytes) || ReadsAsHalfWidthKatakana(bytes))
     return TextEncoding::Cp932;
   return TextEncoding::Utf8;
 }

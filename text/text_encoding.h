@@ -21,10 +21,13 @@ struct DecodedText {
 // How a data file's bytes are read:
 // - after a UTF-8 BOM, UTF-8 whatever follows (a byte that is not UTF-8 becomes U+FFFD);
 // - without one, UTF-8 when the bytes are valid UTF-8 and not all ASCII, except where the
-//   only bytes past ASCII are CP932 half-width katakana (0xA1..0xDF) of which none touches an
-//   ASCII letter: 「ﾃｽﾄｱ」 saved in Shift_JIS happens to be valid UTF-8 (「ýı」), while UTF-8
-//   made of such pairs is accented Latin inside words ("Café"). A UTF-8 file can always
-//   make itself plain with a BOM; a Shift_JIS one cannot.
+//   only bytes past ASCII are pairs that CP932 reads as two half-width katakana (lead
+//   0xC2..0xDF, trail 0xA1..0xBF) and the katakana reading is the likelier: each run of such
+//   pairs counts for UTF-8 when it is Latin (signs U+00A1..U+00BF, letters U+00E1..U+023F)
+//   and either one sign (「© Taro」, 「25°」) or next to an ASCII letter (「Café」), and for
+//   CP932 otherwise (「ﾃｽﾄｱ」, 「ﾋｰﾛｰX」); CP932 needs more runs than UTF-8. A lone
+//   accented letter between blanks (「é」) thus reads as 「ﾃｩ」: a BOM makes any UTF-8 file
+//   plain, and a Shift_JIS file that reads wrong can be saved as UTF-8.
 // - anything else is CP932, ASCII included (both readings agree on it).
 TextEncoding DetectTextEncoding(std::string_view bytes);
 

@@ -119,6 +119,60 @@ TEST(TextEncoding, DetectAndDecode) {
   }
 }
 
+// Lines as users write them into style and holiday files, each saved in UTF-8 and (where
+// CP932 holds every character) in Shift_JIS: each file reads as it was written.
+TEST(TextEncoding, RealWorldLinesReadAsWritten) {
+  const char* const lines[] = {
+      "Name=ベーシック",
+      "Name=シンプル（青）",
+      "FIX,1,1,元日",
+      "FIX,11,3,文化の日,1948",
+      "HAPPY3,9,0,敬老の日,2003",
+      "Info=1月～3月を表示します",
+      "Info=冬のカレンダー ～雪～",
+      "User=© Taro Yamada",
+      "Info=© 2027 Taro",
+      "Info=Copyright ©2027",
+      "Info=気温 25°",
+      "Info=25°",
+      "Info=25°C",
+      "Info=±5 px",
+      "Info=½ size",
+      "Info=«Winter»",
+      "User=Café Morvi",
+      "User=Zoë Müller",
+      "Name=Noël",
+      "Name=Łódź",
+      "Info=naïve ® 2027",
+      "Name=ｼﾝﾌﾟﾙ",
+      "Name=ﾋｰﾛｰ",
+      "Name=ﾋｰﾛｰX",
+      "Name=ｽｰﾊﾟｰﾋｰﾛｰX",
+      "Name=ﾃｽﾄｱ",
+      "Name=ﾃｽﾄｱ 2",
+      "Info=ﾒｰﾙ: taro@example.jp",
+      "Info=ﾎﾟｯﾌﾟ Style",
+      "Info=ﾃﾞｻﾞｲﾝ by Taro",
+      "Name=ﾏｰｸII",
+      "Name=ﾀﾛｰ's ｽﾀｲﾙ",
+      "Info=ｶﾚﾝﾀﾞｰ2027",
+      "User=ﾀﾛｰ Yamada",
+      "Name=ﾊﾞｰｼﾞｮﾝ情報",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const std::string text = std::string(line) + "\r\n";
+    const DecodedText utf8 = DecodeFileText(text);
+    EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(utf8.utf8, text);
+    const std::optional<std::string> sjis = Utf8ToCp932(text);
+    if (!sjis || Cp932ToUtf8(*sjis) != text) continue;  // ©, é: not in CP932
+    const DecodedText cp932 = DecodeFileText(*sjis);
+    EXPECT_EQ(cp932.encoding, TextEncoding::Cp932);
+    EXPECT_EQ(cp932.utf8, text);
+  }
+}
+
 TEST(TextEncoding, Utf8WithReplacements) {
   bool lossless = false;
   EXPECT_EQ(Utf8WithReplacements("表", &lossless), "表");
