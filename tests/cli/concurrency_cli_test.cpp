@@ -107,7 +107,7 @@ TEST_F(ConcurrencyCliTest, ParallelWallpaperRunsOnDconfAllSucceed) {
   if (!UseKeyfileGsettings()) GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
   if (FindTool("dconf", "/usr/bin:/bin").empty())
     GTEST_SKIP() << "dconf is not installed (dconf-cli, dconf-service, dconf-gsettings-backend)";
-  PrivateSessionBus bus(tree.Desktop({}).vars);
+  PrivateSessionBus bus(tree.Desktop({}).vars, {"ca.desrt.dconf"});
   if (!bus.running()) GTEST_SKIP() << bus.error();
   ExpectNoneLost({"MORVI_DESKTOP=gnome", "GSETTINGS_BACKEND=dconf",
                   "DBUS_SESSION_BUS_ADDRESS=" + bus.address()},

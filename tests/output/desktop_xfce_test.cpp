@@ -49,7 +49,8 @@ class XfceWallpaper : public ::testing::Test {
     // The system's defaults come from a folder of the test's own, not from /etc/xdg.
     std::filesystem::create_directories(SystemChannelFile().parent_path());
     env_.vars["XDG_CONFIG_DIRS"] = (desk_.root() / "xdg").string();
-    bus_ = std::make_unique<test::PrivateSessionBus>(env_.vars);
+    bus_ = std::make_unique<test::PrivateSessionBus>(env_.vars,
+                                                     std::vector<std::string>{"org.xfce.Xfconf"});
     if (!bus_->running()) GTEST_SKIP() << bus_->error();
     env_.vars["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
     const ProcessRun list = Query({"-l"});

@@ -158,19 +158,76 @@ std::string SwayParsedPath(const std::string& argument) {
   return path;
 }
 
-PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& vars) : vars_(vars) {
+namespace {
+
+// The system's .service file that starts `name`: the file named after it, else any whose
+// Name= line names it. Empty when none is installed.
+std::filesystem::path SystemServiceFile(const std::string& name) {
+  for (const char* folder : {"/usr/local/share/dbus-1/services", "/usr/share/dbus-1/services"}) {
+    const std::filesystem::path named = std::filesystem::path(folder) / (name + ".service");
+    if (std::filesystem::is_regular_file(named)) return named;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);)
+        if (line == "Name=" + name) return entry.path();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool PrivateSessionBus::Configure(const std::vector<std::string>& services) {
+  const std::filesystem::path folder = dir_ / "services";
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : services) {
+    const std::filesystem::path file = SystemServiceFile(name);
+    if (file.empty()) {
+      error_ = "no D-Bus service file starts " + name;
+      return false;
+    }
+    std::filesystem::copy_file(file, folder / (name + ".service"));
+  }
+  // The session bus of dbus's own session.conf, but for the one service folder, and without
+  // its includes (session.d, session-local.conf), which the machine may have added to.
+  WriteFile(dir_ / "session.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <keep_umask/>\n"
+            "  <listen>unix:tmpdir=/tmp</listen>\n"
+            "  <auth>EXTERNAL</auth>\n"
+            "  <servicedir>" +
+                folder.string() +
+                "</servicedir>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n");
+  return true;
+}
+
+PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& vars,
+                                     const std::vector<std::string>& services)
+    : vars_(vars) {
   const auto program = FindTool("dbus-daemon", "/usr/bin:/bin");
   if (program.empty()) {
     error_ = "dbus-daemon is not installed (Debian package dbus-daemon)";
     return;
   }
+  if (!Configure(services)) return;
   QProcessEnvironment environment;
   for (const auto& [name, value] : vars)
     environment.insert(QString::fromStdString(name), QString::fromStdString(value));
   daemon_.setProcessEnvironment(environment);
   daemon_.setProcessChannelMode(QProcess::SeparateChannels);
   daemon_.start(QString::fromStdString(program.string()),
-                {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+                {"--config-file=" + QString::fromStdString((dir_ / "session.conf").string()),
+                 "--nofork", "--nopidfile", "--print-address=1"});
   if (!daemon_.waitForStarted(5000)) {
     error_ = "dbus-daemon could not be started";
     return;

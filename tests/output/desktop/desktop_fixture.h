@@ -62,11 +62,15 @@ std::string UnquoteGVariant(std::string literal);
 // names against sway itself.
 std::string SwayParsedPath(const std::string& argument);
 
-// A D-Bus session bus of our own. Services it starts inherit `vars`: with the temporary HOME
-// and XDG folders in them, they write nothing into the real home.
+// A D-Bus session bus of our own, with a configuration file of its own: it starts only the
+// `services` named (their .service files copied from the system's folder into its own), so a
+// portal or desktop the machine has installed can neither take a name a test serves nor answer
+// where a test expects no one. Services it starts inherit `vars`: with the temporary HOME and
+// XDG folders in them, they write nothing into the real home.
 class PrivateSessionBus {
  public:
-  explicit PrivateSessionBus(const std::map<std::string, std::string>& vars);
+  explicit PrivateSessionBus(const std::map<std::string, std::string>& vars,
+                             const std::vector<std::string>& services = {});
   ~PrivateSessionBus();  // ends the services it started, then itself
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -78,6 +82,9 @@ class PrivateSessionBus {
   void StopService(const std::string& name);
 
  private:
+  bool Configure(const std::vector<std::string>& services);
+
+  TempDir dir_;  // the configuration and the service folder
   QProcess daemon_;
   std::map<std::string, std::string> vars_;
   std::string address_;
