@@ -148,29 +148,70 @@ bool IsAtomicTempName(std::string_view name) {
          kTempMark;
 }
 
-int RemoveStaleTempFiles(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
-  const int walk = ::dup(dir);
+namespace {
+
+int RemoveStaleTempFilesIn(int folder) {
+  // O_PATH cannot be listed: the folder itself is opened for reading, through it.
+  const int walk = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* entries = walk >= 0 ? ::fdopendir(walk) : nullptr;
   if (!entries) {
     if (walk >= 0) ::close(walk);
-    ::close(dir);
     return 0;
   }
   int removed = 0;
   while (const dirent* entry = ::readdir(entries)) {
     const std::string_view name = entry->d_name;
     if (IsAtomicTempName(name)) {
-      if (RemoveIfUnlocked(dir, entry->d_name)) ++removed;
+      if (RemoveIfUnlocked(folder, entry->d_name)) ++removed;
     } else if (IsOldTempOfEndedProcess(name)) {
       struct stat st {};
-      if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-          ::unlinkat(dir, entry->d_name, 0) == 0)
+      if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          ::unlinkat(folder, entry->d_name, 0) == 0)
         ++removed;
     }
   }
   ::closedir(entries);
+  return removed;
+}
+
+// A link may lead only where its owner could write anyway: one planted by another user must
+// not make this process (root, say) write into a third user's file or folder.
+bool MayFollow(uid_t linkOwner, uid_t ownerThere) {
+  return linkOwner == ::geteuid() || linkOwner == 0 || linkOwner == ownerThere;
+}
+
+// The components of `path`, the first at the back.
+void PushComponents(std::vector<std::string>& rest, std::string_view path) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view part = path.substr(at, slash - at);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    at = slash + 1;
+  }
+  rest.insert(rest.end(), parts.rbegin(), parts.rend());
+}
+
+bool ReadLinkAt(int link, std::string& text) {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t n = ::readlinkat(link, "", buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      text.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const int removed = RemoveStaleTempFilesIn(dir);
   ::close(dir);
   return removed;
 }
@@ -180,15 +221,14 @@ AtomicFileWriter::AtomicFileWriter(fs::path file) : file_(std::move(file)) {}
 AtomicFileWriter::~AtomicFileWriter() { Cancel(); }
 
 void AtomicFileWriter::Cancel() {
-  if (fd_ >= 0) {
-    // Unlinked before the lock goes with the descriptor, so no cleaner sees it unlocked.
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  } else if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-  }
+  // In the folder that was opened, whatever now stands under its path. Unlinked before the
+  // lock goes with the descriptor, so no cleaner sees it unlocked.
+  if (dir_ >= 0 && !temp_.empty()) ::unlinkat(dir_, temp_.c_str(), 0);
   temp_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
 }
 
 bool AtomicFileWriter::Fail(FileWriteError error, std::string reason) {
@@ -202,39 +242,133 @@ bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int err
 }
 
 std::string AtomicFileWriter::Named() const {
-  if (target_.empty() || target_ == file_) return file_.string();
+  if (target_.empty() || !linked_) return file_.string();
   return target_.string() + " (named by the link " + file_.string() + ")";
+}
+
+bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
+  const std::string& path = file_.native();
+  if (path.empty()) return Fail(FileWriteError::Failed, "no file name to write");
+  if (path.back() == '/') return FailErrno("cannot write", file_, EISDIR);
+  const bool absolute = path.front() == '/';
+  int dir = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return FailErrno("cannot write", file_, errno);
+  fs::path shown = absolute ? fs::path("/") : fs::path();
+  // The file named first, then the step on the way that failed.
+  auto fail = [&](const char* what, const fs::path& at, int error) {
+    ::close(dir);
+    return Fail(KindOf(error), "cannot write " + file_.string() + ": " +
+                                   Describe(what, at.lexically_normal(), error));
+  };
+
+  // Walked one component at a time from one folder to the next, each opened through the
+  // one before, links followed by hand: so the folder that is kept open is the one that
+  // was judged, and no name is looked up twice.
+  std::vector<std::string> rest;  // what is still to walk, the next at the back
+  PushComponents(rest, path);
+  // Links to folders, judged once their text is walked: then `dir` is where they lead.
+  struct FolderLink {
+    uid_t owner;
+    std::size_t restAfter;
+    fs::path link;
+  };
+  std::vector<FolderLink> folderLinks;
+  int links = 0;
+  for (;;) {
+    while (!folderLinks.empty() && rest.size() == folderLinks.back().restAfter) {
+      const FolderLink link = folderLinks.back();
+      folderLinks.pop_back();
+      struct stat there {};
+      if (::fstat(dir, &there) != 0) return fail("cannot look at", shown, errno);
+      if (!MayFollow(link.owner, there.st_uid)) {
+        ::close(dir);
+        return Fail(FileWriteError::LinkRefused,
+                    "will not write " + file_.string() + ": will not follow the link " +
+                        link.link.lexically_normal().string() + " to the folder " +
+                        shown.lexically_normal().string() +
+                        ": the link belongs to another user than the folder");
+      }
+    }
+    if (rest.empty()) return fail("cannot write", shown, EISDIR);  // "/" or "." itself
+    const std::string part = std::move(rest.back());
+    rest.pop_back();
+    const bool last = rest.empty();
+    const fs::path at = shown / part;
+    if (part == "..") {
+      if (last) return fail("cannot write", at, EISDIR);
+      const int up = ::openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) return fail("cannot open the folder", at, errno);
+      ::close(dir);
+      dir = up;
+      shown = at;
+      continue;
+    }
+    const int fd = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (last && errno == ENOENT) {  // a new file
+        name_ = part;
+        break;
+      }
+      return fail(last ? "cannot look at" : "cannot open the folder", at, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail("cannot look at", at, error);
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::string text;
+      const bool read = ++links <= 40 && ReadLinkAt(fd, text);
+      const int error = links > 40 ? ELOOP : read && text.empty() ? ENOENT : errno;
+      ::close(fd);
+      if (!read || text.empty()) return fail("cannot follow the link", at, error);
+      if (last)
+        fileLinkOwners.push_back(st.st_uid);
+      else
+        folderLinks.push_back({st.st_uid, rest.size(), at});
+      if (text.back() == '/' && last) return fail("cannot write", at, EISDIR);
+      if (text.front() == '/') {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return fail("cannot follow the link", at, errno);
+        ::close(dir);
+        dir = root;
+        shown = "/";
+      }
+      PushComponents(rest, text);
+      continue;
+    }
+    ::close(fd);
+    if (last) {
+      name_ = part;
+      break;
+    }
+    if (!S_ISDIR(st.st_mode)) return fail("cannot open the folder", at, ENOTDIR);
+    const int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail("cannot open the folder", at, errno);
+    ::close(dir);
+    dir = next;
+    shown = at;
+  }
+  dir_ = dir;
+  linked_ = links > 0;
+  folder_ = shown.empty() ? fs::path(".") : shown.lexically_normal();
+  target_ = (shown / name_).lexically_normal();
+  return true;
 }
 
 WriteResult AtomicFileWriter::Open() {
   IgnoreFileSizeSignal();
+  Cancel();
   result_ = {};
+  name_.clear();
+  target_.clear();
 
-  // Follow the links of the last component, noting who owns each.
   std::vector<uid_t> linkOwners;
-  fs::path current = file_;
-  for (int hops = 0;; ++hops) {
-    if (hops == 40) {
-      FailErrno("cannot follow the links of", file_, ELOOP);
-      return result_;
-    }
-    struct stat link {};
-    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-    linkOwners.push_back(link.st_uid);
-    std::error_code ec;
-    const fs::path next = fs::read_symlink(current, ec);
-    if (ec) {
-      FailErrno("cannot read the link", current, ec.value());
-      return result_;
-    }
-    current = next.is_absolute() ? next : current.parent_path() / next;
-  }
-  target_ = current;
-  folder_ = target_.parent_path();
-  if (folder_.empty()) folder_ = ".";
+  if (!OpenFolder(linkOwners)) return result_;
 
   struct stat old {};
-  existed_ = ::stat(target_.c_str(), &old) == 0;
+  existed_ = ::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!existed_ && errno != ENOENT) {
     FailErrno("cannot look at", target_, errno);
     return result_;
@@ -245,17 +379,11 @@ WriteResult AtomicFileWriter::Open() {
     return result_;
   }
 
-  // A link may lead only where its owner could write anyway: one planted by another user
-  // must not make this process (root, say) replace a third user's file.
   if (!linkOwners.empty()) {
-    uid_t ownerThere = 0;
     struct stat place {};
-    if (existed_)
-      ownerThere = old.st_uid;
-    else if (::stat(folder_.c_str(), &place) == 0)
-      ownerThere = place.st_uid;
+    const uid_t ownerThere = existed_ ? old.st_uid : ::fstat(dir_, &place) == 0 ? place.st_uid : 0;
     for (uid_t owner : linkOwners) {
-      if (owner == ::geteuid() || owner == 0 || owner == ownerThere) continue;
+      if (MayFollow(owner, ownerThere)) continue;
       Fail(FileWriteError::LinkRefused, "will not follow the link " + file_.string() + " to " +
                                             target_.string() +
                                             ": the link belongs to another user than the file");
@@ -264,21 +392,21 @@ WriteResult AtomicFileWriter::Open() {
   }
 
   // Root may write anything: a file without any write permission still counts as read-only.
-  if (existed_ && (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 ||
-                   (old.st_mode & 0222) == 0)) {
+  if (existed_ &&
+      (::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0 || (old.st_mode & 0222) == 0)) {
     Fail(FileWriteError::ReadOnly, "will not replace " + Named() + ": it is read-only");
     return result_;
   }
 
-  RemoveStaleTempFiles(folder_);
+  RemoveStaleTempFilesIn(dir_);
 
-  const std::string base = target_.filename().string();
   int lastError = EEXIST;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    const fs::path candidate = folder_ / TempNameFor(base);
+    const std::string candidate = TempNameFor(name_);
     // Private while it is written; the final bits are set below.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          existed_ ? 0600 : 0666);
+    const int fd =
+        ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 existed_ ? 0600 : 0666);
     if (fd < 0) {
       lastError = errno;
       if (errno == EEXIST || errno == EINTR) continue;
@@ -290,7 +418,8 @@ WriteResult AtomicFileWriter::Open() {
     const bool lockable = locked || (errno != EWOULDBLOCK && errno != EINTR);
     struct stat mine {};
     struct stat named {};
-    if (lockable && ::fstat(fd, &mine) == 0 && ::lstat(candidate.c_str(), &named) == 0 &&
+    if (lockable && ::fstat(fd, &mine) == 0 &&
+        ::fstatat(dir_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(mine, named)) {
       fd_ = fd;
       temp_ = candidate;
@@ -308,7 +437,7 @@ WriteResult AtomicFileWriter::Open() {
       // Not ours to give away: the file then belongs to us, as any new file would.
     }
     if (::fchmod(fd_, old.st_mode & 0777) != 0) {
-      FailErrno("cannot set the permissions of", temp_, errno);
+      FailErrno("cannot set the permissions of", folder_ / temp_, errno);
       return result_;
     }
   }
@@ -359,12 +488,12 @@ WriteResult AtomicFileWriter::Commit() {
   }
   // Whatever took the target's name meanwhile must still be a regular file (or nothing).
   struct stat now {};
-  if (::lstat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+  if (::fstatat(dir_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode)) {
     Fail(FileWriteError::NotRegularFile,
          "will not replace " + Named() + ": " + KindOfFile(now.st_mode));
     return result_;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     FailErrno("cannot replace", target_, errno);
     return result_;
   }
@@ -373,11 +502,12 @@ WriteResult AtomicFileWriter::Commit() {
   fd_ = -1;
 
   // The rename itself reaches the disk with the folder; a failure here loses nothing.
-  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
+  const int folder = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
   }
+  Cancel();  // closes the folder
   return result_;
 }
 

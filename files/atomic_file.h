@@ -3,16 +3,22 @@
 //
 // The bytes go to a temporary file beside the target (an unpredictable name, locked while it
 // is written), are flushed to disk, and the temporary file is renamed over the target; the
-// folder is flushed too, so the rename survives a power cut. Symbolic links are followed to
-// the file they name, and the link stays. Anything but a regular file (a device, a FIFO, a
-// socket, a folder) is refused, as is a target without write permission. An existing file
-// keeps its owner (where the writer may give it, e.g. as root) and its permission bits; a new
-// one gets 0666 less the umask. Temporary files of earlier runs that died before their rename
-// are removed on the next write into the same folder. The file-size limit (SIGXFSZ) makes a
-// write fail with EFBIG instead of ending the process.
+// folder is flushed too, so the rename survives a power cut. The path is walked a folder at a
+// time and the last folder is held open: every later step (creating, checking, renaming or
+// removing the temporary file) happens in the folder that was judged, whatever its path names
+// by then. Symbolic links are followed to the file they name, and the link stays; a link owned
+// by another user than this process or root is followed only to a file or folder of the
+// link's owner (as root, one user's link must not lead into another's files). Anything but a
+// regular file (a device, a FIFO, a socket, a folder) is refused, as is a target without write
+// permission. An existing file keeps its owner (where the writer may give it, e.g. as root)
+// and its permission bits; a new one gets 0666 less the umask. Temporary files of earlier runs
+// that died before their rename are removed on the next write into the same folder. The
+// file-size limit (SIGXFSZ) makes a write fail with EFBIG instead of ending the process.
 //
 // Plain functions without locks of their own: callers that must serialise a read-change-write
 // hold their own lock around them.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -61,6 +67,7 @@ class AtomicFileWriter {
   const std::filesystem::path& target() const { return target_; }
 
  private:
+  bool OpenFolder(std::vector<uid_t>& fileLinkOwners);
   bool Flush();
   bool WriteOut(const char* data, std::size_t size);
   std::string Named() const;  // the target for a message, with the link that led there
@@ -69,8 +76,11 @@ class AtomicFileWriter {
 
   std::filesystem::path file_;
   std::filesystem::path target_;
-  std::filesystem::path folder_;
-  std::filesystem::path temp_;
+  std::filesystem::path folder_;  // for messages
+  int dir_ = -1;                  // the folder the file lies in, O_PATH while open
+  std::string name_;              // the file's name in it
+  std::string temp_;              // the temporary file's name in it
+  bool linked_ = false;           // links were followed to get there
   int fd_ = -1;
   bool existed_ = false;
   std::vector<char> buffer_;

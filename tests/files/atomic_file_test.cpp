@@ -235,6 +235,138 @@ TEST(AtomicWrite, RootFollowsAUsersLinkToThatUsersFile) {
   EXPECT_EQ(Stat(dir / "file").st_uid, kNobody);
 }
 
+// --- Folders on the way ------------------------------------------------------------------------
+
+// A link among the folders of the path is judged as a link to the file is: one of another user
+// leads only into that user's folder.
+struct FolderLinkCase {
+  const char* name;
+  bool needsRoot;
+  // Makes dir/Documents (a link, or links, to a folder) and gives the folder it leads to.
+  std::function<fs::path(const fs::path& dir)> make;
+  bool refused;
+};
+
+TEST(AtomicFolders, ALinkOfAnotherUserLeadsOnlyIntoThatUsersFolder) {
+  const auto give = [](const fs::path& file) {
+    ASSERT_EQ(::lchown(file.c_str(), kNobody, kNobody), 0) << file;
+  };
+  const std::vector<FolderLinkCase> cases = {
+      {"OwnLinkToOwnFolder", false,
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "real");
+         fs::create_symlink("real", dir / "Documents");
+         return dir / "real";
+       },
+       false},
+      {"OwnAbsoluteLinkThroughDotDot", false,
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "a" / "b");
+         fs::create_directory(dir / "real");
+         fs::create_symlink(dir / "a" / "b" / ".." / ".." / "real", dir / "Documents");
+         return dir / "real";
+       },
+       false},
+      {"AnotherUsersLinkIntoRootsFolder", true,
+       [&give](const fs::path& dir) {
+         fs::create_directory(dir / "root-only");
+         fs::create_symlink("root-only", dir / "Documents");
+         give(dir / "Documents");
+         return dir / "root-only";
+       },
+       true},
+      {"AnotherUsersLinkIntoThatUsersFolder", true,
+       [&give](const fs::path& dir) {
+         fs::create_directory(dir / "theirs");
+         give(dir / "theirs");
+         fs::create_symlink("theirs", dir / "Documents");
+         give(dir / "Documents");
+         return dir / "theirs";
+       },
+       false},
+      {"OwnLinkToAnotherUsersLinkIntoRootsFolder", true,
+       [&give](const fs::path& dir) {
+         fs::create_directory(dir / "root-only");
+         fs::create_symlink("root-only", dir / "planted");
+         give(dir / "planted");
+         fs::create_symlink("planted", dir / "Documents");
+         return dir / "root-only";
+       },
+       true},
+      {"AnotherUsersLinkDeeperInThePath", true,
+       [&give](const fs::path& dir) {
+         fs::create_directories(dir / "root-only" / "sub");
+         fs::create_directory(dir / "home");
+         fs::create_symlink("../root-only", dir / "home" / "link");
+         give(dir / "home" / "link");
+         fs::create_symlink("home/link/sub", dir / "Documents");
+         return dir / "root-only" / "sub";
+       },
+       true},
+  };
+  for (const FolderLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    TempDir dir;
+    const fs::path folder = c.make(dir.path());
+    const WriteResult result = WriteFileAtomically(dir / "Documents" / "morvi.bmp", "new");
+    EXPECT_EQ(result.ok, !c.refused) << result.reason;
+    EXPECT_EQ(result.error, c.refused ? FileWriteError::LinkRefused : FileWriteError::None)
+        << result.reason;
+    if (c.refused) {
+      EXPECT_NE(result.reason.find("morvi.bmp"), std::string::npos) << result.reason;
+      EXPECT_TRUE(FolderEntries(folder).empty() ||
+                  FolderEntries(folder) == std::vector<std::string>{"sub"});
+    } else {
+      EXPECT_EQ(ReadFile(folder / "morvi.bmp"), "new");
+    }
+  }
+}
+
+// Every step after the folder is opened happens in it: a folder moved away and replaced
+// while the file is written gets the file (or loses its temporary file), never the new one.
+TEST(AtomicFolders, AFolderSwappedDuringTheWriteIsTheOneWrittenInto) {
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "cancel");
+    TempDir dir;
+    fs::create_directory(dir / "a");
+    {
+      AtomicFileWriter writer(dir / "a" / "f");
+      ASSERT_TRUE(writer.Open().ok);
+      ASSERT_TRUE(writer.Write("new", 3));
+      fs::rename(dir / "a", dir / "moved");
+      fs::create_directory(dir / "a");
+      if (commit) {
+        EXPECT_TRUE(writer.Commit().ok);
+      }
+    }
+    EXPECT_TRUE(FolderEntries(dir / "a").empty());
+    const std::vector<std::string> moved = FolderEntries(dir / "moved");
+    EXPECT_EQ(moved, commit ? std::vector<std::string>{"f"} : std::vector<std::string>{});
+  }
+}
+
+// The same with the folders swapped back and forth by another process meanwhile.
+TEST(AtomicFolders, CancelledWritesLeaveNoTemporaryFileWhileTheFolderIsSwapped) {
+  TempDir dir;
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    for (;;)
+      ::renameat2(AT_FDCWD, (dir / "a").c_str(), AT_FDCWD, (dir / "b").c_str(), RENAME_EXCHANGE);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    AtomicFileWriter writer(dir / "a" / "f");
+    if (writer.Open().ok) writer.Write("x", 1);
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_TRUE(FolderEntries(dir / "a").empty());
+  EXPECT_TRUE(FolderEntries(dir / "b").empty());
+}
+
 // --- Temporary files -------------------------------------------------------------------------
 
 TEST(AtomicTempFiles, NamesAreRecognisedOnlyInTheirOwnForm) {
