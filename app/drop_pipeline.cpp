@@ -83,6 +83,8 @@ std::string FileWriteErrorText(FileWriteError error) {
       return messages::kWriteTooLarge;
     case FileWriteError::NoSpace:
       return messages::kWriteNoSpace;
+    case FileWriteError::Busy:
+      return messages::kWriteBusy;
     case FileWriteError::None:
     case FileWriteError::Failed:
       break;
@@ -181,10 +183,18 @@ class DropRun {
     outcome_.status = DropStatus::Failed;
     if (!LoadAndPlacePicture()) return outcome_;
     DrawCalendarOnBoard();
+    // The settings, the picture and its record are written under the state lock, so that a
+    // refresh running at the same time can neither revert them nor be reverted halfway. Held
+    // by another run for longer than this process waits (the window waits briefly), nothing
+    // is written and the user is told at once.
+    const bool keepsState = policy_.saveSettings || policy_.recordLastPicture;
+    StateLock writing = StateLock::Acquire(state_.SettingsPath, std::nullopt, keepsState);
+    if (writing.timedOut()) {
+      Show(DropMessageId::SaveFailed, MessageIcon::Error,
+           Lines({messages::kSaveFailed, messages::kWriteBusy, writing.reason()}));
+      return outcome_;
+    }
     SaveSwitches();
-    // The picture and its record are written under the state lock, so that a refresh running
-    // at the same time can neither revert them nor be reverted halfway.
-    StateLock writing = StateLock::Acquire(state_.SettingsPath);
     if (policy_.beforeWrite && !policy_.beforeWrite()) {
       outcome_.status = DropStatus::Superseded;
       return outcome_;
@@ -478,7 +488,12 @@ class DropRun {
       return;
     }
     // The wallpaper copies (and what is recorded of them) change under the state lock.
-    const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::chrono::seconds(60), true);
+    const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::nullopt, true);
+    if (lock.timedOut()) {
+      Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
+           Lines({messages::kWallpaperFailed, messages::kWriteBusy, lock.reason()}));
+      return;
+    }
     WallpaperResult wallpaper;
     if (PerMonitor()) {
       std::vector<MonitorFile> pictures;

@@ -2,6 +2,7 @@
 // holiday table, then shows the main window; the program ends when its last window closes.
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,11 +12,15 @@
 #include "app/startup.h"
 #include "dialogs/message_box.h"
 #include "dialogs/ui_metrics.h"
+#include "profiles/state_lock.h"
 
 namespace morvi {
 namespace {
 
 int Main(const std::vector<std::string>& files) {
+  // Everything runs on the window's thread: another run's lock (a refresh writing, or a
+  // process that keeps it) is waited for only a moment, then the write says so.
+  SetStateLockPatience(std::chrono::milliseconds(250));
   AppState state;
   const StartupReport report = InitApplication(state, ProcessAppLayout(), LocalToday());
   frmMain window(state);  // InitMainWindow shows it

@@ -56,9 +56,13 @@ inline constexpr const char* kWriteNotRegularFile =
     "保存先が通常のファイルではない (デバイス、FIFO、フォルダーなど) ため、置き換えません。";
 inline constexpr const char* kWriteReadOnly = "保存先のファイルは読み取り専用です。";
 inline constexpr const char* kWriteLinkRefused =
-    "保存先のシンボリックリンクが別のユーザーのファイルを指しているため、書き込みません。";
+    "保存先のシンボリックリンクが別のユーザーのファイルかフォルダーを指しているため、書き込みません"
+    "。";
 inline constexpr const char* kWriteTooLarge =
     "ファイルの大きさの上限を超えるため、書き込めません。元のファイルはそのままです。";
+inline constexpr const char* kWriteBusy =
+    "ほかの Morvi (月替わりの自動更新など) が設定フォルダーを使用中です。しばらくしてからもう一度お"
+    "試しください。";
 inline constexpr const char* kWriteNoSpace =
     "ディスクの空きが足りないため、書き込めません。元のファイルはそのままです。";
 inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";

@@ -91,6 +91,10 @@ int Fail(const std::string& text) {
 // and is noted for this session.
 int PutWallpaperBack(const std::string& settingsPath, const std::string& picture) {
   const StateLock lock = StateLock::Acquire(settingsPath);
+  if (lock.timedOut()) {
+    std::cerr << kName << ": " << messages::kWriteBusy << '\n' << lock.reason() << '\n';
+    return 1;
+  }
   const WallpaperResult result = SetWallpaper(picture, DesktopEnvironment::FromProcess());
   if (!result.ok) {
     std::cerr << kName << ": " << messages::kWallpaperFailed << '\n' << result.reason << '\n';

@@ -35,6 +35,7 @@ enum class FileWriteError {
   LinkRefused,     // a link owned by someone else, naming a file of yet another user
   TooLarge,        // beyond the file-size limit (EFBIG)
   NoSpace,         // disk full or quota exceeded
+  Busy,            // another Morvi run holds the lock on the settings folder
   Failed,          // any other system error
 };
 

@@ -358,7 +358,7 @@ class ProfileEditor {
                            const std::filesystem::path& file) {
     // Read, change and write as one step against every other Morvi run.
     const StateLock lock = StateLock::Acquire(file);
-    if (lock.timedOut()) return {false, lock.reason()};
+    if (lock.timedOut()) return {false, lock.reason(), FileWriteError::Busy};
     ProfileDocument doc = ProfileDocument::Load(file);
     if (doc.state_ == ProfileDocument::State::Unreadable) return {false, doc.reason_};
     ProfileEditor editor(doc);

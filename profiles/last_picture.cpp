@@ -189,7 +189,7 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
 WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const LastPicture& record) {
   // The continuation keys to empty are judged on the file that is then rewritten.
   const StateLock lock = StateLock::Acquire(settingsFile);
-  if (lock.timedOut()) return {false, lock.reason()};
+  if (lock.timedOut()) return {false, lock.reason(), FileWriteError::Busy};
   const ProfileDocument doc = ProfileDocument::Load(settingsFile);
   Values values;
   auto path = [&](const char* key, const std::string& bytes) -> bool {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -31,7 +32,16 @@ std::map<std::string, Held>& Table() {
   return table;
 }
 
+std::atomic<std::chrono::milliseconds::rep>& Patience() {
+  static std::atomic<std::chrono::milliseconds::rep> patience{60'000};
+  return patience;
+}
+
 }  // namespace
+
+void SetStateLockPatience(std::chrono::milliseconds wait) { Patience() = wait.count(); }
+
+std::chrono::milliseconds StateLockPatience() { return std::chrono::milliseconds(Patience()); }
 
 std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile) {
   std::error_code ec;
@@ -40,7 +50,7 @@ std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile)
 }
 
 StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
-                             std::chrono::milliseconds wait, bool createFolder) {
+                             std::optional<std::chrono::milliseconds> wait, bool createFolder) {
   StateLock lock;
   if (settingsFile.empty()) {
     lock.reason_ = "no settings file to lock";
@@ -48,7 +58,7 @@ StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
   }
   std::error_code ec;
   const std::string key = StateLockFolder(settingsFile).string();
-  const auto until = std::chrono::steady_clock::now() + wait;
+  const auto until = std::chrono::steady_clock::now() + wait.value_or(StateLockPatience());
   auto pause = std::chrono::milliseconds(1);
 
   for (;;) {

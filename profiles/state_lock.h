@@ -9,18 +9,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace morvi {
 
 class StateLock {
  public:
-  // Waits up to `wait` for the lock; with `createFolder`, the settings folder is made first. A
+  // Waits up to `wait` (by default the process's patience) for the lock; with `createFolder`,
+  // the settings folder is made first. A
   // missing folder, or one that cannot be locked (some network file systems), gives an
   // unheld lock with the reason, and the caller goes on: nothing can be written there, or
   // nothing better can be done.
   static StateLock Acquire(const std::filesystem::path& settingsFile,
-                           std::chrono::milliseconds wait = std::chrono::seconds(60),
+                           std::optional<std::chrono::milliseconds> wait = std::nullopt,
                            bool createFolder = false);
 
   StateLock() = default;
@@ -40,6 +42,12 @@ class StateLock {
   bool timedOut_ = false;
   std::string reason_;
 };
+
+// How long this process waits for a lock that another run holds, 60 s unless set. A run of
+// morvi-cli waits for another run to end; the window, which must not freeze, asks for
+// a short wait and tells the user when the lock is still held.
+void SetStateLockPatience(std::chrono::milliseconds wait);
+std::chrono::milliseconds StateLockPatience();
 
 // The folder that StateLock locks for `settingsFile`.
 std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile);

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/messages.h"
@@ -182,6 +184,25 @@ TEST_F(ComposeCliTest, AnUnusableDisplayFallsBackToOffscreen) {
     EXPECT_EQ(r.out, (work / "out.bmp").string() + "\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(work / "out.bmp"));
   }
+}
+
+// No window to freeze: morvi-cli waits for another run to let go of the lock (a minute at
+// most), rather than fail the timer's refresh for a drop made at the same moment.
+TEST_F(ComposeCliTest, ALockHeldByAnotherRunForAMomentIsWaitedFor) {
+  TempDir app;
+  std::filesystem::copy_file(cli, app / "morvi-cli");
+  WriteStyle(app / "a.style", "A", "u", "i", kSmallLayout);
+  ForeignStateLock other(app / "Morvi.ini");
+  ASSERT_TRUE(other.held());
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    other.Release();
+  });
+  const CliResult r = RunCli(app / "morvi-cli", {(work / "red.bmp").string(), "--size", "40x30",
+                                                 "--out", (work / "waited").string()});
+  release.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(work / "waited.bmp"));
 }
 
 // A copy of morvi-cli in a folder of its own reads that folder's settings and styles.

@@ -16,6 +16,7 @@
 #include "app/app_paths.h"
 #include "app/messages.h"
 #include "app/startup.h"
+#include "profiles/state_lock.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
@@ -379,6 +380,36 @@ TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(log.events,
             (Events{"busy on", "message SettingsNotSaved", "message SavedUnderNameAbove",
                     "busy off", "busy on", "message SavedUnderNameAbove", "busy off"}));
+}
+
+// The window waits only a moment for another run's lock: then nothing is written, and the
+// user is told at once instead of the window freezing.
+TEST_F(DropPipelineTest, ALockHeldByAnotherRunIsToldAtOnceAndNothingIsWritten) {
+  Start();
+  const std::string settings = ReadFile(Settings());
+  const std::chrono::milliseconds patience = StateLockPatience();
+  SetStateLockPatience(0ms);
+  ForeignStateLock other(Settings());
+  ASSERT_TRUE(other.held());
+  DropRequest request = Request({Picture("red.bmp")});
+  request.wallpaper = true;
+  const DropOutcome outcome = Run(request);
+  SetStateLockPatience(patience);
+  EXPECT_EQ(outcome.status, DropStatus::Failed);
+  EXPECT_EQ(log.events, (Events{"busy on", "message SaveFailed", "busy off"}));
+  EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(reporter.messages[0].text.rfind(
+                std::string(messages::kSaveFailed) + messages::kNewLine + messages::kWriteBusy, 0),
+            0u)
+      << reporter.messages[0].text;
+  EXPECT_FALSE(std::filesystem::exists(Output(".bmp")));
+  EXPECT_EQ(ReadFile(Settings()), settings);
+
+  // Once the other run has let go, the same drop goes through.
+  other.Release();
+  log.events.clear();
+  EXPECT_EQ(Run(request).status, DropStatus::Done);
+  EXPECT_TRUE(std::filesystem::exists(Output(".bmp")));
 }
 
 TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {

@@ -59,9 +59,14 @@ const PinnedText kOwnTexts[] = {
      "保存先が通常のファイルではない (デバイス、FIFO、フォルダーなど) ため、置き換えません。"},
     {"kWriteReadOnly", messages::kWriteReadOnly, "保存先のファイルは読み取り専用です。"},
     {"kWriteLinkRefused", messages::kWriteLinkRefused,
-     "保存先のシンボリックリンクが別のユーザーのファイルを指しているため、書き込みません。"},
+     "保存先のシンボリックリンクが別のユーザーのファイルかフォルダーを指しているため、書き込みませ"
+     "ん"
+     "。"},
     {"kWriteTooLarge", messages::kWriteTooLarge,
      "ファイルの大きさの上限を超えるため、書き込めません。元のファイルはそのままです。"},
+    {"kWriteBusy", messages::kWriteBusy,
+     "ほかの Morvi (月替わりの自動更新など) が設定フォルダーを使用中です。しばらくしてからもう一度"
+     "お試しください。"},
     {"kWriteNoSpace", messages::kWriteNoSpace,
      "ディスクの空きが足りないため、書き込めません。元のファイルはそのままです。"},
     {"kWallpaperFailed", messages::kWallpaperFailed, "壁紙を設定できませんでした。"},

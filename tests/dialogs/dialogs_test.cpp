@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/messages.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/save_option_dialog.h"
+#include "profiles/state_lock.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/qt_environment.h"
 #include "tests/support/test_support.h"
@@ -166,6 +168,26 @@ TEST_F(SaveOptionTest, AFailedWriteIsReported) {
   dialog.cmdFunction(1)->click();
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].rfind(messages::kSettingsNotSaved, 0), 0u);
+}
+
+TEST_F(SaveOptionTest, ALockHeldByAnotherRunIsToldAtOnce) {
+  const std::chrono::milliseconds patience = StateLockPatience();
+  SetStateLockPatience(std::chrono::milliseconds(0));
+  ForeignStateLock other(Path());
+  ASSERT_TRUE(other.held());
+  std::vector<std::string> reported;
+  frmSaveOption dialog(
+      settings, Path(), nullptr,
+      [&](QWidget*, MessageIcon, const std::string& text) { reported.push_back(text); });
+  dialog.cmdFunction(1)->click();
+  SetStateLockPatience(patience);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].rfind(std::string(messages::kSettingsNotSaved) + messages::kNewLine +
+                                  Path() + messages::kNewLine + messages::kWriteBusy,
+                              0),
+            0u)
+      << reported[0];
+  EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
 TEST(AboutDialog, TextsAndLayout) {

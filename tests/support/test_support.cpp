@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,17 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
   run.out = ReadFile(outPath);
   run.err += ReadFile(errPath);
   return run;
+}
+
+ForeignStateLock::ForeignStateLock(const std::filesystem::path& settingsFile) {
+  const std::filesystem::path folder = std::filesystem::absolute(settingsFile).parent_path();
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) Release();
+}
+
+void ForeignStateLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace morvi::test

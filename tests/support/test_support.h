@@ -49,4 +49,19 @@ ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::s
                       const std::vector<std::string>& env = {},
                       const std::filesystem::path& workingDir = {});
 
+// The folder of `settingsFile` locked as another Morvi run would lock it (flock on a
+// descriptor of its own), until Release() or the end of the scope.
+class ForeignStateLock {
+ public:
+  explicit ForeignStateLock(const std::filesystem::path& settingsFile);
+  ~ForeignStateLock() { Release(); }
+  ForeignStateLock(const ForeignStateLock&) = delete;
+  ForeignStateLock& operator=(const ForeignStateLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace morvi::test
