@@ -131,6 +131,60 @@ Monitor PhysicalScreen(std::string name, int x, int y, int width, int height, do
   return monitor;
 }
 
+namespace {
+
+// One axis of PhysicalLayout: `start` and `length` logical, `physical` the lengths in px.
+std::vector<std::int64_t> PhysicalStarts(const std::vector<std::int64_t>& start,
+                                         const std::vector<std::int64_t>& length,
+                                         const std::vector<std::int64_t>& physical) {
+  std::vector<std::size_t> order(start.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return start[a] < start[b]; });
+  std::vector<std::int64_t> result(start.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    std::optional<std::int64_t> at;
+    // Those wholly before it were placed already: they start earlier.
+    for (std::size_t e = 0; e < k; ++e) {
+      const std::size_t j = order[e];
+      const std::int64_t end = start[j] + length[j];
+      if (end > start[i]) continue;
+      const std::int64_t candidate = result[j] + physical[j] + (start[i] - end);
+      if (!at || candidate > *at) at = candidate;
+    }
+    result[i] = at.value_or(start[i]);
+  }
+  return result;
+}
+
+std::int32_t Clamped(std::int64_t value) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(value, -kMaxMonitorOffset, kMaxMonitorOffset));
+}
+
+}  // namespace
+
+MonitorLayout PhysicalLayout(const std::vector<LogicalOutput>& outputs) {
+  std::vector<std::int64_t> x, y, w, h, pw, ph;
+  for (const LogicalOutput& o : outputs) {
+    x.push_back(o.x);
+    y.push_back(o.y);
+    w.push_back(o.width);
+    h.push_back(o.height);
+    pw.push_back(o.physicalWidth);
+    ph.push_back(o.physicalHeight);
+  }
+  const std::vector<std::int64_t> px = PhysicalStarts(x, w, pw);
+  const std::vector<std::int64_t> py = PhysicalStarts(y, h, ph);
+  MonitorLayout monitors;
+  monitors.reserve(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    monitors.push_back({outputs[i].name, Clamped(px[i]), Clamped(py[i]), outputs[i].physicalWidth,
+                        outputs[i].physicalHeight});
+  return monitors;
+}
+
 PixelRect BoundingBox(const MonitorLayout& monitors) {
   if (monitors.empty()) return {};
   PixelRect box{monitors.front().x, monitors.front().y, monitors.front().x + monitors.front().width,

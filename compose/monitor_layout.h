@@ -48,6 +48,25 @@ Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, d
 // screens of different ratios still meet), only its size is logical and scaled.
 Monitor PhysicalScreen(std::string name, int x, int y, int width, int height, double ratio);
 
+// An output as a Wayland compositor lays it out: its rectangle in the layout's logical
+// coordinates (its physical size divided by its own scale) and its true size in physical px
+// (its mode, turned by its transform).
+struct LogicalOutput {
+  std::string name;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t physicalWidth = 0;
+  std::int32_t physicalHeight = 0;
+};
+
+// The outputs in physical px, in their order. Each keeps its physical size; one that starts
+// where others end (to its left, or above) starts where they end in physical px too, so that
+// neighbours of different scales still meet; a gap keeps its logical width, and an output
+// with nothing before it keeps its logical corner.
+MonitorLayout PhysicalLayout(const std::vector<LogicalOutput>& outputs);
+
 // The smallest rectangle holding every monitor, in desktop px; empty layout: all zero.
 PixelRect BoundingBox(const MonitorLayout& monitors);
 

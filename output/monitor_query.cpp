@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <optional>
 
 #include "output/process_run.h"
 
@@ -13,24 +14,40 @@ namespace morvi {
 MonitorLayout ParseSwayOutputs(std::string_view json) {
   const QJsonDocument doc =
       QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
-  MonitorLayout monitors;
-  if (!doc.isArray()) return monitors;
+  if (!doc.isArray()) return {};
+  std::vector<LogicalOutput> outputs;
+  std::optional<std::size_t> origin;
   for (const QJsonValue& value : doc.array()) {
     const QJsonObject output = value.toObject();
     if (!output.value(QLatin1String("active")).toBool(true)) continue;
     const QJsonObject rect = output.value(QLatin1String("rect")).toObject();
-    const int width = rect.value(QLatin1String("width")).toInt();
-    const int height = rect.value(QLatin1String("height")).toInt();
-    if (width <= 0 || height <= 0) continue;
-    monitors.push_back(PhysicalMonitor(output.value(QLatin1String("name")).toString().toStdString(),
-                                       rect.value(QLatin1String("x")).toInt(),
-                                       rect.value(QLatin1String("y")).toInt(), width, height,
-                                       output.value(QLatin1String("scale")).toDouble(1)));
+    LogicalOutput o;
+    o.name = output.value(QLatin1String("name")).toString().toStdString();
+    o.x = rect.value(QLatin1String("x")).toInt();
+    o.y = rect.value(QLatin1String("y")).toInt();
+    o.width = rect.value(QLatin1String("width")).toInt();
+    o.height = rect.value(QLatin1String("height")).toInt();
+    if (o.width <= 0 || o.height <= 0) continue;
+    // The mode is the true size: the logical one is truncated (1920 / 1.2 gives 1599).
+    const QJsonObject mode = output.value(QLatin1String("current_mode")).toObject();
+    o.physicalWidth = mode.value(QLatin1String("width")).toInt();
+    o.physicalHeight = mode.value(QLatin1String("height")).toInt();
+    const QString transform = output.value(QLatin1String("transform")).toString();
+    if (transform.endsWith(QLatin1String("90")) || transform.endsWith(QLatin1String("270")))
+      std::swap(o.physicalWidth, o.physicalHeight);
+    if (o.physicalWidth <= 0 || o.physicalHeight <= 0) {
+      const Monitor scaled = PhysicalMonitor("", 0, 0, o.width, o.height,
+                                             output.value(QLatin1String("scale")).toDouble(1));
+      o.physicalWidth = scaled.width;
+      o.physicalHeight = scaled.height;
+    }
+    if (!origin && o.x == 0 && o.y == 0) origin = outputs.size();
+    outputs.push_back(std::move(o));
   }
+  MonitorLayout monitors = PhysicalLayout(outputs);
   // sway has no primary output; the one at the origin is where a desktop starts.
-  const auto origin = std::find_if(monitors.begin(), monitors.end(),
-                                   [](const Monitor& m) { return m.x == 0 && m.y == 0; });
-  if (origin != monitors.end()) std::rotate(monitors.begin(), origin, origin + 1);
+  if (origin)
+    std::rotate(monitors.begin(), monitors.begin() + *origin, monitors.begin() + *origin + 1);
   return monitors;
 }
 

@@ -10,9 +10,9 @@
 
 namespace morvi {
 
-// `swaymsg -t get_outputs -r`: the active outputs in physical px (logical size and position
-// times the output's scale), the one at the desktop's origin first. Empty for text that is not
-// sway's list.
+// `swaymsg -t get_outputs -r`: the active outputs in physical px (each its mode's size, turned
+// by its transform; placed by PhysicalLayout), the one at the desktop's origin first. Empty for
+// text that is not sway's list.
 MonitorLayout ParseSwayOutputs(std::string_view json);
 
 // The desktop's monitors, primary first: sway's outputs when env names a sway socket, else

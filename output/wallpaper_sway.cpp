@@ -1,9 +1,12 @@
-// sway and its wlroots kin that speak its IPC: "output * bg FILE center", or one picture per
-// output.
+// sway and its wlroots kin that speak its IPC: "output NAME bg FILE fill" where the picture has
+// the output's size, "center" elsewhere; or one picture per output.
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "files/read_file.h"
@@ -36,10 +39,27 @@ class SwayBackend : public ToolBackend {
   using ToolBackend::ToolBackend;
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Sway; }
 
+  // Where the picture has an output's very size it is shown "fill": at a fractional scale
+  // swaybg draws into a buffer of the next whole scale, which the compositor shrinks, so
+  // "center" would show it shrunk inside a frame. Other outputs show it centred.
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto swaymsg = Find("swaymsg");
     if (swaymsg.empty()) return Failed("swaymsg is not installed");
-    return SetBackground(swaymsg, "*", file);
+    if (!SwayPathArgument(file.string())) return Unspeakable(file);
+    const std::optional<std::pair<int, int>> size = BmpSize(file);
+    const ProcessRun list = Run(swaymsg, {"-t", "get_outputs", "-r"});
+    const MonitorLayout outputs = list.Succeeded() ? ParseSwayOutputs(list.out) : MonitorLayout();
+    std::vector<std::string> exact;
+    for (const Monitor& output : outputs)
+      if (size && output.width == size->first && output.height == size->second)
+        exact.push_back(output.name);
+    if (!outputs.empty() && exact.size() == outputs.size())
+      return SetBackground(swaymsg, "*", file, "fill");
+    if (WallpaperResult all = SetBackground(swaymsg, "*", file, "center"); !all.ok) return all;
+    for (const std::string& name : exact)
+      if (IsOutputName(name))
+        if (WallpaperResult one = SetBackground(swaymsg, name, file, "fill"); !one.ok) return one;
+    return Ok();
   }
 
   // The primary's picture on every output first, so that an output not named below shows it;
@@ -50,16 +70,21 @@ class SwayBackend : public ToolBackend {
     const ProcessRun list = Run(swaymsg, {"-t", "get_outputs", "-r"});
     if (!list.Succeeded()) return Failed(DescribeFailure("swaymsg -t get_outputs", list));
     const MonitorLayout outputs = ParseSwayOutputs(list.out);
-    if (WallpaperResult all = SetBackground(swaymsg, "*", files.front().file); !all.ok) return all;
+    if (WallpaperResult all = SetBackground(swaymsg, "*", files.front().file, "center"); !all.ok)
+      return all;
     for (const MonitorFile& picture : files) {
-      std::string name;
-      for (const Monitor& output : outputs)
-        if (!picture.monitor.name.empty() && output.name == picture.monitor.name)
-          name = output.name;
-      if (name.empty())
-        if (const auto found = FindMonitor(outputs, picture.monitor)) name = outputs[*found].name;
-      if (!IsOutputName(name)) continue;
-      if (WallpaperResult one = SetBackground(swaymsg, name, picture.file); !one.ok) return one;
+      std::optional<std::size_t> found;
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!picture.monitor.name.empty() && outputs[i].name == picture.monitor.name) found = i;
+      if (!found) found = FindMonitor(outputs, picture.monitor);
+      if (!found || !IsOutputName(outputs[*found].name)) continue;
+      const Monitor& output = outputs[*found];
+      const bool exact =
+          output.width == picture.monitor.width && output.height == picture.monitor.height;
+      if (WallpaperResult one =
+              SetBackground(swaymsg, output.name, picture.file, exact ? "fill" : "center");
+          !one.ok)
+        return one;
     }
     return Ok();
   }
@@ -72,13 +97,34 @@ class SwayBackend : public ToolBackend {
                                 "vwxyz0123456789-_.") == std::string::npos;
   }
 
+  static WallpaperResult Unspeakable(const std::filesystem::path& file) {
+    return Failed("the wallpaper path has characters sway cannot take: " + file.string());
+  }
+
+  // The width and height a BMP file's header gives; nullopt for anything else.
+  static std::optional<std::pair<int, int>> BmpSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[26] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 'B' ||
+        header[1] != 'M')
+      return std::nullopt;
+    auto int32At = [&](int at) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(header[at]) |
+                                       static_cast<std::uint32_t>(header[at + 1]) << 8 |
+                                       static_cast<std::uint32_t>(header[at + 2]) << 16 |
+                                       static_cast<std::uint32_t>(header[at + 3]) << 24);
+    };
+    const std::int32_t width = int32At(18), height = int32At(22);
+    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    return std::make_pair(static_cast<int>(width), static_cast<int>(height < 0 ? -height : height));
+  }
+
   WallpaperResult SetBackground(const std::filesystem::path& swaymsg, const std::string& output,
-                                const std::filesystem::path& file) const {
+                                const std::filesystem::path& file, const char* mode) const {
     const auto argument = SwayPathArgument(file.string());
-    if (!argument)
-      return Failed("the wallpaper path has characters sway cannot take: " + file.string());
+    if (!argument) return Unspeakable(file);
     // "--" ends swaymsg's options; the command words follow as sway joins them.
-    const ProcessRun run = Run(swaymsg, {"--", "output", output, "bg", *argument, "center"});
+    const ProcessRun run = Run(swaymsg, {"--", "output", output, "bg", *argument, mode});
     if (!run.Succeeded()) {
       // swaymsg prints sway's error ("Error: ...") on stderr, or the JSON reply on stdout.
       ProcessRun shown = run;

@@ -15,7 +15,7 @@ test_pkgs=(
   xvfb xauth x11-utils
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   dconf-cli dconf-service dconf-gsettings-backend  # GNOME's own settings store
-  xfconf libxfconf-0-3 xfdesktop4 dbus-daemon dbus-bin feh sway swaybg xwallpaper pcmanfm pcmanfm-qt
+  xfconf libxfconf-0-3 xfdesktop4 dbus-daemon dbus-bin feh sway swaybg grim xwallpaper pcmanfm pcmanfm-qt
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils systemd  # file: CPack's DEB generator needs it
   appstream bash-completion                 # tests/packaging

@@ -118,6 +118,48 @@ TEST(MonitorList, ScaledScreensInPhysicalPixels) {
   EXPECT_EQ(PhysicalScreen("", -1536, 0, 1536, 864, 1.25), M(1920, 1080, -1536, 0));
 }
 
+// A Wayland layout in logical coordinates, each output of its own scale, in physical px:
+// sizes are the modes', and neighbours still meet however their scales differ.
+TEST(MonitorList, PhysicalLayoutKeepsNeighboursTogether) {
+  struct Case {
+    const char* what;
+    std::vector<LogicalOutput> outputs;
+    MonitorLayout physical;
+  };
+  const std::vector<Case> cases{
+      {"one scale 2 beside another",
+       {{"A", 0, 0, 1920, 1080, 3840, 2160}, {"B", 1920, 0, 1920, 1080, 3840, 2160}},
+       {M(3840, 2160, 0, 0, "A"), M(3840, 2160, 3840, 0, "B")}},
+      {"1.25 then 1.5 turned",
+       {{"A", 0, 0, 1536, 864, 1920, 1080}, {"B", 1536, 0, 720, 1280, 1080, 1920}},
+       {M(1920, 1080, 0, 0, "A"), M(1080, 1920, 1920, 0, "B")}},
+      {"1 then 2: not the second's own scale times its corner",
+       {{"A", 0, 0, 1920, 1080, 1920, 1080}, {"B", 1920, 0, 1920, 1080, 3840, 2160}},
+       {M(1920, 1080, 0, 0, "A"), M(3840, 2160, 1920, 0, "B")}},
+      {"1.2 truncated by the compositor",
+       {{"A", 0, 0, 1599, 899, 1920, 1080}, {"B", 1599, 0, 1920, 1080, 1920, 1080}},
+       {M(1920, 1080, 0, 0, "A"), M(1920, 1080, 1920, 0, "B")}},
+      {"stacked, and a third right of both: past the wider, gap kept",
+       {{"A", 0, 0, 1280, 720, 2560, 1440},
+        {"B", 0, 720, 1920, 1080, 1920, 1080},
+        {"C", 1920, 0, 1000, 800, 1500, 1200}},
+       {M(2560, 1440, 0, 0, "A"), M(1920, 1080, 0, 1440, "B"), M(1500, 1200, 3200, 0, "C")}},
+      {"a gap keeps its logical width",
+       {{"A", 0, 0, 960, 540, 1920, 1080}, {"B", 1000, 0, 800, 600, 800, 600}},
+       {M(1920, 1080, 0, 0, "A"), M(800, 600, 1960, 0, "B")}},
+      {"left of the origin",
+       {{"A", 0, 0, 1920, 1080, 1920, 1080}, {"L", -1280, 0, 1280, 720, 2560, 1440}},
+       {M(1920, 1080, 1280, 0, "A"), M(2560, 1440, -1280, 0, "L")}},
+      {"out of order, mirrored",
+       {{"B", 1920, 0, 1920, 1080, 1920, 1080},
+        {"A", 0, 0, 1920, 1080, 1920, 1080},
+        {"A2", 0, 0, 1920, 1080, 1920, 1080}},
+       {M(1920, 1080, 1920, 0, "B"), M(1920, 1080, 0, 0, "A"), M(1920, 1080, 0, 0, "A2")}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PhysicalLayout(c.outputs), c.physical) << c.what;
+}
+
 TEST(MonitorList, MirrorsGeometryAndMatching) {
   const MonitorLayout layout{M(1920, 1080, 0, 0, "A"), M(1920, 1080, 0, 0, "B"),
                              M(1080, 1920, 1920, 0, "C")};

@@ -133,8 +133,12 @@ TEST(SwayWallpaper, PathSurvivesSwaysParsingAndShellExpansion) {
   const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("sway"));
   ASSERT_TRUE(result.ok) << result.reason;
   const auto copy = OnlyCopy(desk);
-  const auto calls = desk.Calls("swaymsg");
-  ASSERT_EQ(calls.size(), 1u);
+  // The outputs are asked first (a picture of an output's size is shown "fill" there); the
+  // fake knows none, so the picture is shown centred everywhere.
+  auto calls = desk.Calls("swaymsg");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (Args{"-t", "get_outputs", "-r"}));
+  calls.erase(calls.begin());
   ASSERT_EQ(calls[0].size(), 6u);
   EXPECT_EQ(calls[0][0], "--");
   EXPECT_EQ(calls[0][1], "output");

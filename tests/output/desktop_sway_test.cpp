@@ -150,9 +150,9 @@ TEST_F(RealSway, TwoOutputsAreFoundAndEachGetsItsPicture) {
     EXPECT_EQ(shown.at("HEADLESS-2"), expected.at("HEADLESS-2"));
   }
 
-  // A scaled output is found in physical pixels.
+  // A scaled output is found at its mode's size, still where the first one ends.
   sway({"output", "HEADLESS-2", "scale", "2"});
-  EXPECT_EQ(DesktopMonitors(env)[1], (Monitor{"HEADLESS-2", 3840, 0, 1080, 1920}));
+  EXPECT_EQ(DesktopMonitors(env)[1], (Monitor{"HEADLESS-2", 1920, 0, 1080, 1920}));
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ HeadlessSway::~HeadlessSway() {
   for (const Swaybg& swaybg : Swaybgs()) ::kill(static_cast<pid_t>(swaybg.pid), SIGTERM);
 }
 
+std::map<std::string, std::string> HeadlessSway::WaylandVars() const {
+  std::map<std::string, std::string> vars{{"PATH", kSystemPath},
+                                          {"XDG_RUNTIME_DIR", runtime_.string()}};
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("wayland-", 0) == 0 && entry.is_socket(ec)) vars["WAYLAND_DISPLAY"] = name;
+  }
+  return vars;
+}
+
 std::vector<HeadlessSway::Swaybg> HeadlessSway::Swaybgs() const {
   // sway starts swaybg through a double fork; it is ours by the environment it inherits.
   const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.string();

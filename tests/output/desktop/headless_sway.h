@@ -25,6 +25,8 @@ class HeadlessSway {
   bool running() const { return !socket_.empty(); }
   const std::string& error() const { return error_; }
   const std::filesystem::path& socket() const { return socket_; }  // SWAYSOCK
+  // WAYLAND_DISPLAY and XDG_RUNTIME_DIR for a client of this sway (grim).
+  std::map<std::string, std::string> WaylandVars() const;
   // Where sway runs: a program started by expanding a path would leave its files here.
   const std::filesystem::path& workingFolder() const { return cwd_; }
 
