@@ -115,6 +115,7 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
   record.BoardWidth = board.Width();
   record.BoardHeight = board.Height();
   record.RateHold = request.keepRatio;
+  record.Fill = request.fill;
   record.DrawPoint = request.drawPoint;
   record.StyleFile = full(StylePath(state, request.styleFile));
   record.PanelPercent = state.style.PanelPercent;
@@ -289,12 +290,16 @@ class DropRun {
       }
       // One monitor: decoded straight onto the window's board, reused where its size is the
       // same; a second board beside it would double the memory of a large one.
-      const bool direct = !PerMonitor();
+      // A filled board is resampled from part of the picture, which the decoder cannot stream.
+      const bool direct = !PerMonitor() && !request_.fill;
       bool boardShort = false;
       PictureLoadResult loaded =
-          direct ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
-                                   request_.drawPoint, context_.board, width_, height_, boardShort)
-                 : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio);
+          direct
+              ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
+                                request_.drawPoint, context_.board, width_, height_, boardShort)
+              // A cover needs the scale a stretch needs along its tighter side: the same
+              // reduced decode.
+              : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio && !request_.fill);
       // Fonts and message boxes are not looked up at the same time.
       if (preparing.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
         preparing.wait();
@@ -316,7 +321,7 @@ class DropRun {
           Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
           return false;
         }
-        PlacePicture(context_.board, loaded.picture, request_.keepRatio, request_.drawPoint);
+        PlacePicture(context_.board, loaded.picture, Fit(), request_.drawPoint);
         if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
       }
     }
@@ -337,6 +342,7 @@ class DropRun {
   // reported and the run goes on: the picture is still worth having.
   void SaveSwitches() {
     state_.settings.RateHold = request_.keepRatio ? 1 : 0;
+    state_.settings.Fill = request_.fill ? 1 : 0;
     state_.settings.SetWallPaper = request_.wallpaper ? 1 : 0;
     if (!policy_.saveSettings) return;
     WriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
@@ -422,7 +428,7 @@ class DropRun {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
         return false;
       }
-      PlacePicture(board, picture_, request_.keepRatio, request_.drawPoint);
+      PlacePicture(board, picture_, Fit(), request_.drawPoint);
       Style style = state_.style;
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
@@ -526,6 +532,7 @@ class DropRun {
   DropContext& context_;
   const CommandLinePolicy& policy_;
   bool PerMonitor() const { return request_.monitors.size() > 1; }
+  PictureFit Fit() const { return FitOf(request_.keepRatio, request_.fill); }
 
   AppState& state_;
   DropOutcome outcome_;

@@ -26,6 +26,7 @@ struct DropRequest {
   std::string heightText;          // txtInput(1), px
   std::vector<std::string> files;  // dropped file names (local paths, as dropped); first used
   bool keepRatio = true;           // chkRate
+  bool fill = false;               // chkFill: cover the board, ratio kept; keepRatio unused
   std::int16_t drawPoint = 0;      // cmbDrawPoint index: 0 top-left .. 3 bottom-right
   // Full path of the style file kept with the selected cmbStyle entry (or morvi-cli's); a bare
   // name is looked up in the style folders (StylePath). Empty: no valid style; the built-in

@@ -7,6 +7,8 @@ namespace morvi {
 
 bool StoredKeepRatio(const Settings& settings) { return settings.RateHold == 1; }
 
+bool StoredFill(const Settings& settings) { return settings.Fill == 1; }
+
 int StoredTransparency(const Settings& settings) {
   // A hand-edited value outside the bar stands at its nearer end; the stored value is kept.
   return std::clamp<int>(settings.Transparent, 0, 100);
@@ -23,6 +25,7 @@ DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
   request.heightText = choices.heightText;
   request.files = choices.files;
   request.keepRatio = choices.keepRatio.value_or(StoredKeepRatio(state.settings));
+  request.fill = choices.fill.value_or(StoredFill(state.settings));
   request.drawPoint = choices.drawPoint;
   if (choices.styleFile)
     request.styleFile = *choices.styleFile;

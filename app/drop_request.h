@@ -21,6 +21,7 @@ struct DropChoices {
   std::string widthText;           // px, as typed
   std::string heightText;
   std::optional<bool> keepRatio;         // unset: StoredKeepRatio
+  std::optional<bool> fill;              // unset: StoredFill
   std::int16_t drawPoint = 0;            // 0 top-left .. 3 bottom-right
   std::optional<std::string> styleFile;  // unset: the first listed style; "": the built-in one
   bool wallpaper = false;
@@ -33,6 +34,7 @@ struct DropChoices {
 
 // What the window's controls show at start.
 bool StoredKeepRatio(const Settings& settings);    // the "縦横比を保持" box
+bool StoredFill(const Settings& settings);         // the "画面を埋める" box
 int StoredTransparency(const Settings& settings);  // the scroll bar: Transparent within 0..100
 // The panel's strength for a scroll bar position: the bar counts transparency.
 std::int16_t PanelPercentFor(int transparency);

@@ -184,6 +184,8 @@ void frmMain::BuildControls() {
   lblCreater_[1] = MakeLabel(area, "", TwipsRect(3480, 1200, 3135, 1335));
   lblCreater_[1]->setWordWrap(true);
   for (QLabel* label : lblCreater_) SetTextColor(label, kGrey);
+  // Morvi's own choices, in the one free row of the frame, so that no original control moves.
+  chkFill_ = MakeCheckBox(area, "画面を埋める", TwipsRect(3480, 2580, 1500, 255));
 
   cmdSaveOption_ = MakeButton(this, "画像オプション", TwipsRect(120, 3960, 1335, 375));
   cmdHelp_ = MakeButton(this, "バージョン", TwipsRect(1560, 3960, 1335, 375));
@@ -222,6 +224,7 @@ void frmMain::InitMainWindow() {
   cmbDrawPoint_->setCurrentIndex(0);
 
   chkRate_->setChecked(StoredKeepRatio(state_.settings));
+  chkFill_->setChecked(StoredFill(state_.settings));
   chkWallpaper_->setChecked(state_.settings.SetWallPaper == 1);
   chkPreview_->setChecked(false);
 
@@ -297,6 +300,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   choices.heightText = SizeBoxText(*txtInput_[1]);
   choices.files = std::move(files);
   choices.keepRatio = chkRate_->isChecked();
+  choices.fill = chkFill_->isChecked();
   choices.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
   const int style = cmbStyle_->currentIndex();
   choices.styleFile = style >= 0 && style < static_cast<int>(flbStyle_.size())

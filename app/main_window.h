@@ -85,6 +85,7 @@ class frmMain : public QWidget {
   QLabel* lblTrans() const { return lblTrans_; }
   QScrollBar* vscTrans() const { return vscTrans_; }
   QCheckBox* chkRate() const { return chkRate_; }
+  QCheckBox* chkFill() const { return chkFill_; }
   QCheckBox* chkWallpaper() const { return chkWallpaper_; }
   QCheckBox* chkPreview() const { return chkPreview_; }
   QComboBox* cmbDrawPoint() const { return cmbDrawPoint_; }
@@ -127,6 +128,7 @@ class frmMain : public QWidget {
   QLabel* lblTrans_ = nullptr;
   QScrollBar* vscTrans_ = nullptr;
   QCheckBox* chkRate_ = nullptr;
+  QCheckBox* chkFill_ = nullptr;  // Morvi's own, below the style's description
   QComboBox* cmbDrawPoint_ = nullptr;
   QCheckBox* chkWallpaper_ = nullptr;
   QCheckBox* chkPreview_ = nullptr;

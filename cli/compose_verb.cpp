@@ -33,6 +33,7 @@ struct ComposeOptions {
   std::optional<std::string> style;
   std::int16_t anchor = 0;
   std::optional<bool> keepRatio;
+  std::optional<bool> fill;  // set by any of the three placements
   std::optional<int> panel;
   std::optional<std::int16_t> format;
   std::optional<int> quality;
@@ -86,13 +87,15 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
       error = flag(options.wallpaper);
     } else if (arg == "--preview") {
       error = flag(options.preview);
-    } else if (arg == "--keep-ratio" || arg == "--stretch") {
+    } else if (arg == "--keep-ratio" || arg == "--stretch" || arg == "--fill") {
       bool set = false;
       error = flag(set);
-      const bool keep = arg == "--keep-ratio";
-      if (!error && options.keepRatio && *options.keepRatio != keep)
-        error = "--keep-ratio and --stretch exclude each other";
+      const bool fill = arg == "--fill";
+      const bool keep = arg != "--stretch";
+      if (!error && options.fill && (*options.fill != fill || *options.keepRatio != keep))
+        error = "--keep-ratio, --stretch and --fill exclude each other";
       options.keepRatio = keep;
+      options.fill = fill;
     } else if (arg == "--monitors") {
       const std::optional<std::string> v = value();
       if (!v) return arg + " needs a value";
@@ -163,13 +166,14 @@ std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
 constexpr const char* kUsage =
     "Usage: morvi-cli compose PICTURE [--size WxH | --monitors WxH+X+Y[,WxH+X+Y...]]\n"
     "         [--wallpaper] [--preview] [--style FILE]\n"
-    "         [--anchor 0-3] [--keep-ratio|--stretch] [--panel PERCENT]\n"
+    "         [--anchor 0-3] [--keep-ratio|--stretch|--fill] [--panel PERCENT]\n"
     "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n"
     "       morvi-cli compose [OPTIONS] -- PICTURE   (a name that starts with '-')\n"
     "\n"
     "--monitors makes one picture per monitor (the first is the primary, written as BASE, the\n"
     "others as BASE-2, BASE-3, ...). --wallpaper without --size or --monitors does so for the\n"
-    "monitors found (morvi-cli monitors lists them).\n";
+    "monitors found (morvi-cli monitors lists them). --fill covers the board with the picture,\n"
+    "its ratio kept, cropped on the side away from the anchor.\n";
 
 }  // namespace
 
@@ -194,6 +198,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
     drop.detectMonitors = options.wallpaper;
   }
   choices.keepRatio = options.keepRatio;
+  choices.fill = options.fill;
   choices.drawPoint = options.anchor;
   choices.wallpaper = options.wallpaper;
   choices.preview = options.preview;

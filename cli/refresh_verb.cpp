@@ -183,6 +183,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   choices.heightText = std::to_string(record.BoardHeight);
   choices.files = {record.Picture};
   choices.keepRatio = record.RateHold;
+  choices.fill = record.Fill;
   choices.drawPoint = record.DrawPoint;
   choices.styleFile = record.StyleFile;
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.

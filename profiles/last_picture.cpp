@@ -155,6 +155,11 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
   const auto rateHold = ReadInteger<std::int16_t>(doc, "RateHold");
   if (!rateHold) return bad("RateHold");
   r.RateHold = *rateHold != 0;
+  if (const std::string fill = doc.Read(kLastPictureSection, "Fill", ""); !fill.empty()) {
+    const auto value = ReadInteger<std::int16_t>(doc, "Fill");
+    if (!value) return bad("Fill");
+    r.Fill = *value != 0;
+  }
   const auto drawPoint = ReadInteger<std::int16_t>(doc, "DrawPoint");
   if (!drawPoint || *drawPoint < 0 || *drawPoint > 3) return bad("DrawPoint");
   r.DrawPoint = *drawPoint;
@@ -213,6 +218,9 @@ WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const Las
   number("BoardWidth", record.BoardWidth);
   number("BoardHeight", record.BoardHeight);
   number("RateHold", record.RateHold ? 1 : 0);
+  // Written once it is set, and then kept, so that records without it stay as they were.
+  if (record.Fill || !doc.Read(kLastPictureSection, "Fill", "").empty())
+    number("Fill", record.Fill ? 1 : 0);
   number("DrawPoint", record.DrawPoint);
   fits = path("StyleFile", record.StyleFile) && fits;
   number("PanelPercent", record.PanelPercent);

@@ -23,10 +23,11 @@ namespace morvi {
 inline constexpr const char* kLastPictureSection = "LastPicture";
 
 struct LastPicture {
-  std::string Picture;            // the dropped picture, full path
-  std::int32_t BoardWidth = 0;    // px
-  std::int32_t BoardHeight = 0;   // px
-  bool RateHold = true;           // keep the picture's aspect ratio
+  std::string Picture;           // the dropped picture, full path
+  std::int32_t BoardWidth = 0;   // px
+  std::int32_t BoardHeight = 0;  // px
+  bool RateHold = true;          // keep the picture's aspect ratio
+  bool Fill = false;  // cover the board, ratio kept (no key, as records before it had: false)
   std::int16_t DrawPoint = 0;     // anchor: 0 top-left .. 3 bottom-right
   std::string StyleFile;          // full path; empty: the built-in style
   std::int16_t PanelPercent = 0;  // backing panel strength, %

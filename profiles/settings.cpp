@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/number_text.h"
@@ -28,24 +29,29 @@ Settings LoadSettings(const std::filesystem::path& file) {
                                                       {"Quality", "50"},
                                                       {"Transparent", "40"},
                                                       {"SetWallPaper", "0"},
-                                                      {"RateHold", "1"}});
+                                                      {"RateHold", "1"},
+                                                      {"Fill", ""}});
   Settings settings;
   settings.PictureType = ToInt16(v[0], defaults.PictureType);
   settings.Quality = ToInt16(v[1], defaults.Quality);
   settings.Transparent = ToInt16(v[2], defaults.Transparent);
   settings.SetWallPaper = ToInt16(v[3], defaults.SetWallPaper);
   settings.RateHold = ToInt16(v[4], defaults.RateHold);
+  settings.fillStored = !v[5].empty();
+  settings.Fill = ToInt16(v[5], defaults.Fill);
   return settings;
 }
 
 WriteResult SaveSettings(const std::filesystem::path& file, const Settings& settings) {
-  return WriteProfileStrings(kSection,
-                             {{"PictureType", std::to_string(settings.PictureType)},
-                              {"Quality", std::to_string(settings.Quality)},
-                              {"Transparent", std::to_string(settings.Transparent)},
-                              {"SetWallPaper", std::to_string(settings.SetWallPaper)},
-                              {"RateHold", std::to_string(settings.RateHold)}},
-                             file);
+  std::vector<std::pair<std::string, std::string>> values = {
+      {"PictureType", std::to_string(settings.PictureType)},
+      {"Quality", std::to_string(settings.Quality)},
+      {"Transparent", std::to_string(settings.Transparent)},
+      {"SetWallPaper", std::to_string(settings.SetWallPaper)},
+      {"RateHold", std::to_string(settings.RateHold)}};
+  if (settings.Fill != 0 || settings.fillStored)
+    values.emplace_back("Fill", std::to_string(settings.Fill));
+  return WriteProfileStrings(kSection, values, file);
 }
 
 }  // namespace morvi

@@ -14,6 +14,11 @@ struct Settings {
   std::int16_t Transparent = 40;  // start position of the transparency scroll bar
   std::int16_t SetWallPaper = 0;  // 1: make the written picture the wallpaper
   std::int16_t RateHold = 1;      // 1: keep the picture's aspect ratio
+  // Morvi's own, which the original program ignores: 1 covers the board with the picture, its
+  // ratio kept and the overflow cropped (RateHold then does not matter). Written only once it
+  // is 1 or the file has it, so that a file that never had it stays as it was.
+  std::int16_t Fill = 0;
+  bool fillStored = false;  // the file held "Fill" when it was loaded
 };
 
 Settings LoadSettings(const std::filesystem::path& file);

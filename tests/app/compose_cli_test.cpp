@@ -75,6 +75,26 @@ TEST_F(ComposeCliTest, WritesThePictureAndPrintsItsName) {
   EXPECT_EQ(reader.size(), QSize(200, 160));
 }
 
+// --fill covers the board: a 4 x 3 picture on a 16:9 board leaves no black band, where keeping
+// the ratio leaves one on the right (the anchor is the top-left corner).
+TEST_F(ComposeCliTest, FillLeavesNoBlackBand) {
+  WriteStyle(work / "none.style", "None", "u", "i", "[Span]\r\nFrom=1\r\nTo=0\r\n");
+  for (const char* placement : {"--fill", "--keep-ratio"}) {
+    SCOPED_TRACE(placement);
+    const CliResult r =
+        RunCli(cli, {(work / "red.bmp").string(), "--style", (work / "none.style").string(),
+                     "--size", "160x90", "--format", "bmp", "--panel", "0", placement, "--out",
+                     (work / "out").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage image(QString::fromStdString((work / "out.bmp").string()));
+    ASSERT_EQ(image.size(), QSize(160, 90));
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) black += image.pixel(x, y) == 0xFF000000u;
+    EXPECT_EQ(black, std::string(placement) == "--fill" ? 0 : 40 * 90);  // a 120 x 90 picture
+  }
+}
+
 TEST_F(ComposeCliTest, OverflowIsAWarning) {
   const CliResult r = RunCli(cli, Args({"--size", "40x30", "--format", "bmp"}));
   EXPECT_EQ(r.code, 0) << r.err;
@@ -99,6 +119,9 @@ TEST_F(ComposeCliTest, BadArgumentsExitWithTwo) {
       {"--month", "2027-13"},
       {"--month", "27-04"},
       {"--keep-ratio", "--stretch"},
+      {"--fill", "--stretch"},
+      {"--keep-ratio", "--fill"},
+      {"--fill=1"},
       {"--bogus"},
       {"second.bmp"},
       {"--wallpaper=yes"},

@@ -166,6 +166,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
       {w.lblCreater(0), "作者A", {312, 48, 129, 17}},
       {w.lblDsp(4), "説明", {232, 64, 73, 17}},
       {w.lblCreater(1), "説明A", {232, 80, 209, 89}},
+      {w.chkFill(), "画面を埋める", {232, 172, 100, 17}},
   };
   for (const Control& c : controls) {
     ASSERT_NE(c.widget, nullptr);
@@ -202,6 +203,14 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
         EXPECT_LE(metrics.height(), c.rect.height());
       }
     }
+  }
+  // Morvi's own controls stand clear of every original one, inside the frame's border.
+  for (QWidget* own : {static_cast<QWidget*>(w.chkFill())}) {
+    for (const Control& c : controls)
+      if (c.widget != own && c.widget->parent() == own->parent()) {
+        EXPECT_FALSE(c.widget->geometry().intersects(own->geometry())) << c.text;
+      }
+    EXPECT_LE(own->geometry().bottom(), w.frmArea(0)->contentsRect().bottom());
   }
   EXPECT_EQ(w.lblInfo(0)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
   EXPECT_EQ(w.txtInput(0)->alignment() & Qt::AlignRight, Qt::AlignRight);

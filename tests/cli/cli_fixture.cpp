@@ -114,6 +114,7 @@ DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
   request.styleFile = drop.style;
   request.wallpaper = drop.wallpaper;
   request.keepRatio = false;
+  request.fill = drop.fill;
   request.drawPoint = 2;
   Board board;
   EventLog log;

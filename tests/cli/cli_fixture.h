@@ -71,6 +71,7 @@ struct WindowDrop {
   bool wallpaper = false;
   std::int16_t pictureType = 0;
   std::string size = "240x200";
+  bool fill = false;
   // The real desktop `env` names sets the wallpaper; otherwise the calls are only recorded.
   const DesktopEnvironment* desktop = nullptr;
 };

@@ -52,8 +52,9 @@ class RefreshCliTest : public ::testing::Test {
   }
   fs::path picture() const { return tree.pictures() / "空 sky.bmp"; }
   fs::path output() const { return tree.documents() / "morvi.bmp"; }
-  void DropInApril(bool wallpaper = false, std::int16_t type = 0) {
+  void DropInApril(bool wallpaper = false, std::int16_t type = 0, bool fill = false) {
     WindowDrop drop;
+    drop.fill = fill;
     drop.picture = picture().string();
     drop.style = tree.smallStyle().string();
     drop.wallpaper = wallpaper;
@@ -62,11 +63,11 @@ class RefreshCliTest : public ::testing::Test {
     ASSERT_EQ(LoadLastPicture(tree.settings()).status, LastPictureStatus::Found);
   }
   // What morvi-cli compose makes of the same picture and options for `month`.
-  std::string ComposedFor(const std::string& month) {
+  std::string ComposedFor(const std::string& month, const char* placement = "--stretch") {
     const fs::path base = tree.root() / ("compose-" + month);
     const CliResult r =
         tree.Run({"compose", picture().string(), "--size", "240x200", "--style",
-                  tree.smallStyle().string(), "--stretch", "--anchor", "2", "--panel", "60",
+                  tree.smallStyle().string(), placement, "--anchor", "2", "--panel", "60",
                   "--format", "bmp", "--month", month, "--out", base.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     return ReadFile(base.string() + ".bmp");
@@ -98,6 +99,23 @@ TEST_F(RefreshCliTest, ANewMonthMakesThePictureAgainForThatMonth) {
   ASSERT_EQ(tree.Run({"refresh", "--today=2028-01-01"}).code, 0);
   EXPECT_EQ(ReadFile(output()), ComposedFor("2028-01"));
   EXPECT_EQ(Record().Month, 2028y / std::chrono::January);
+}
+
+// A picture that filled the board fills it again, and the drop stored the choice for the window.
+TEST_F(RefreshCliTest, AFilledPictureIsFilledAgain) {
+  // Not one colour, so that a stretched picture differs from a filled one.
+  QImage ramp(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ramp.setPixel(x, y, qRgb(x * 6, y * 8, 100));
+  ASSERT_TRUE(ramp.save(QString::fromStdString(picture().string()), "BMP"));
+  DropInApril(false, 0, true);
+  EXPECT_TRUE(Record().Fill);
+  EXPECT_TRUE(Contains(SettingSection(tree.settings()), "Fill=1"));
+  ASSERT_TRUE(ReadFile(output()) == ComposedFor("2027-04", "--fill"));
+  ASSERT_FALSE(ReadFile(output()) == ComposedFor("2027-04"));
+  ASSERT_EQ(tree.Run({"refresh", "--today", "2027-05-02"}).code, 0);
+  EXPECT_TRUE(ReadFile(output()) == ComposedFor("2027-05", "--fill"));
+  EXPECT_TRUE(Record().Fill);
 }
 
 TEST_F(RefreshCliTest, TheSameMonthIsNothingToDoUnlessForced) {

@@ -20,6 +20,10 @@ void PrintTo(const PixelRect& r, std::ostream* os) {
   *os << '(' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ')';
 }
 
+void PrintTo(const SourceWindow& s, std::ostream* os) {
+  *os << '(' << s.left << ", " << s.top << ' ' << s.width << " x " << s.height << ')';
+}
+
 namespace {
 
 constexpr QRgb kBlack = 0xFF000000u;
@@ -144,6 +148,123 @@ TEST(PlacePicture, NoPictureClearsTheBoardToBlack) {
   ASSERT_TRUE(board.Resize(3, 3));
   PlacePicture(board, Picture{}, true, 0);
   ExpectPlaced(board, {}, 0);
+}
+
+// Fill: the rectangle covers the board, its corner at the anchor is the board's, and the
+// source window is what of the picture lands on the board.
+
+TEST(PlacementRect, FillCoversTheBoardFromTheAnchorAndCropsTheRest) {
+  struct Case {
+    std::int32_t bw, bh, iw, ih;
+    std::int16_t point;
+    PixelRect rect;
+    SourceWindow window;  // of the picture at its own size
+  } cases[] = {
+      // A 4:3 photo on a 16:9 board: 1920 x 1440, 360 rows cropped (300 of the photo's).
+      {1920, 1080, 1600, 1200, 0, {0, 0, 1920, 1440}, {0, 0, 1600, 900}},
+      {1920, 1080, 1600, 1200, 1, {0, 0, 1920, 1440}, {0, 0, 1600, 900}},
+      {1920, 1080, 1600, 1200, 2, {0, -360, 1920, 1080}, {0, 300, 1600, 900}},
+      {1920, 1080, 1600, 1200, 3, {0, -360, 1920, 1080}, {0, 300, 1600, 900}},
+      // A wide picture on a portrait board: the height decides, the width is cropped.
+      {240, 320, 1024, 576, 0, {0, 0, 569, 320}, {0, 0, 432, 576}},
+      {240, 320, 1024, 576, 1, {-329, 0, 240, 320}, {592, 0, 432, 576}},
+      {240, 320, 1024, 576, 2, {0, 0, 569, 320}, {0, 0, 432, 576}},
+      {240, 320, 1024, 576, 3, {-329, 0, 240, 320}, {592, 0, 432, 576}},
+      // The board's own ratio: nothing cropped, the keep-ratio rectangle.
+      {1024, 768, 800, 600, 3, {0, 0, 1024, 768}, {0, 0, 800, 600}},
+      // Extreme ratios: a one-pixel line covers the board many times over; at least one
+      // source pixel each way is kept.
+      {1920, 1080, 1, 10000, 0, {0, 0, 1920, 19200000}, {0, 0, 1, 1}},
+      {1920, 1080, 1, 10000, 3, {0, 1080 - 19200000, 1920, 1080}, {0, 9999, 1, 1}},
+      {3840, 2160, 65535, 1, 1, {3840 - 141555600, 0, 3840, 2160}, {65533, 0, 2, 1}},
+      {240, 320, 65535, 1, 2, {0, 0, 20971200, 320}, {0, 0, 1, 1}},
+      // Halves go to the even neighbour: 4 x 3 on 10 x 10 is 13.333.. wide, 13.
+      {10, 10, 4, 3, 1, {-3, 0, 10, 10}, {1, 0, 3, 3}},
+      // Other anchors act as 0.
+      {1920, 1080, 1600, 1200, -1, {0, 0, 1920, 1440}, {0, 0, 1600, 900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.iw << " x " << c.ih << " on " << c.bw << " x " << c.bh
+                                    << " point " << c.point);
+    const PixelRect r = PlacementRect(c.bw, c.bh, c.iw, c.ih, PictureFit::Fill, c.point);
+    EXPECT_EQ(r, c.rect);
+    EXPECT_TRUE(r.left <= 0 && r.top <= 0 && r.right >= c.bw && r.bottom >= c.bh);
+    EXPECT_TRUE(r.left == 0 || r.right == c.bw);
+    EXPECT_TRUE(r.top == 0 || r.bottom == c.bh);
+    EXPECT_EQ(VisibleSource(r, c.bw, c.bh, c.iw, c.ih), c.window);
+  }
+  // Inside the board the window is the whole picture, whatever its decoded size.
+  EXPECT_EQ(VisibleSource({0, 10, 100, 60}, 100, 80, 37, 19), (SourceWindow{0, 0, 37, 19}));
+}
+
+// A picture with no black pixel anywhere, unlike any part of itself: a shift shows.
+QImage Gradient(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(
+          x, y, qRgb(40 + 200 * x / std::max(1, w - 1), 40 + 200 * y / std::max(1, h - 1), 90));
+  return image;
+}
+
+TEST(PlacePicture, FillLeavesNoBlackPixelForEveryAnchorAndShape) {
+  const QSize boards[] = {{240, 320}, {192, 108}, {64, 64}, {1, 1}, {300, 7}};
+  const QSize pictures[] = {{160, 120}, {120, 160}, {1, 200}, {200, 1}, {64, 64}, {3, 2}};
+  for (const QSize& b : boards)
+    for (const QSize& p : pictures)
+      for (std::int16_t point = 0; point < 4; ++point) {
+        SCOPED_TRACE(testing::Message() << p.width() << " x " << p.height() << " on " << b.width()
+                                        << " x " << b.height() << " point " << point);
+        Board board;
+        ASSERT_TRUE(board.Resize(b.width(), b.height()));
+        PlacePicture(board, PictureOf(Gradient(p.width(), p.height())), PictureFit::Fill, point);
+        int black = 0;
+        for (int y = 0; y < b.height(); ++y)
+          for (int x = 0; x < b.width(); ++x) black += board.Image().pixel(x, y) == kBlack;
+        EXPECT_EQ(black, 0);
+      }
+}
+
+TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
+  // The board's own ratio: the very pixels of keeping the ratio.
+  const QImage photo = Gradient(160, 90);
+  Board kept, filled;
+  ASSERT_TRUE(kept.Resize(64, 36));
+  ASSERT_TRUE(filled.Resize(64, 36));
+  PlacePicture(kept, PictureOf(photo), PictureFit::KeepRatio, 3);
+  PlacePicture(filled, PictureOf(photo), PictureFit::Fill, 3);
+  EXPECT_EQ(kept.Image(), filled.Image());
+
+  // Cropped: the very pixels of resampling the visible window alone onto the board; the
+  // bottom anchors show the bottom of the picture, the top ones its top.
+  const QImage tall = Gradient(90, 160);
+  for (std::int16_t point = 0; point < 4; ++point) {
+    Board board;
+    ASSERT_TRUE(board.Resize(64, 36));
+    PlacePicture(board, PictureOf(tall), PictureFit::Fill, point);
+    const SourceWindow s =
+        VisibleSource(PlacementRect(64, 36, 90, 160, PictureFit::Fill, point), 64, 36, 90, 160);
+    EXPECT_EQ(s.top, point >= 2 ? 160 - s.height : 0) << point;
+    QImage expected(64, 36, QImage::Format_RGB32);
+    ASSERT_TRUE(ResampleInto(tall.copy(s.left, s.top, s.width, s.height), expected.bits(),
+                             expected.bytesPerLine(), 64, 36));
+    EXPECT_EQ(board.Image(), expected) << point;
+  }
+
+  // A picture decoded reduced keeps the full size's geometry: the window scales with it.
+  Picture reduced = PictureOf(Gradient(40, 80));
+  reduced.Width = 160;
+  reduced.Height = 320;
+  Board board;
+  ASSERT_TRUE(board.Resize(64, 36));
+  PlacePicture(board, reduced, PictureFit::Fill, 2);
+  const SourceWindow s =
+      VisibleSource(PlacementRect(64, 36, 160, 320, PictureFit::Fill, 2), 64, 36, 40, 80);
+  EXPECT_EQ(s.top + s.height, 80);
+  QImage expected(64, 36, QImage::Format_RGB32);
+  ASSERT_TRUE(ResampleInto(reduced.image.copy(s.left, s.top, s.width, s.height), expected.bits(),
+                           expected.bytesPerLine(), 64, 36));
+  EXPECT_EQ(board.Image(), expected);
 }
 
 TEST(PlacePicture, ReservedByteIsOpaqueWhateverThePictureHeld) {

@@ -197,6 +197,31 @@ TEST(LastPicture, ABadValueNamesItsKey) {
   }
 }
 
+// Fill came after the first records: a record without it reads as not filled, and one that
+// never filled is written without it.
+TEST(LastPicture, FillIsWrittenOnceSetAndARecordWithoutItReadsAsNotFilled) {
+  test::TempDir dir;
+  const fs::path file = dir / "Morvi.ini";
+  ASSERT_TRUE(SaveLastPicture(file, Sample()).ok);
+  const std::string plain = test::ReadFile(file);
+  EXPECT_EQ(plain.find("Fill"), std::string::npos);
+  EXPECT_FALSE(LoadLastPicture(file).record.Fill);
+
+  LastPicture filled = Sample();
+  filled.Fill = true;
+  const LastPictureLoad load = SaveAndLoad(file, filled);
+  ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
+  EXPECT_EQ(load.record, filled);
+  EXPECT_EQ(SaveAndLoad(file, Sample()).record, Sample());
+  EXPECT_NE(test::ReadFile(file).find("\r\nFill=0\r\n"), std::string::npos);
+
+  std::string text = test::ReadFile(file);
+  text.replace(text.find("Fill=0"), 6, "Fill=yes");
+  test::WriteFile(file, text);
+  EXPECT_EQ(LoadLastPicture(file).status, LastPictureStatus::Broken);
+  EXPECT_EQ(LoadLastPicture(file).badKey, "Fill");
+}
+
 TEST(LastPicture, AHandWrittenPlainPathReadsAsItself) {
   test::TempDir dir;
   ASSERT_TRUE(SaveLastPicture(dir / "Morvi.ini", Sample()).ok);

@@ -78,6 +78,31 @@ TEST(Settings, SaveRewritesTheKeysInPlaceAndKeepsTheRest) {
       "RATEHOLD=0\r\nPictureType=0\r\nTransparent=40\r\nSetWallPaper=0\r\n");
 }
 
+// Morvi's own keys, which the original ignores: a file that never had one is written as it
+// always was; once set, the key is written and stays, so that turning it off is stored too.
+TEST(Settings, MorvisOwnKeysAreWrittenOnceSetAndThenKept) {
+  test::TempDir dir;
+  const fs::path file = dir / "Morvi.ini";
+  const std::string original =
+      "[Setting]\r\nPictureType=0\r\nQuality=50\r\nTransparent=40\r\nSetWallPaper=0\r\n"
+      "RateHold=1\r\n";
+  test::WriteFile(file, original);
+  Settings s = LoadSettings(file);
+  EXPECT_EQ(s.Fill, 0);
+  ASSERT_TRUE(SaveSettings(file, s).ok);
+  EXPECT_EQ(test::ReadFile(file), original);
+
+  s.Fill = 1;
+  ASSERT_TRUE(SaveSettings(file, s).ok);
+  EXPECT_EQ(test::ReadFile(file), original + "Fill=1\r\n");
+  s = LoadSettings(file);
+  EXPECT_EQ(s.Fill, 1);
+  s.Fill = 0;
+  ASSERT_TRUE(SaveSettings(file, s).ok);
+  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\n");
+  EXPECT_EQ(LoadSettings(file).Fill, 0);
+}
+
 TEST(Settings, NumbersRoundHalvesToEvenAndBadValuesTakeTheDefault) {
   const struct {
     const char* text;
