@@ -4,11 +4,13 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <utility>
 
 #include "app/messages.h"
@@ -29,8 +31,11 @@ frmAbout::frmAbout(WebOpener openWebPage)
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(UiFont());
   setWindowTitle(QString::fromUtf8(messages::kCaption) + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
-  // The client area's top-left corner at (2340, 1935) twips on the screen.
-  setGeometry(TwipsRect(2340, 1935, 5730, 3480));
+  // The client area's top-left corner at (2340, 1935) twips from the primary monitor's corner,
+  // which is not the corner of the whole desktop when monitors lie left of or above it.
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  setGeometry(TwipsRect(2340, 1935, 5730, 3480)
+                  .translated(primary ? primary->geometry().topLeft() : QPoint()));
   setFixedSize(Px(5730), Px(3480));
 
   fraArea_ = new EtchedFrame(this);

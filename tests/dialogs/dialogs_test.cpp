@@ -225,6 +225,39 @@ TEST(AboutDialog, TextsAndLayout) {
   delete about;
 }
 
+// The dialog's fixed place counts from the primary monitor's corner, wherever that monitor
+// lies in the desktop. The offscreen platform orders its screens by name, the first primary.
+TEST(AboutDialog, OpensAtItsPlaceOnThePrimaryMonitor) {
+  struct Case {
+    const char* what;
+    const char* screens;  // the offscreen platform's screens, the primary named "1"
+    const char* placed;   // the client area, "X,Y WxH"
+  };
+  const Case cases[] = {
+      {"one monitor", R"([{ "name": "1", "x": 0, "y": 0, "width": 1920, "height": 1080 }])",
+       "156,129 382x232\n"},
+      {"the primary right of another",
+       R"([{ "name": "1", "x": 2560, "y": 0, "width": 1920, "height": 1080 },
+           { "name": "2", "x": 0, "y": 0, "width": 2560, "height": 1440 }])",
+       "2716,129 382x232\n"},
+      {"the primary below and left of another",
+       R"([{ "name": "1", "x": -1280, "y": 1024, "width": 1280, "height": 1024 },
+           { "name": "2", "x": 0, "y": 0, "width": 1280, "height": 1024 }])",
+       "-1124,1153 382x232\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "screens.json", std::string(R"({ "screens": )") + c.screens + "}");
+    const ProgramRun run =
+        RunProgram(BinDir() / "about_probe", {},
+                   {"QT_QPA_PLATFORM=offscreen:configfile=" + (dir / "screens.json").string(),
+                    "QT_SCALE_FACTOR=1", "QT_ENABLE_HIGHDPI_SCALING=0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.placed);
+  }
+}
+
 TEST(AboutDialog, EitherLinkLineOpensTheHomePage) {
   std::vector<std::string> opened;
   auto* about = new frmAbout([&](const std::string& url) {
