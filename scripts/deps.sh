@@ -21,6 +21,7 @@ test_pkgs=(
   appstream bash-completion                 # tests/packaging
   fonts-dejavu-core fonts-dejavu-extra      # faces with a real bold and italic
   clang-format-14                           # scripts/check-format.sh
+  clang-tidy-14                             # scripts/tidy.sh
 )
 
 want=("${build_pkgs[@]}")
