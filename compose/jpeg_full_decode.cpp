@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -66,9 +67,34 @@ void OnMessage(j_common_ptr cinfo, int level) {
   std::longjmp(err->jump, 1);
 }
 
+// Work done by a reader's decoders, counted so that a stalled decode can be told from a slow
+// one: libjpeg's progress callback, and every row of blocks our own loops read.
+struct ProgressCount {
+  jpeg_progress_mgr base{};
+  std::atomic<std::uint64_t>* ticks = nullptr;
+  static void Monitor(j_common_ptr cinfo) {
+    reinterpret_cast<ProgressCount*>(cinfo->progress)->Tick();
+  }
+  void Tick() {
+    if (ticks) ticks->fetch_add(1, std::memory_order_relaxed);
+  }
+};
+
+// Raises `value` to `to` (never lowers it) and wakes its waiters.
+void Raise(std::atomic<int>& value, int to) {
+  for (int seen = value.load(); seen < to && !value.compare_exchange_weak(seen, to);) {
+  }
+  value.notify_all();
+}
+
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
+  ProgressCount progress;  // counted into `progress.ticks` when set before the header
+  void CountInto(std::atomic<std::uint64_t>& ticks) {
+    progress.ticks = &ticks;
+    progress.base.progress_monitor = ProgressCount::Monitor;
+  }
   Decompressor() {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = OnError;
@@ -152,6 +178,7 @@ bool ReadHeader(Decompressor& d, const unsigned char* data, std::size_t size, in
                 RangeSource* pieces = nullptr) {
   if (setjmp(d.err.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
+  if (d.progress.ticks) d.cinfo.progress = &d.progress.base;
   // Beyond the coefficients a multi-scan decode may hold, libjpeg takes little; its buffers
   // for a progressive file are refused past this instead of growing without bound.
   d.cinfo.mem->max_memory_to_use = static_cast<long>(kMaxJpegCoefficientBytes + (64 << 20));
@@ -292,8 +319,7 @@ void MergeFirstComponentAc(jpeg_decompress_struct& main, SideDecode& side) {
 bool StartDecompress(Decompressor& d, bool buffered) {
   if (setjmp(d.err.jump)) return false;
   jpeg_start_decompress(&d.cinfo);
-  while (buffered && jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) {
-  }
+  while (buffered && jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) d.progress.Tick();
   return true;
 }
 
@@ -425,12 +451,15 @@ struct ScanPipeline {
   bool joined = false;
   const Scan* failure = nullptr;
 
-  // Starts each scan's decoder; false when memory is short.
+  // Starts each scan's decoder, its work counted into `ticks`; false when memory is short.
   bool Begin(const unsigned char* data, const std::vector<JpegScanPart>& parts,
-             const jpeg_decompress_struct& frame, int ring) {
+             const jpeg_decompress_struct& frame, int ring, std::atomic<std::uint64_t>& ticks) {
     if (!coefficients.Make(frame, ring)) return false;
     try {
-      for (const JpegScanPart& part : parts) scans.push_back(std::make_unique<Scan>(data, part));
+      for (const JpegScanPart& part : parts) {
+        scans.push_back(std::make_unique<Scan>(data, part));
+        scans.back()->d.CountInto(ticks);
+      }
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -447,8 +476,7 @@ struct ScanPipeline {
   }
 
   void Stop(Scan& scan) {
-    scan.rows = kStopped;
-    scan.rows.notify_all();
+    Raise(scan.rows, kStopped);
     Ready(scan);
   }
   static void Ready(Scan& scan) {
@@ -456,18 +484,32 @@ struct ScanPipeline {
     scan.ready.notify_all();
   }
 
-  // Until every scan has read its tables; false when one stopped.
+  // Until every scan has read its tables; false when one stopped. Each scan's thread reads
+  // its header from memory without waiting for anything, then is ready, or stops.
   bool AwaitTables() {
     for (const std::unique_ptr<Scan>& scan : scans) scan->ready.wait(0);
     return !stopping;
   }
-  // Until every scan is done with `rows` rows of blocks; false when one stopped first.
+  // Until every scan is done with `rows` rows of blocks; false when one stopped first. A scan
+  // waits only for scans before it in the file (the first for none) and, in a ring, for rows
+  // the caller has handed back, and never for more than the ring holds past them (see
+  // RingPiece), so each row of blocks asked for comes or the scan stops. Cancel ends it too.
   bool AwaitRows(int rows) {
     for (const std::unique_ptr<Scan>& scan : scans) {
       for (int seen; (seen = scan->rows.load()) < rows;) scan->rows.wait(seen);
       if (scan->rows.load() == kStopped) return false;
     }
     return true;
+  }
+  // From any thread: every scan stops within a row of blocks or a piece of its input, and
+  // every wait on them ends.
+  void Cancel() {
+    stopping = true;
+    Raise(consumed, INT_MAX);
+    for (const std::unique_ptr<Scan>& scan : scans) {
+      scan->source.cancelled = true;
+      Stop(*scan);
+    }
   }
 
   void Run(std::size_t j) {
@@ -485,12 +527,15 @@ struct ScanPipeline {
     Ready(scan);
     const auto total = static_cast<int>(d.cinfo.total_iMCU_rows);
     for (int row = 0; row < total; ++row) {
+      // An earlier scan makes its row or stops (raising its count past every row).
       for (const int k : scan.after) {
         std::atomic<int>& done = scans[static_cast<std::size_t>(k)]->rows;
         for (int seen; !stopping && (seen = done.load()) <= row;) done.wait(seen);
       }
       if (coefficients.ring > 0) {
-        // The row whose turn in the ring this was must be done with.
+        // The row whose turn in the ring this was must be done with. The rows' decoder hands
+        // it back before it asks for this one (RingPiece); a reader let go or cancelled
+        // hands back every row.
         for (int seen; !stopping && (seen = consumed.load()) <= row - coefficients.ring;)
           consumed.wait(seen);
         if (!stopping) coefficients.Clear(d.cinfo, row);
@@ -502,11 +547,11 @@ struct ScanPipeline {
         d.err.base.msg_code = 0;
         return Fail(scan);
       }
-      scan.rows = row + 1;
-      scan.rows.notify_all();
+      d.progress.Tick();
+      Raise(scan.rows, row + 1);
     }
-    while (jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) {
-    }
+    // Past its scan the source gives the rest of the file and then EOI for ever.
+    while (jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) d.progress.Tick();
   }
 
   void Fail(Scan& scan) {
@@ -516,12 +561,12 @@ struct ScanPipeline {
   }
   // The rows' decoder has made every row of rows of blocks before `rows`.
   void Consumed(int rows) {
-    if (rows <= consumed.load()) return;
-    consumed = rows;
-    consumed.notify_all();
+    if (rows > consumed.load()) Raise(consumed, rows);
   }
 
-  // Waits for every scan; the first in the file's order that failed, if any. Any thread.
+  // Waits for every scan; the first in the file's order that failed, if any. Any thread. Called
+  // once every row is made (or with every row handed back), when each scan has only the end
+  // of its input left, or to run the scans in turn when they have no threads (never a ring's).
   const Scan* Join() {
     const std::lock_guard lock(joining);
     if (joined) return failure;
@@ -540,13 +585,7 @@ struct ScanPipeline {
 
   // A reader let go before its rows stops every scan within a piece of its input.
   ~ScanPipeline() {
-    stopping = true;
-    consumed = INT_MAX;
-    consumed.notify_all();
-    for (const std::unique_ptr<Scan>& scan : scans) {
-      scan->source.cancelled = true;
-      Stop(*scan);
-    }
+    Cancel();
     for (const std::unique_ptr<Scan>& scan : scans)
       if (scan->thread.joinable()) scan->thread.join();
   }
@@ -656,6 +695,8 @@ struct JpegRowReader::State {
   SharedView view;                         // main's view of the pipeline's coefficients
   bool opened = false;
   std::atomic<bool> failed = false;
+  std::atomic<bool> cancelled = false;
+  std::atomic<std::uint64_t> ticks = 0;  // the work of every decoder
   const unsigned char* data = nullptr;
   std::size_t size = 0;
   int denom = 1;
@@ -679,6 +720,8 @@ struct JpegRowReader::State {
     return s.pipeline->AwaitRows(rows) || PipelineFailed(reader);
   }
   static bool PipelineFailed(JpegRowReader& reader) {
+    if (reader.state_->cancelled)
+      return Fail(reader, PictureError::Corrupt, "JPEG decode cancelled");
     if (const ScanPipeline::Scan* failed = reader.state_->pipeline->Join())
       return Fail(reader, failed->d);
     return Fail(reader, PictureError::Corrupt, "JPEG scans stopped");
@@ -709,6 +752,7 @@ struct JpegRowReader::State {
     for (int done = 0; done < count;) {
       const int n = std::min(count - done, piece);
       if (!AwaitRows(reader, first + done, n)) return false;
+      if (s.cancelled) return Fail(reader, PictureError::Corrupt, "JPEG decode cancelled");
       if (!ReadRowsAt(s.d, rows + stride * static_cast<std::size_t>(done), stride, first + done, n))
         return Fail(reader, s.d);
       if (s.pipeline) s.pipeline->Consumed(static_cast<int>(s.d.cinfo.output_iMCU_row));
@@ -760,6 +804,7 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   state_->size = size;
   state_->denom = denom;
   state_->scansComplete = structure.scansComplete;
+  state_->d.CountInto(state_->ticks);
   if (!ReadHeader(state_->d, data, size, denom, state_->Split() ? &*state_->mainSource : nullptr))
     return Fail();
   state_->opened = true;
@@ -779,7 +824,8 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
       state_->pipeline = std::make_unique<ScanPipeline>();
     } catch (const std::bad_alloc&) {
     }
-    const bool begun = state_->pipeline && state_->pipeline->Begin(data, *parts, c, ring);
+    const bool begun =
+        state_->pipeline && state_->pipeline->Begin(data, *parts, c, ring, state_->ticks);
     // A ring's scan waits for its rows to be made, so it cannot run in turn on the thread that
     // makes them: without a thread of its own (or memory for the ring) the file is decoded
     // plainly, by one decoder.
@@ -793,9 +839,18 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   }
   if (split) {
     state_->side = std::make_unique<SideDecode>(data, std::move(split->side));
+    state_->side->d.CountInto(state_->ticks);
     state_->side->Begin();
   }
   return true;
+}
+
+std::uint64_t JpegRowReader::Progress() const { return state_->ticks.load(); }
+
+void JpegRowReader::Cancel() {
+  state_->cancelled = true;
+  // Set in Open and kept until the reader goes.
+  if (state_->pipeline) state_->pipeline->Cancel();
 }
 
 bool JpegRowReader::Cmyk() const { return state_->d.cinfo.out_color_space == JCS_CMYK; }
@@ -864,6 +919,7 @@ bool JpegRowReader::ReadAt(unsigned reader, unsigned char* rows, std::size_t str
   if (!helper) {
     try {
       helper = std::make_unique<Helper>();
+      helper->d.CountInto(s.ticks);
     } catch (const std::bad_alloc&) {
       return State::Fail(*this, PictureError::OutOfMemory, "JPEG rows");
     }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,11 @@ class JpegRowReader {
   // with Start and Read.
   unsigned Readers(unsigned wanted);
   bool ReadAt(unsigned reader, unsigned char* rows, std::size_t stride, int first, int count);
+
+  // After Open, from any thread: how much work the decoders have done, which grows while any
+  // of them works; and an end to every wait of theirs, after which the reads fail.
+  std::uint64_t Progress() const;
+  void Cancel();
 
   PictureError error = PictureError::None;
   std::string reason;

@@ -364,9 +364,16 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
                             std::int32_t count) {
     return reader.ReadAt(r, rows, static_cast<std::size_t>(stride), first, count);
   };
+  // A decode that stops making progress (which no reasoning about its waits allows) is let go
+  // for the whole-picture path, whose one decoder waits for nothing.
+  StreamWatch watch;
+  watch.progress = [&reader] { return reader.Progress(); };
+  watch.cancel = [&reader] { reader.Cancel(); };
   switch (PlacePictureRows(board, width, height, decoded.width(), decoded.height(), read, keepRatio,
-                           drawPoint, threads, order, parallel.readers > 1 ? &parallel : nullptr)) {
+                           drawPoint, threads, order, parallel.readers > 1 ? &parallel : nullptr,
+                           &watch)) {
     case StreamResample::NotStreamed:
+    case StreamResample::Stalled:
       return std::nullopt;
     case StreamResample::OutOfMemory:
       return PictureFailure(PictureError::OutOfMemory, "JPEG rows");

@@ -153,7 +153,8 @@ void PlacePicture(Board& board, const Picture& picture, PictureFit fit, std::int
 StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::int32_t pictureHeight,
                                 std::int32_t sourceWidth, std::int32_t sourceHeight,
                                 const RowReader& read, bool keepRatio, std::int16_t drawPoint,
-                                unsigned threads, RowOrder order, const ParallelRows* parallel) {
+                                unsigned threads, RowOrder order, const ParallelRows* parallel,
+                                const StreamWatch* watch) {
   QImage& image = board.Image();
   if (image.isNull() || image.format() != QImage::Format_RGB32) return StreamResample::NotStreamed;
   const std::int32_t bw = image.width();
@@ -164,7 +165,7 @@ StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::in
   uchar* origin = image.bits() + r.top * stride + static_cast<qsizetype>(r.left) * 4;
   const StreamResample done =
       ResampleStreamInto(sourceWidth, sourceHeight, read, origin, stride, r.right - r.left,
-                         r.bottom - r.top, threads, order, parallel);
+                         r.bottom - r.top, threads, order, parallel, watch);
   if (done != StreamResample::Done) return done;
   FillBlack(image, 0, 0, bw, r.top);
   FillBlack(image, 0, r.top, r.left, r.bottom);

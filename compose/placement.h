@@ -57,12 +57,13 @@ void PlacePicture(Board& board, const Picture& picture, PictureFit fit, std::int
 // PlacePicture for a picture of pictureWidth x pictureHeight (its full size) that `read`
 // delivers a band of rows at a time in the given order, decoded as sourceWidth x sourceHeight: the
 // same pixels without the whole decoded picture (never Fill: that takes the whole picture)
-// (`parallel`, when given, reads in place of `read`). Anything but Done may leave the board half
-// painted.
+// (`parallel`, when given, reads in place of `read`; `watch` as ResampleStreamInto's). Anything
+// but Done may leave the board half painted.
 StreamResample PlacePictureRows(Board& board, std::int32_t pictureWidth, std::int32_t pictureHeight,
                                 std::int32_t sourceWidth, std::int32_t sourceHeight,
                                 const RowReader& read, bool keepRatio, std::int16_t drawPoint,
                                 unsigned threads = 0, RowOrder order = {},
-                                const ParallelRows* parallel = nullptr);
+                                const ParallelRows* parallel = nullptr,
+                                const StreamWatch* watch = nullptr);
 
 }  // namespace morvi

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -393,6 +396,60 @@ class Steps {
   std::size_t size_;
 };
 
+// On a thread of its own, calls `fire` once `work()` has not changed for `stall`, unless
+// ended first. Without a thread to spare it does nothing.
+class Watchdog {
+ public:
+  Watchdog() = default;
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() { End(); }
+
+  template <class Work, class Fire>
+  void Begin(std::chrono::milliseconds stall, Work work, Fire fire) {
+    try {
+      thread_ = std::thread([this, stall, work, fire] {
+        std::unique_lock lock(mutex_);
+        std::uint64_t last = work();
+        auto since = std::chrono::steady_clock::now();
+        while (!over_) {
+          changed_.wait_for(lock, std::max(stall / 8, std::chrono::milliseconds(1)));
+          if (over_) return;
+          const std::uint64_t now = work();
+          const auto when = std::chrono::steady_clock::now();
+          if (now != last) {
+            last = now;
+            since = when;
+          } else if (when - since >= stall) {
+            fired_ = true;
+            lock.unlock();
+            fire();
+            return;
+          }
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  // Whether it fired.
+  bool End() {
+    {
+      const std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool over_ = false;
+  bool fired_ = false;  // written by the thread, read after joining it
+  std::thread thread_;
+};
+
 // The reader takes a core of its own.
 unsigned ChooseStreamThreads(std::int32_t width, std::int32_t height, unsigned threads) {
   if (threads == 0) {
@@ -510,7 +567,8 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads,
-                                  RowOrder order, const ParallelRows* parallel) {
+                                  RowOrder order, const ParallelRows* parallel,
+                                  const StreamWatch* watch) {
   if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
@@ -617,6 +675,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
 
   std::atomic<std::int32_t> next = 0;  // the next unit to take
   std::atomic<bool> stopped = false;
+  std::atomic<std::uint64_t> moved = 0;  // units and bands done, for the watchdog
   // Until the destination rows 0..i-1 (in order of completion) that reach down to arrived row
   // `a` are done: the steps of the bands that complete them.
   auto awaitRowsReaching = [&](std::int32_t a, std::int32_t& known) {
@@ -646,6 +705,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
                   across.get() + static_cast<std::size_t>(unit % acrossRows) * width,
                   order.rightToLeft);
         acrossDone->Count(unit / band);
+        moved.fetch_add(1, std::memory_order_relaxed);
         continue;
       }
       const std::int32_t i = ~unit;
@@ -671,6 +731,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
             out, order.rightToLeft);
       }
       downDone->Count(sectionOf[static_cast<std::size_t>(i)]);
+      moved.fetch_add(1, std::memory_order_relaxed);
     }
   };
 
@@ -712,6 +773,22 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     acrossDone->Release();
     downDone->Release();
   };
+  // Why each wait ends: units are taken in order, and a unit waits only for bands already
+  // read or taken and for units before it; a reader waits only for the units of bands it read
+  // a ring's length before. The watchdog is the deadline behind that reasoning: once nothing
+  // here or in the source has moved for the stall time, every wait is ended.
+  const StreamWatch plain;
+  const StreamWatch& w = watch ? *watch : plain;
+  Watchdog watchdog;
+  if (!none) {
+    watchdog.Begin(
+        w.stall,
+        [&] { return moved.load(std::memory_order_relaxed) + (w.progress ? w.progress() : 0); },
+        [&] {
+          stop();
+          if (w.cancel) w.cancel();
+        });
+  }
   std::atomic<std::int32_t> nextGroup = 0;
   auto readGroups = [&](unsigned r) {
     std::int32_t acrossKnown = 0, downKnown = 0;
@@ -733,6 +810,7 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
           return;
         }
         readDone->Set(k);
+        moved.fetch_add(1, std::memory_order_relaxed);
       }
     }
   };
@@ -743,9 +821,11 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
     readGroups(0);
     if (!stopped) work(threads);
   }
+  // Each worker leaves once the units run out or `stopped` is set.
   for (unsigned left = running->count.load(); left != 0; left = running->count.load())
     running->count.wait(left);
   if (none) return StreamResample::NotStreamed;
+  if (watchdog.End()) return StreamResample::Stalled;
   return stopped ? StreamResample::SourceFailed : StreamResample::Done;
 }
 

@@ -2,6 +2,7 @@
 // Smooth resampling of a picture straight into a rectangle of the board's pixels.
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,7 +41,9 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 // pixels ResampleInto gives for the whole picture, in either order of passes, for any number of
 // threads. NotStreamed (nothing read) for a source row too wide to hold as floats, or where the
 // rows the kernel reaches would not fit the ring: the caller then takes the whole-picture path.
-enum class StreamResample { Done, NotStreamed, SourceFailed, OutOfMemory };
+// Stalled: neither the source nor the workers moved for the watch's `stall` (nothing usable
+// written; the caller takes the whole-picture path).
+enum class StreamResample { Done, NotStreamed, SourceFailed, OutOfMemory, Stalled };
 using RowReader = std::function<bool(uchar* rows, qsizetype stride, std::int32_t count)>;
 // How the rows come: from the bottom of the picture up, each from its right end to its left
 // (as a picture stored mirrored or turned is decoded).
@@ -57,9 +60,20 @@ struct ParallelRows {
                      std::int32_t count)>
       read;
 };
+// Every wait of a streamed placement has a reason why what it waits for must come; should
+// none of its work and none of the source's (`progress`, which grows while the source works,
+// asked from any thread) move for `stall` all the same, the placement stops: every worker's
+// wait ends, `cancel` (called from another thread) ends the source's, whose reads then fail,
+// and it gives Stalled.
+struct StreamWatch {
+  std::function<std::uint64_t()> progress;
+  std::function<void()> cancel;
+  std::chrono::milliseconds stall{10000};
+};
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
                                   std::int32_t width, std::int32_t height, unsigned threads = 0,
-                                  RowOrder order = {}, const ParallelRows* parallel = nullptr);
+                                  RowOrder order = {}, const ParallelRows* parallel = nullptr,
+                                  const StreamWatch* watch = nullptr);
 
 }  // namespace morvi

@@ -292,6 +292,40 @@ TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
   }
 }
 
+// Cancel, from another thread, ends every wait of the scans' decoders and of the rows': a
+// reader whose scan waits for rows never asked for (a ring) or whose rows wait for scans.
+TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
+  const QImage texture = Texture(640, 2400);
+  const std::pair<const char*, std::string> files[] = {
+      {"one scan", MakeJpeg(texture, TJSAMP_420, 90)},
+      {"progressive", MakeJpeg(texture, TJSAMP_420, 90, TJFLAG_PROGRESSIVE)}};
+  for (const auto& [name, jpeg] : files)
+    for (const int rowsFirst : {0, 40}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(rowsFirst) + " rows first");
+      test::WithinDeadline(name, [&] {
+        JpegRowReader reader;
+        ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg)));
+        QImage rows(reader.Width(), 40, QImage::Format_RGB32);
+        const auto stride = static_cast<std::size_t>(rows.bytesPerLine());
+        ASSERT_TRUE(reader.Start());
+        if (rowsFirst > 0) {
+          ASSERT_TRUE(reader.Read(rows.bits(), stride, rowsFirst));
+        }
+        const std::uint64_t before = reader.Progress();
+        std::thread cancelling([&reader] { reader.Cancel(); });
+        cancelling.join();
+        // The ring's scan is held 16 rows of blocks ahead: it would wait for ever.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bool failed = false;
+        for (int y = rowsFirst; y < reader.Height() && !failed; y += 40)
+          failed = !reader.Read(rows.bits(), stride, std::min(40, reader.Height() - y));
+        EXPECT_TRUE(failed || !reader.Finish());
+        EXPECT_EQ(reader.error, PictureError::Corrupt);
+        EXPECT_GE(reader.Progress(), before);
+      });
+    }
+}
+
 // Each scan as a file of its own, and the scans it waits for: those before it on the same
 // coefficients of the same component (libjpeg's own progression of a colour photo).
 TEST(ScanParts, EachScanWithTheEarlierScansOnItsCoefficients) {

@@ -3,9 +3,11 @@
 
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "compose/board.h"
@@ -180,6 +182,50 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
             }
           }
   }
+}
+
+// The deadline behind every wait: a source that stops making progress (here one whose read
+// waits until it is cancelled) is cancelled, and the placement gives Stalled; one that is
+// slow but moves is left alone.
+TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
+  const QImage source = Texture(300, 200);
+  QImage whole = Board32(QSize(100, 70));
+  ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), 100, 70));
+  for (const bool moving : {false, true})
+    for (unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(std::string(moving ? "slow" : "stalled") + ", " + std::to_string(threads));
+      test::WithinDeadline("a stalled source", [&] {
+        std::atomic<std::uint64_t> progress = 0;
+        std::atomic<bool> cancelled = false;
+        int calls = 0;
+        const RowReader read = [&, next = 0](uchar* rows, qsizetype stride,
+                                             std::int32_t count) mutable {
+          if (calls++ == 2) {
+            // 600 ms of work, moving every 5 ms; or waiting until cancelled.
+            for (int i = 0; moving ? i < 120 : !cancelled.load(); ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              if (moving) ++progress;
+            }
+            if (!moving) return false;
+          }
+          CopyRows(source, {}, next, rows, stride, count);
+          next += count;
+          return true;
+        };
+        StreamWatch watch;
+        watch.progress = [&progress] { return progress.load(); };
+        watch.cancel = [&cancelled] { cancelled = true; };
+        watch.stall = std::chrono::milliseconds(moving ? 300 : 100);
+        QImage out = Board32(QSize(100, 70));
+        const StreamResample done = ResampleStreamInto(
+            300, 200, read, out.bits(), out.bytesPerLine(), 100, 70, threads, {}, nullptr, &watch);
+        EXPECT_EQ(done, moving ? StreamResample::Done : StreamResample::Stalled);
+        EXPECT_EQ(cancelled.load(), !moving);
+        if (moving) {
+          EXPECT_TRUE(out == whole);
+        }
+      });
+    }
 }
 
 TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
