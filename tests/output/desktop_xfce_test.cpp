@@ -46,7 +46,8 @@ class XfceWallpaper : public ::testing::Test {
     if (FindTool("xfconf-query", kSystemPath).empty())
       GTEST_SKIP() << "xfconf-query is not installed (Debian packages xfconf, libxfconf-0-3)";
     env_ = desk_.Env("xfce", kSystemPath);
-    // The system's defaults come from a folder of the test's own, not from /etc/xdg.
+    // The system's defaults come from a folder of the test's own, not from /etc/xdg (Debian's
+    // libxfce4util adds desktop-base's folder to it, when installed).
     std::filesystem::create_directories(SystemChannelFile().parent_path());
     env_.vars["XDG_CONFIG_DIRS"] = (desk_.root() / "xdg").string();
     bus_ = std::make_unique<test::PrivateSessionBus>(env_.vars,
@@ -164,7 +165,13 @@ TEST_F(XfceWallpaper, EachMonitorGetsItsOwnPicture) {
   EXPECT_EQ(Get("/backdrop/screen0/monitorDP-2/workspace0/image-style"), "1");
   EXPECT_EQ(Get("/backdrop/screen0/monitorVGA-1/workspace0/last-image"), copyA);
 
-  // Without names, by number, as xfdesktop before 4.12 names them.
+  // Without names, by number, as xfdesktop before 4.12 names them. Their workspaces are set
+  // first: on Debian, libxfce4util always reads desktop-base's defaults too, whatever
+  // XDG_CONFIG_DIRS says, so where desktop-base is installed monitor0 and monitor1 already
+  // hold image-path and last-image, and a picture property the test does not write may or
+  // may not be there.
+  Set("/backdrop/screen0/monitor0/workspace0/last-image", "string", "/old.png");
+  Set("/backdrop/screen0/monitor1/workspace0/last-image", "string", "/old.png");
   ASSERT_TRUE(
       SetMonitorWallpapers({{{"", 0, 0, 1920, 1080}, a}, {{"", 1920, 0, 1080, 1920}, b}}, "", env_)
           .ok);
