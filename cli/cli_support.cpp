@@ -32,19 +32,6 @@ std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen) {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-std::optional<int> HelpOrBadArguments(const char* name, const char* usage, const Args& args,
-                                      const std::function<std::optional<std::string>()>& parse) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << usage;
-    return 0;
-  }
-  if (const std::optional<std::string> error = parse()) {
-    std::cerr << name << ": " << *error << "\n\n" << usage;
-    return 2;
-  }
-  return std::nullopt;
-}
-
 std::string Plain(std::string text) {
   for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
   return text;

@@ -21,11 +21,6 @@ namespace morvi::cli {
 // offscreen when none is named or the named one cannot be used.
 std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
 
-// The start of a verb: "--help" (or "-h") alone prints `usage` and gives 0; arguments that
-// `parse` refuses (it gives why) print the reason and the usage and give 2; nullopt: go on.
-std::optional<int> HelpOrBadArguments(const char* name, const char* usage, const Args& args,
-                                      const std::function<std::optional<std::string>()>& parse);
-
 // `text` with the message boxes' CR LF line breaks as plain LF.
 std::string Plain(std::string text);
 

@@ -16,6 +16,7 @@
 #include "app/drop_pipeline.h"
 #include "app/local_environment.h"
 #include "cli/cli_support.h"
+#include "cli/option_table.h"
 #include "cli/verbs.h"
 #include "text/ascii_case.h"
 
@@ -50,137 +51,153 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
   return value;
 }
 
-// Parses the arguments; an error text when they are wrong.
-std::optional<std::string> Parse(const Args& args, ComposeOptions& options) {
-  bool optionsEnded = false;  // after "--": a picture whose name starts with '-'
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded) {
-      if (!options.picture.empty()) return "give one picture; the second is: " + arg;
-      options.picture = arg;
-      continue;
-    }
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t equals = arg.find('=');
-      if (equals != std::string::npos) {
-        inlineValue = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    auto flag = [&](bool& target) -> std::optional<std::string> {
-      if (inlineValue) return arg + " takes no value";
-      target = true;
-      return std::nullopt;
-    };
-    std::optional<std::string> error;
-    if (arg == "--wallpaper") {
-      error = flag(options.wallpaper);
-    } else if (arg == "--preview") {
-      error = flag(options.preview);
-    } else if (arg == "--keep-ratio" || arg == "--stretch" || arg == "--fill") {
-      bool set = false;
-      error = flag(set);
-      const bool fill = arg == "--fill";
-      const bool keep = arg != "--stretch";
-      if (!error && options.fill && (*options.fill != fill || *options.keepRatio != keep))
-        error = "--keep-ratio, --stretch and --fill exclude each other";
-      options.keepRatio = keep;
-      options.fill = fill;
-    } else if (arg == "--monitors") {
-      const std::optional<std::string> v = value();
-      if (!v) return arg + " needs a value";
-      MonitorListParse parsed = ParseMonitorList(*v);
-      if (!parsed.error.empty()) return "--monitors: " + parsed.error;
-      options.monitors = WithoutMirrors(std::move(parsed.monitors));
-    } else if (arg == "--size" || arg == "--style" || arg == "--anchor" || arg == "--panel" ||
-               arg == "--format" || arg == "--quality" || arg == "--month" || arg == "--out") {
-      const std::optional<std::string> v = value();
-      if (!v) return arg + " needs a value";
-      if (arg == "--size") {
-        const std::size_t x = LowerAscii(*v).find('x');
-        if (x == std::string::npos) return "--size takes WIDTHxHEIGHT, for example 1920x1080";
-        const std::string w = v->substr(0, x), h = v->substr(x + 1);
-        if (ParseBoardSide(w).error != BoardSizeError::None ||
-            ParseBoardSide(h).error != BoardSizeError::None)
-          return "--size: each side a whole number from 1 to " + std::to_string(kMaxBoardSide) +
-                 ": " + *v;
-        options.size = std::make_pair(w, h);
-      } else if (arg == "--style") {
-        options.style = *v;
-      } else if (arg == "--anchor") {
-        const std::optional<int> n = WholeNumber(*v, 0, 3);
-        if (!n) return "--anchor takes 0 (top-left) to 3 (bottom-right): " + *v;
-        options.anchor = static_cast<std::int16_t>(*n);
-      } else if (arg == "--panel") {
-        options.panel = WholeNumber(*v, 0, 100);
-        if (!options.panel) return "--panel takes a percentage from 0 to 100: " + *v;
-      } else if (arg == "--format") {
-        const std::string f = LowerAscii(*v);
-        if (f == "bmp")
-          options.format = 0;
-        else if (f == "jpg" || f == "jpeg")
-          options.format = 1;
-        else if (f == "png")
-          options.format = 2;
-        else
-          return "--format takes bmp, jpg or png: " + *v;
-      } else if (arg == "--quality") {
-        options.quality = WholeNumber(*v, 1, 100);
-        if (!options.quality) return "--quality takes 1 to 100: " + *v;
-      } else if (arg == "--month") {
-        const std::optional<int> y =
-            v->size() == 7 && (*v)[4] == '-' ? WholeNumber(v->substr(0, 4), 1, 9999) : std::nullopt;
-        const std::optional<int> m = y ? WholeNumber(v->substr(5), 1, 12) : std::nullopt;
-        if (!m) return "--month takes YYYY-MM, for example 2027-04: " + *v;
-        options.month = std::chrono::year{*y} / std::chrono::month{static_cast<unsigned>(*m)} /
-                        std::chrono::day{1};
-      } else {
-        // An empty base, or a folder ("DIR/"), would write a hidden ".bmp".
-        if (v->empty() || v->back() == '/') return "--out needs a file name: " + *v;
-        options.out = *v;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option: " + arg;
-    } else if (options.picture.empty()) {
-      options.picture = arg;
-    } else {
-      return "give one picture; the second is: " + arg;
-    }
-    if (error) return error;
-  }
-  if (options.picture.empty()) return "give the picture to compose (BMP or JPEG)";
-  if (options.size && options.monitors) return "--size and --monitors exclude each other";
+using Error = std::optional<std::string>;
+
+Error SetSize(ComposeOptions& o, const std::string& v) {
+  const std::size_t x = LowerAscii(v).find('x');
+  if (x == std::string::npos) return "--size takes WIDTHxHEIGHT, for example 1920x1080";
+  const std::string w = v.substr(0, x), h = v.substr(x + 1);
+  if (ParseBoardSide(w).error != BoardSizeError::None ||
+      ParseBoardSide(h).error != BoardSizeError::None)
+    return "--size: each side a whole number from 1 to " + std::to_string(kMaxBoardSide) + ": " + v;
+  o.size = std::make_pair(w, h);
   return std::nullopt;
 }
 
-constexpr const char* kUsage =
-    "Usage: morvi-cli compose PICTURE [--size WxH | --monitors WxH+X+Y[,WxH+X+Y...]]\n"
-    "         [--wallpaper] [--preview] [--style FILE]\n"
-    "         [--anchor 0-3] [--keep-ratio|--stretch|--fill] [--panel PERCENT]\n"
-    "         [--format bmp|jpg|png] [--quality N] [--month YYYY-MM] [--out BASE]\n"
-    "       morvi-cli compose [OPTIONS] -- PICTURE   (a name that starts with '-')\n"
-    "\n"
-    "--monitors makes one picture per monitor (the first is the primary, written as BASE, the\n"
-    "others as BASE-2, BASE-3, ...). --wallpaper without --size or --monitors does so for the\n"
-    "monitors found (morvi-cli monitors lists them). --fill covers the board with the picture,\n"
-    "its ratio kept, cropped on the side away from the anchor.\n";
+Error SetMonitors(ComposeOptions& o, const std::string& v) {
+  MonitorListParse parsed = ParseMonitorList(v);
+  if (!parsed.error.empty()) return "--monitors: " + parsed.error;
+  o.monitors = WithoutMirrors(std::move(parsed.monitors));
+  return std::nullopt;
+}
+
+// --keep-ratio, --stretch or --fill: one of the three.
+Error SetPlacement(ComposeOptions& o, bool keep, bool fill) {
+  if (o.fill && (*o.fill != fill || *o.keepRatio != keep))
+    return "--keep-ratio, --stretch and --fill exclude each other";
+  o.keepRatio = keep;
+  o.fill = fill;
+  return std::nullopt;
+}
+
+Error SetFormat(ComposeOptions& o, const std::string& v) {
+  const std::string f = LowerAscii(v);
+  if (f == "bmp")
+    o.format = 0;
+  else if (f == "jpg" || f == "jpeg")
+    o.format = 1;
+  else if (f == "png")
+    o.format = 2;
+  else
+    return "--format takes bmp, jpg or png: " + v;
+  return std::nullopt;
+}
+
+Error SetMonth(ComposeOptions& o, const std::string& v) {
+  const std::optional<int> y =
+      v.size() == 7 && v[4] == '-' ? WholeNumber(v.substr(0, 4), 1, 9999) : std::nullopt;
+  const std::optional<int> m = y ? WholeNumber(v.substr(5), 1, 12) : std::nullopt;
+  if (!m) return "--month takes YYYY-MM, for example 2027-04: " + v;
+  o.month =
+      std::chrono::year{*y} / std::chrono::month{static_cast<unsigned>(*m)} / std::chrono::day{1};
+  return std::nullopt;
+}
+
+Error SetOut(ComposeOptions& o, const std::string& v) {
+  // An empty base, or a folder ("DIR/"), would write a hidden ".bmp".
+  if (v.empty() || v.back() == '/') return "--out needs a file name: " + v;
+  o.out = v;
+  return std::nullopt;
+}
+
+constexpr OptionRow<ComposeOptions> kOptions[] = {
+    {{"--size", "WxH", "the picture's size in pixels, each side 1 to 16384"}, SetSize},
+    {{"--monitors", "WxH+X+Y[,WxH+X+Y...]",
+      "one picture per monitor, the first the primary\n"
+      "(morvi-cli monitors prints them in this form)"},
+     SetMonitors},
+    {{"--wallpaper", "", "set the picture as the wallpaper (BMP only)"},
+     [](ComposeOptions& o, const std::string&) -> Error {
+       o.wallpaper = true;
+       return std::nullopt;
+     }},
+    {{"--preview", "", "open the picture with the desktop's viewer"},
+     [](ComposeOptions& o, const std::string&) -> Error {
+       o.preview = true;
+       return std::nullopt;
+     }},
+    {{"--style", "FILE", "the style: a file, or a style file's name"},
+     [](ComposeOptions& o, const std::string& v) -> Error {
+       o.style = v;
+       return std::nullopt;
+     }},
+    {{"--anchor", "0-3",
+      "the corner the picture keeps: 0 top left, 1 top right,\n"
+      "2 bottom left, 3 bottom right"},
+     [](ComposeOptions& o, const std::string& v) -> Error {
+       const std::optional<int> n = WholeNumber(v, 0, 3);
+       if (!n) return "--anchor takes 0 (top-left) to 3 (bottom-right): " + v;
+       o.anchor = static_cast<std::int16_t>(*n);
+       return std::nullopt;
+     }},
+    {{"--keep-ratio", "", "keep the picture's aspect ratio"},
+     [](ComposeOptions& o, const std::string&) { return SetPlacement(o, true, false); }},
+    {{"--stretch", "", "stretch the picture over the whole board"},
+     [](ComposeOptions& o, const std::string&) { return SetPlacement(o, false, false); }},
+    {{"--fill", "",
+      "cover the board, the ratio kept, cropped on the side\n"
+      "away from the anchor"},
+     [](ComposeOptions& o, const std::string&) { return SetPlacement(o, true, true); }},
+    {{"--panel", "PERCENT", "the strength of the panel under the calendar, 0 to 100"},
+     [](ComposeOptions& o, const std::string& v) -> Error {
+       o.panel = WholeNumber(v, 0, 100);
+       if (!o.panel) return "--panel takes a percentage from 0 to 100: " + v;
+       return std::nullopt;
+     }},
+    {{"--format", "bmp|jpg|png", "the file format"}, SetFormat},
+    {{"--quality", "N",
+      "1 to 100: the JPEG quality, or for PNG the effort\n"
+      "(1-69 fast, 70-89 smaller, 90-100 smallest)"},
+     [](ComposeOptions& o, const std::string& v) -> Error {
+       o.quality = WholeNumber(v, 1, 100);
+       if (!o.quality) return "--quality takes 1 to 100: " + v;
+       return std::nullopt;
+     }},
+    {{"--month", "YYYY-MM", "draw this month as the current one"}, SetMonth},
+    {{"--out", "BASE",
+      "write BASE.bmp (.jpg, .png), relative to the working\n"
+      "folder, instead of morvi in the Documents folder"},
+     SetOut},
+};
+
+constexpr const char* kSynopsis =
+    "PICTURE [OPTIONS]\n"
+    "[OPTIONS] -- PICTURE   (a name that starts with '-')";
+
+constexpr const char* kNotes =
+    "Makes the calendar picture of PICTURE (BMP or JPEG) as a drop on the window would and\n"
+    "prints the written file's name. --monitors makes one picture per monitor (the first is\n"
+    "the primary, written as BASE, the others as BASE-2, BASE-3, ...). --wallpaper without\n"
+    "--size or --monitors does so for the monitors found (morvi-cli monitors lists them).\n";
+
+std::optional<std::string> CheckOperands(const std::vector<std::string>& operands,
+                                         ComposeOptions& options) {
+  if (operands.empty()) return "give the picture to compose (BMP or JPEG)";
+  if (operands.size() > 1) return "give one picture; the second is: " + operands[1];
+  if (options.size && options.monitors) return "--size and --monitors exclude each other";
+  options.picture = operands.front();
+  return std::nullopt;
+}
 
 }  // namespace
 
 int RunCompose(const Args& args, const AppLayout& layout) {
   ComposeOptions options;
   if (const std::optional<int> exit =
-          HelpOrBadArguments(kName, kUsage, args, [&] { return Parse(args, options); }))
+          StartVerb<ComposeOptions>("compose", kSynopsis, kOptions, kNotes, args, options,
+                                    [&](const std::vector<std::string>& operands) {
+                                      return CheckOperands(operands, options);
+                                    }))
     return *exit;
 
   // Without a display it runs offscreen; with one, --preview can open the picture.

@@ -12,6 +12,7 @@
 #include "app/app_paths.h"
 #include "app/messages.h"
 #include "app/style_list.h"
+#include "cli/option_table.h"
 #include "cli/verbs.h"
 #include "holidays/holiday_list.h"
 #include "holidays/holiday_rules.h"
@@ -100,21 +101,52 @@ int CheckAgainstList(const std::string& file, const AppLayout& layout) {
   return count == 0 ? status : 1;
 }
 
+struct HolidaysOptions {
+  std::optional<std::string> check;
+  std::optional<int> first, last;
+};
+
+constexpr OptionRow<HolidaysOptions> kHolidaysOptions[] = {
+    {{"--check", "FILE",
+      "compare the holiday file with the Cabinet Office's\n"
+      "list (CSV: a header, then YYYY/M/D,name; Shift_JIS\n"
+      "or UTF-8) over its years and print each date that\n"
+      "is missing, extra or named otherwise"},
+     [](HolidaysOptions& o, const std::string& v) -> std::optional<std::string> {
+       o.check = v;
+       return std::nullopt;
+     }},
+};
+
+std::optional<std::string> CheckYears(const std::vector<std::string>& operands,
+                                      HolidaysOptions& o) {
+  if (o.check) {
+    if (operands.empty()) return std::nullopt;
+    return "--check takes no years";
+  }
+  o.first = operands.empty() ? std::nullopt : ParseYear(operands[0]);
+  o.last = operands.size() == 2 ? ParseYear(operands[1]) : o.first;
+  if (operands.empty() || operands.size() > 2 || !o.first || !o.last || *o.last < *o.first)
+    return "give a year, a first and a last year (1 to 9999), or --check FILE; for example: "
+           "morvi-cli holidays 2027";
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunHolidays(const Args& args, const AppLayout& layout) {
-  if (args.size() == 2 && args[0] == "--check") return CheckAgainstList(args[1], layout);
-  const std::optional<int> first = args.empty() ? std::nullopt : ParseYear(args[0]);
-  const std::optional<int> last = args.size() == 2 ? ParseYear(args[1]) : first;
-  if (args.empty() || args.size() > 2 || !first || !last || *last < *first) {
-    std::cerr << "morvi-cli holidays: give a year, a first and a last year (1 to 9999), or "
-                 "--check FILE; for example: morvi-cli holidays 2027\n";
-    return 2;
-  }
+  HolidaysOptions options;
+  if (const std::optional<int> exit = StartVerb<HolidaysOptions>(
+          "holidays", "YEAR [LASTYEAR]\n--check FILE", kHolidaysOptions,
+          "Prints the holidays of YEAR (to LASTYEAR) as YYYY-MM-DD<TAB>name.\n", args, options,
+          [&](const std::vector<std::string>& operands) { return CheckYears(operands, options); }))
+    return *exit;
+  if (options.check) return CheckAgainstList(*options.check, layout);
+  const int first = *options.first, last = *options.last;
   const HolidayLoadResult loaded = LoadDataHolidays(layout);
   using namespace std::chrono;
-  for (sys_days d = sys_days{year{*first} / January / 1};
-       d <= sys_days{year{*last} / December / 31}; d += days{1}) {
+  for (sys_days d = sys_days{year{first} / January / 1}; d <= sys_days{year{last} / December / 31};
+       d += days{1}) {
     std::string name;
     const year_month_day ymd{d};
     if (IsHoliday(loaded.table, ymd, name))
@@ -124,10 +156,12 @@ int RunHolidays(const Args& args, const AppLayout& layout) {
 }
 
 int RunStyles(const Args& args, const AppLayout& layout) {
-  if (!args.empty()) {
-    std::cerr << "morvi-cli styles: takes no arguments\n";
-    return 2;
-  }
+  NoOptions none;
+  if (const std::optional<int> exit =
+          StartVerb<NoOptions>("styles", "", kNoOptions,
+                               "Prints the valid style files as file<TAB>Name<TAB>User<TAB>Info.\n",
+                               args, none, NoOperands))
+    return *exit;
   for (const StyleListEntry& entry : ListStyles(layout.StyleFolders()))
     std::cout << Field(entry.fileName) << '\t' << Field(entry.info.Name) << '\t'
               << Field(entry.info.User) << '\t' << Field(entry.info.Info) << '\n';

@@ -2,51 +2,105 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup.h"
 #include "cli/verbs.h"
+#include "output/wallpaper_backend.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: morvi-cli VERB [ARGS]\n"
-    "\n"
-    "Verbs:\n"
-    "  holidays YEAR [LASTYEAR]\n"
-    "                  print the holidays of YEAR (to LASTYEAR) as YYYY-MM-DD<TAB>name\n"
-    "  holidays --check FILE\n"
-    "                  compare the holiday file with the Cabinet Office's list (CSV:\n"
-    "                  a header, then YYYY/M/D,name; Shift_JIS or UTF-8) over its years and\n"
-    "                  print each date that is missing, extra or named otherwise\n"
-    "  styles          print the valid style files as file<TAB>Name<TAB>User<TAB>Info\n"
-    "  compose PICTURE [OPTIONS]\n"
-    "                  make the calendar picture of PICTURE as a drop would and print its\n"
-    "                  file name (morvi-cli compose --help lists the options)\n"
-    "  monitors        print the monitors a wallpaper drop makes pictures for, primary\n"
-    "                  first, as WxH+X+Y<TAB>name in physical pixels\n"
-    "  refresh [--force]\n"
-    "                  make the last dropped picture again when the month has changed\n"
-    "  install-timer   run refresh every day (systemd user timer, or at login)\n"
-    "  uninstall-timer stop doing so\n"
-    "  --help          show this text\n"
-    "  --version       show the program's version\n"
-    "\n"
-    "Data files lie beside the program, or, installed, in <prefix>/share/morvi; the user's\n"
-    "own styles then in $XDG_DATA_HOME/morvi and Morvi.ini in $XDG_CONFIG_HOME/morvi.\n";
+using morvi::AppLayout;
+using morvi::cli::Args;
+
+// The verbs, in the order --help lists them. Each answers "morvi-cli VERB --help" with its
+// own arguments and options.
+struct Verb {
+  std::string_view name;
+  std::string_view arguments;
+  std::string_view summary;  // '\n' starts another line
+  int (*run)(const Args& args);
+};
+
+template <int (*run)(const Args&, const AppLayout&)>
+int WithLayout(const Args& args) {
+  return run(args, morvi::ProcessAppLayout());
+}
+
+constexpr Verb kVerbs[] = {
+    {"compose", "PICTURE [OPTIONS]",
+     "make the calendar picture of PICTURE as a drop would and print its\nfile name",
+     WithLayout<morvi::cli::RunCompose>},
+    {"monitors", "",
+     "print the monitors a wallpaper drop makes pictures for, primary\nfirst, as "
+     "WxH+X+Y<TAB>name in physical pixels",
+     morvi::cli::RunMonitors},
+    {"refresh", "[--force]", "make the last dropped picture again when the month has changed",
+     WithLayout<morvi::cli::RunRefresh>},
+    {"holidays", "YEAR [LASTYEAR] | --check FILE",
+     "print the holidays of YEAR (to LASTYEAR) as YYYY-MM-DD<TAB>name, or\ncompare the holiday "
+     "file with the Cabinet Office's list",
+     WithLayout<morvi::cli::RunHolidays>},
+    {"styles", "", "print the valid style files as file<TAB>Name<TAB>User<TAB>Info",
+     WithLayout<morvi::cli::RunStyles>},
+    {"install-timer", "", "run refresh every day (systemd user timer, or at login)",
+     morvi::cli::RunInstallTimer},
+    {"uninstall-timer", "", "stop doing so", morvi::cli::RunUninstallTimer},
+};
+
+std::string Usage() {
+  std::string text =
+      "Usage: morvi-cli VERB [ARGS]\n"
+      "       morvi-cli VERB --help   (the verb's arguments and options)\n"
+      "\n"
+      "Verbs:\n";
+  for (const Verb& verb : kVerbs) {
+    text += "  " + std::string(verb.name);
+    if (!verb.arguments.empty()) text += " " + std::string(verb.arguments);
+    text += '\n';
+    for (std::size_t start = 0; start <= verb.summary.size();) {
+      const std::size_t end = std::min(verb.summary.find('\n', start), verb.summary.size());
+      text += "      " + std::string(verb.summary.substr(start, end - start)) + '\n';
+      start = end + 1;
+    }
+  }
+  text +=
+      "\n"
+      "Options:\n"
+      "  --help          show this text\n"
+      "  --version       show the program's version\n"
+      "\n"
+      "Environment:\n"
+      "  MORVI_DESKTOP   the desktop whose wallpaper is set, one of\n"
+      "                 ";
+  std::string_view separator = " ";
+  for (const std::string_view name : morvi::DesktopNames()) {
+    text += std::string(separator) + std::string(name);
+    separator = ", ";
+  }
+  text +=
+      "\n"
+      "                  (none: no wallpaper); without it, XDG_CURRENT_DESKTOP and the\n"
+      "                  session decide\n"
+      "\n"
+      "Data files lie beside the program, or, installed, in <prefix>/share/morvi; the user's\n"
+      "own styles then in $XDG_DATA_HOME/morvi and Morvi.ini in $XDG_CONFIG_HOME/morvi.\n";
+  return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::cerr << kUsage;
+    std::cerr << Usage();
     return 2;
   }
   const std::string verb = args.front();
   args.erase(args.begin());
   if (verb == "--help" || verb == "-h" || verb == "help") {
-    std::cout << kUsage;
+    std::cout << Usage();
     return 0;
   }
   if (verb == "--version") {
@@ -57,14 +111,8 @@ int main(int argc, char** argv) {
     std::cout << "morvi-cli " MORVI_VERSION "\n";
     return 0;
   }
-  if (verb == "install-timer") return morvi::cli::RunInstallTimer(args);
-  if (verb == "uninstall-timer") return morvi::cli::RunUninstallTimer(args);
-  const morvi::AppLayout layout = morvi::ProcessAppLayout();
-  if (verb == "holidays") return morvi::cli::RunHolidays(args, layout);
-  if (verb == "styles") return morvi::cli::RunStyles(args, layout);
-  if (verb == "compose") return morvi::cli::RunCompose(args, layout);
-  if (verb == "refresh") return morvi::cli::RunRefresh(args, layout);
-  if (verb == "monitors") return morvi::cli::RunMonitors(args);
-  std::cerr << "morvi-cli: unknown verb: " << verb << "\n\n" << kUsage;
+  for (const Verb& known : kVerbs)
+    if (known.name == verb) return known.run(args);
+  std::cerr << "morvi-cli: unknown verb: " << verb << "\n\n" << Usage();
   return 2;
 }

@@ -5,16 +5,19 @@
 
 #include "app/local_environment.h"
 #include "cli/cli_support.h"
+#include "cli/option_table.h"
 #include "cli/verbs.h"
 
 namespace morvi::cli {
 
 int RunMonitors(const Args& args) {
-  if (!args.empty()) {
-    const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
-    (help ? std::cout : std::cerr) << "Usage: morvi-cli monitors\n";
-    return help ? 0 : 2;
-  }
+  NoOptions none;
+  if (const std::optional<int> exit = StartVerb<NoOptions>(
+          "monitors", "", kNoOptions,
+          "Prints the monitors a wallpaper drop makes pictures for, the primary first, as\n"
+          "WxH+X+Y<TAB>name in physical pixels (the form compose --monitors takes).\n",
+          args, none, NoOperands))
+    return *exit;
   const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);
   const MonitorLayout monitors = DetectMonitors(DesktopEnvironment::FromProcess());
   if (monitors.empty()) {

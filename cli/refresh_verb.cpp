@@ -16,6 +16,7 @@
 #include "app/messages.h"
 #include "app/wallpaper_ownership.h"
 #include "cli/cli_support.h"
+#include "cli/option_table.h"
 #include "cli/verbs.h"
 #include "compose/monitor_layout.h"
 #include "profiles/last_picture.h"
@@ -27,16 +28,12 @@ namespace {
 
 constexpr const char* kName = "morvi-cli refresh";
 
-constexpr const char* kUsage =
-    "Usage: morvi-cli refresh [--force]\n"
-    "\n"
+constexpr const char* kNotes =
     "Makes the calendar picture of the last drop again when the month has changed since it\n"
     "was made (always, with --force), writes it to the same file and sets it as the\n"
     "wallpaper again when the drop did, as long as the desktop still shows Morvi's picture.\n"
     "On desktops that forget the wallpaper at logout it puts it back, also within the month.\n"
-    "Exits with 0 when there was nothing to do.\n"
-    "\n"
-    "  --today YYYY-MM-DD   take this date as today (for testing)\n";
+    "Exits with 0 when there was nothing to do.\n";
 
 struct RefreshOptions {
   bool force = false;
@@ -54,28 +51,19 @@ std::optional<std::chrono::year_month_day> ParseDate(const std::string& text) {
   return date;
 }
 
-std::optional<std::string> Parse(const Args& args, RefreshOptions& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "--today" || arg.rfind("--today=", 0) == 0) {
-      std::string value;
-      if (arg.size() > 7) {
-        value = arg.substr(8);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return "--today needs a value";
-      }
-      options.today = ParseDate(value);
-      if (!options.today) return "--today takes YYYY-MM-DD, for example 2027-04-01: " + value;
-    } else {
-      return "unknown argument: " + arg;
-    }
-  }
-  return std::nullopt;
-}
+constexpr OptionRow<RefreshOptions> kOptions[] = {
+    {{"--force", "", "make it again even when the month has not changed"},
+     [](RefreshOptions& o, const std::string&) -> std::optional<std::string> {
+       o.force = true;
+       return std::nullopt;
+     }},
+    {{"--today", "YYYY-MM-DD", "take this date as today (for testing)"},
+     [](RefreshOptions& o, const std::string& v) -> std::optional<std::string> {
+       o.today = ParseDate(v);
+       if (!o.today) return "--today takes YYYY-MM-DD, for example 2027-04-01: " + v;
+       return std::nullopt;
+     }},
+};
 
 bool IsFile(const std::string& file) {
   std::error_code ec;
@@ -111,8 +99,12 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
 
 int RunRefresh(const Args& args, const AppLayout& layout) {
   RefreshOptions options;
-  if (const std::optional<int> exit =
-          HelpOrBadArguments(kName, kUsage, args, [&] { return Parse(args, options); }))
+  if (const std::optional<int> exit = StartVerb<RefreshOptions>(
+          "refresh", "[--force] [--today YYYY-MM-DD]", kOptions, kNotes, args, options,
+          [](const std::vector<std::string>& operands) -> std::optional<std::string> {
+            if (!operands.empty()) return "unknown argument: " + operands.front();
+            return std::nullopt;
+          }))
     return *exit;
   const std::chrono::year_month_day today = options.today.value_or(LocalToday());
   const std::chrono::year_month month = today.year() / today.month();

@@ -6,6 +6,7 @@
 
 #include "app/app_paths.h"
 #include "app/messages.h"
+#include "cli/option_table.h"
 #include "cli/refresh_timer.h"
 #include "cli/verbs.h"
 
@@ -19,10 +20,13 @@ void PrintFiles(std::ostream& out, const TimerResult& result) {
 }  // namespace
 
 int RunInstallTimer(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "morvi-cli install-timer: takes no arguments\n";
-    return 2;
-  }
+  NoOptions none;
+  if (const std::optional<int> exit = StartVerb<NoOptions>(
+          "install-timer", "", kNoOptions,
+          "Runs morvi-cli refresh every day: a systemd user timer, or without a systemd user\n"
+          "instance an autostart entry that runs it at every login. Prints the files written.\n",
+          args, none, NoOperands))
+    return *exit;
   const TimerResult result =
       InstallRefreshTimer(DesktopEnvironment::FromProcess(), ExecutablePath());
   if (!result.ok) {
@@ -38,10 +42,11 @@ int RunInstallTimer(const Args& args) {
 }
 
 int RunUninstallTimer(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "morvi-cli uninstall-timer: takes no arguments\n";
-    return 2;
-  }
+  NoOptions none;
+  if (const std::optional<int> exit =
+          StartVerb<NoOptions>("uninstall-timer", "", kNoOptions,
+                               "Removes what install-timer installed.\n", args, none, NoOperands))
+    return *exit;
   const TimerResult result = UninstallRefreshTimer(DesktopEnvironment::FromProcess());
   if (!result.ok) {
     std::cerr << "morvi-cli uninstall-timer: " << messages::kTimerUninstallFailed << '\n'

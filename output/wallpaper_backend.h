@@ -28,6 +28,8 @@ enum class WallpaperDesktop {
 
 std::string_view DesktopName(WallpaperDesktop desktop);  // "gnome", "kde", ...
 std::optional<WallpaperDesktop> DesktopFromName(std::string_view name);
+// Every name MORVI_DESKTOP takes, "none" first (morvi-cli --help lists them).
+std::vector<std::string_view> DesktopNames();
 
 // The desktop that `env` names, without looking at any file: MORVI_DESKTOP, else the first
 // known entry of XDG_CURRENT_DESKTOP, else DESKTOP_SESSION, else SWAYSOCK (sway), else

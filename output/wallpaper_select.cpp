@@ -112,6 +112,12 @@ std::string_view DesktopName(WallpaperDesktop desktop) {
   return "none";
 }
 
+std::vector<std::string_view> DesktopNames() {
+  std::vector<std::string_view> names;
+  for (const auto& [value, name] : kNames) names.push_back(name);
+  return names;
+}
+
 std::optional<WallpaperDesktop> DesktopFromName(std::string_view name) {
   const std::string lower = LowerAscii(name);
   for (const auto& [value, known] : kNames)
