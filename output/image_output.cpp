@@ -33,7 +33,7 @@ std::uint8_t QualityByte(std::int16_t quality) {
   return static_cast<std::uint8_t>(std::clamp<int>(quality, 0, 255));
 }
 
-// libturbojpeg takes 1..100; 0 means the smallest file there is, not "unset".
+// libjpeg's quality scale is 1..100; 0 means the smallest file there is, not "unset".
 int JpegQuality(std::uint8_t byte) { return std::clamp<int>(byte, 1, 100); }
 
 // PNG is lossless, so quality trades time for size, the right way round: a higher quality

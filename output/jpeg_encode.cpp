@@ -1,12 +1,18 @@
 #include "output/jpeg_encode.h"
 
-#include <turbojpeg.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jpegint.h>  // the entropy encoder's interface, to count the symbols of a band
+// clang-format on
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "output/strip_pipeline.h"
@@ -15,34 +21,227 @@ namespace morvi {
 namespace {
 
 // Format_RGB32 lies in memory as blue, green, red, reserved on little-endian machines;
-// TJPF_XRGB is the same word seen big-endian.
-constexpr int kPixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+// JCS_EXT_XRGB is the same word seen big-endian.
+constexpr J_COLOR_SPACE kPixelFormat =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 constexpr std::int64_t kBandPixels = 256 * 1024;  // about, per band
 constexpr int kMcu = 8;                           // px, each side, at 4:4:4
 
-struct TjFree {
-  void operator()(unsigned char* bytes) const { tjFree(bytes); }
+// How often each Huffman symbol occurs, per table: 0 luma, 1 chroma. The 257th entry is the
+// code point reserved so that no code is all ones.
+struct SymbolCounts {
+  std::array<std::array<long, 257>, 2> dc{};
+  std::array<std::array<long, 257>, 2> ac{};
+  std::string error;
+
+  void Add(const SymbolCounts& other) {
+    for (int t = 0; t < 2; ++t)
+      for (int s = 0; s < 257; ++s) {
+        dc[t][s] += other.dc[t][s];
+        ac[t][s] += other.ac[t][s];
+      }
+  }
 };
-struct TjDestroy {
-  void operator()(void* handle) const { tjDestroy(handle); }
+
+struct HuffmanTable {
+  std::array<UINT8, 17> bits{};
+  std::array<UINT8, 256> values{};
 };
+
+// The code lengths of JPEG's Annex K.2 (as libjpeg's optimize_coding makes them): codes built
+// bottom-up by merging the two least frequent, then cut to 16 bits.
+bool OptimalTable(std::array<long, 257> freq, HuffmanTable& table) {
+  freq[256] = 1;
+  std::array<int, 257> codesize{};
+  std::array<int, 257> others;
+  others.fill(-1);
+  for (;;) {
+    int c1 = -1, c2 = -1;
+    long v = 1'000'000'000'000L;
+    for (int i = 0; i <= 256; ++i)
+      if (freq[i] && freq[i] <= v) {
+        v = freq[i];
+        c1 = i;
+      }
+    v = 1'000'000'000'000L;
+    for (int i = 0; i <= 256; ++i)
+      if (freq[i] && freq[i] <= v && i != c1) {
+        v = freq[i];
+        c2 = i;
+      }
+    if (c2 < 0) break;
+    freq[c1] += freq[c2];
+    freq[c2] = 0;
+    ++codesize[c1];
+    while (others[c1] >= 0) {
+      c1 = others[c1];
+      ++codesize[c1];
+    }
+    others[c1] = c2;
+    ++codesize[c2];
+    while (others[c2] >= 0) {
+      c2 = others[c2];
+      ++codesize[c2];
+    }
+  }
+  std::array<int, 33> bits{};
+  for (int i = 0; i <= 256; ++i)
+    if (codesize[i]) {
+      if (codesize[i] > 32) return false;
+      ++bits[codesize[i]];
+    }
+  for (int i = 32; i > 16; --i)
+    while (bits[i] > 0) {
+      int j = i - 2;
+      while (bits[j] == 0) --j;
+      bits[i] -= 2;
+      bits[i - 1] += 1;
+      bits[j + 1] += 2;
+      bits[j] -= 1;
+    }
+  int longest = 16;
+  while (longest > 0 && bits[longest] == 0) --longest;
+  if (longest == 0) return false;  // no symbol besides the reserved one
+  --bits[longest];                 // the reserved code point goes
+  table.bits[0] = 0;
+  for (int i = 1; i <= 16; ++i) table.bits[i] = static_cast<UINT8>(bits[i]);
+  int p = 0;
+  for (int length = 1; length <= 32; ++length)
+    for (int s = 0; s < 256; ++s)
+      if (codesize[s] == length) table.values[p++] = static_cast<UINT8>(s);
+  return true;
+}
+
+// libjpeg reports through a callback that must not return: it jumps back to the band's
+// start. Only plain data live between setjmp and longjmp.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Counts instead of codes: put in place of libjpeg's Huffman encoder once the compression has
+// started, it sees every block as the encoder would, after the same DCT and quantisation.
+struct SymbolCounter {
+  jpeg_entropy_encoder pub;  // first, so that libjpeg's pointer is this object's
+  SymbolCounts* counts;
+  int lastDc[MAX_COMPS_IN_SCAN];
+};
+
+void CountNothing(j_compress_ptr, boolean) {}
+void FinishNothing(j_compress_ptr) {}
+
+boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
+  auto* self = reinterpret_cast<SymbolCounter*>(cinfo->entropy);
+  for (int b = 0; b < cinfo->blocks_in_MCU; ++b) {
+    const int ci = cinfo->MCU_membership[b];
+    const jpeg_component_info* component = cinfo->cur_comp_info[ci];
+    const JCOEF* block = mcu[b][0];
+    auto& dc = self->counts->dc[component->dc_tbl_no & 1];
+    auto& ac = self->counts->ac[component->ac_tbl_no & 1];
+    int diff = block[0] - self->lastDc[ci];
+    self->lastDc[ci] = block[0];
+    int bits = std::bit_width(static_cast<unsigned>(diff < 0 ? -diff : diff));
+    if (bits > 11) return FALSE;
+    ++dc[bits];
+    // The coefficients that are not zero, in zigzag order, as bits: most are zero, and the
+    // runs between the others are the distances between the bits.
+    std::uint64_t nonzero = 0;
+    for (int k = 1; k < DCTSIZE2; ++k)
+      nonzero |= std::uint64_t{block[jpeg_natural_order[k]] != 0} << k;
+    int last = 0;
+    while (nonzero) {
+      const int k = std::countr_zero(nonzero);
+      nonzero &= nonzero - 1;
+      int run = k - last - 1;
+      last = k;
+      for (; run > 15; run -= 16) ++ac[0xF0];
+      int value = block[jpeg_natural_order[k]];
+      if (value < 0) value = -value;
+      bits = std::bit_width(static_cast<unsigned>(value));
+      if (bits > 10) return FALSE;
+      ++ac[(run << 4) + bits];
+    }
+    if (last < DCTSIZE2 - 1) ++ac[0];  // end of block
+  }
+  return TRUE;
+}
 
 struct Band {
-  std::unique_ptr<unsigned char, TjFree> bytes;
+  unsigned char* bytes = nullptr;  // libjpeg's memory destination allocates it with malloc
   unsigned long size = 0;
   std::string error;
+  Band() = default;
+  Band(Band&& other) noexcept : bytes(other.bytes), size(other.size), error(other.error) {
+    other.bytes = nullptr;
+  }
+  Band& operator=(Band&&) = delete;
+  ~Band() { std::free(bytes); }
 };
 
-Band EncodeRows(tjhandle handle, const QImage& image, int y0, int rows, int quality) {
-  Band band;
-  unsigned char* bytes = nullptr;  // turbojpeg allocates and grows it
-  const int status =
-      tjCompress2(handle, image.constBits() + static_cast<qsizetype>(y0) * image.bytesPerLine(),
-                  image.width(), static_cast<int>(image.bytesPerLine()), rows, kPixelFormat, &bytes,
-                  &band.size, TJSAMP_444, quality, TJFLAG_ACCURATEDCT);
-  band.bytes.reset(bytes);
-  if (status != 0) band.error = tjGetErrorStr2(handle);
-  return band;
+// One band of rows compressed as libturbojpeg's tjCompress2 does at 4:4:4 with the accurate
+// DCT; with `tables`, its Huffman tables are those; with `counts`, nothing is coded and the
+// symbols are counted instead. Either way every band gets the same DCT and quantisation, so
+// the counted symbols are the coded ones.
+void CompressRows(const QImage& image, int y0, int rows, int quality, const HuffmanTable* tables,
+                  SymbolCounts* counts, Band& band) {
+  jpeg_compress_struct cinfo{};
+  ErrorManager err{};
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = OnError;
+  SymbolCounter counter{};
+  std::vector<JSAMPROW> pointers(static_cast<std::size_t>(rows));
+  if (setjmp(err.jump)) {
+    band.error = err.message;
+    jpeg_destroy_compress(&cinfo);
+    return;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &band.bytes, &band.size);
+  cinfo.image_width = static_cast<JDIMENSION>(image.width());
+  cinfo.image_height = static_cast<JDIMENSION>(rows);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = kPixelFormat;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+  for (int c = 0; c < cinfo.num_components; ++c)
+    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  if (tables) {
+    for (int t = 0; t < 2; ++t) {
+      JHUFF_TBL* dc = cinfo.dc_huff_tbl_ptrs[t];
+      JHUFF_TBL* ac = cinfo.ac_huff_tbl_ptrs[t];
+      std::memcpy(dc->bits, tables[t].bits.data(), sizeof dc->bits);
+      std::memcpy(dc->huffval, tables[t].values.data(), sizeof dc->huffval);
+      std::memcpy(ac->bits, tables[2 + t].bits.data(), sizeof ac->bits);
+      std::memcpy(ac->huffval, tables[2 + t].values.data(), sizeof ac->huffval);
+    }
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  if (counts) {
+    counter.pub = {CountNothing, CountMcu, FinishNothing};
+    counter.counts = counts;
+    cinfo.entropy = &counter.pub;
+  }
+  for (int r = 0; r < rows; ++r)
+    pointers[static_cast<std::size_t>(r)] = const_cast<JSAMPROW>(image.constScanLine(y0 + r));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const JDIMENSION done = cinfo.next_scanline;
+    if (jpeg_write_scanlines(&cinfo, pointers.data() + done, cinfo.image_height - done) == 0) {
+      band.error = "a band's symbols could not be coded";
+      jpeg_destroy_compress(&cinfo);
+      return;
+    }
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
 }
 
 // Where a band's file splits: the headers up to its start-of-scan marker, the scan header,
@@ -55,8 +254,7 @@ struct BandParts {
   bool ok = false;
 };
 
-// Only a plain baseline file with one scan and no restart interval of its own can be
-// joined (libturbojpeg's TJ_OPTIMIZE, TJ_ARITHMETIC and TJ_RESTART variables change that).
+// Only a plain baseline file with one scan and no restart interval of its own can be joined.
 BandParts Split(const unsigned char* p, std::size_t size) {
   BandParts parts;
   if (size < 4 || p[0] != 0xFF || p[1] != 0xD8 || p[size - 2] != 0xFF || p[size - 1] != 0xD9)
@@ -91,85 +289,104 @@ std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& wr
   const int mcuRows = static_cast<int>(std::clamp<std::int64_t>(
       kBandPixels / (std::int64_t{width} * kMcu), 1, std::max(1, 65535 / mcusPerRow)));
   const int bandRows = mcuRows * kMcu;
-  // libturbojpeg reads these from the environment; each makes bands that cannot be joined.
-  const bool plain =
-      !std::getenv("TJ_OPTIMIZE") && !std::getenv("TJ_ARITHMETIC") && !std::getenv("TJ_RESTART");
-  const int bands = plain ? (height + bandRows - 1) / bandRows : 1;
+  const int bands = (height + bandRows - 1) / bandRows;
+  const unsigned workers = bands > 1 ? threads : 1;
+  auto rowsOf = [&](int k) { return std::min(bandRows, height - k * bandRows); };
+
+  // First every band's symbols, counted side by side; then one set of tables made from all
+  // of them (the bands join into one scan, so they must share their tables); then the bands
+  // coded with it. The bands follow the width alone, so the tables and the bytes are the same
+  // for any number of threads.
+  SymbolCounts total;
+  const bool counted = InOrderStrips<SymbolCounts>(
+      bands, workers,
+      [&](int k) {
+        SymbolCounts counts;
+        Band discarded;
+        CompressRows(image, k * bandRows, rowsOf(k), quality, nullptr, &counts, discarded);
+        counts.error = std::move(discarded.error);
+        return counts;
+      },
+      [&](int, SymbolCounts counts) {
+        if (!counts.error.empty()) {
+          total.error = std::move(counts.error);
+          return false;
+        }
+        total.Add(counts);
+        return true;
+      });
+  if (!counted) return total.error.empty() ? "JPEG encoding stopped" : total.error;
+  HuffmanTable tables[4];  // DC luma, DC chroma, AC luma, AC chroma
+  for (int t = 0; t < 2; ++t)
+    if (!OptimalTable(total.dc[t], tables[t]) || !OptimalTable(total.ac[t], tables[2 + t]))
+      return "JPEG Huffman tables could not be made";
 
   auto encode = [&](int k) {
-    std::unique_ptr<void, TjDestroy> handle(tjInitCompress());
-    if (!handle) {
-      Band band;
-      band.error = tjGetErrorStr2(nullptr);
-      return band;
-    }
-    const int y0 = k * bandRows;
-    return EncodeRows(handle.get(), image, y0,
-                      bands == 1 ? height : std::min(bandRows, height - y0), quality);
+    Band band;
+    CompressRows(image, k * bandRows, rowsOf(k), quality, tables, nullptr, band);
+    return band;
   };
 
   std::string error;
   BandParts first;
   std::vector<unsigned char> firstHeader;  // band 0's headers, height set to the whole
-  const bool all =
-      InOrderStrips<Band>(bands, bands > 1 ? threads : 1, encode, [&](int k, Band band) {
-        if (!band.error.empty()) {
-          error = band.error;
-          return false;
-        }
-        const unsigned char* p = band.bytes.get();
-        if (bands == 1) {
-          if (!write(p, band.size)) error = "write failed";
-          return error.empty();
-        }
-        const BandParts parts = Split(p, band.size);
-        if (!parts.ok) {
-          error = "JPEG bands cannot be joined";
-          return false;
-        }
-        if (k == 0) {
-          first = parts;
-          firstHeader.assign(p, p + parts.entropy);
-          firstHeader[first.sof + 5] = static_cast<unsigned char>(height >> 8);
-          firstHeader[first.sof + 6] = static_cast<unsigned char>(height & 0xFF);
-          const std::uint32_t interval = static_cast<std::uint32_t>(mcusPerRow) * mcuRows;
-          const unsigned char dri[6] = {0xFF,
-                                        0xDD,
-                                        0,
-                                        4,
-                                        static_cast<unsigned char>(interval >> 8),
-                                        static_cast<unsigned char>(interval & 0xFF)};
-          if (!write(firstHeader.data(), first.sos) || !write(dri, 6) ||
-              !write(firstHeader.data() + first.sos, first.entropy - first.sos)) {
-            error = "write failed";
-            return false;
-          }
-        } else {
-          // Every band must have been coded with the same tables; only its height differs.
-          const bool same =
-              parts.entropy == first.entropy &&
-              std::equal(p, p + first.sof + 5, firstHeader.data()) &&
-              std::equal(p + first.sof + 7, p + parts.entropy, firstHeader.data() + first.sof + 7);
-          if (!same) {
-            error = "JPEG bands were coded differently";
-            return false;
-          }
-          const unsigned char restart[2] = {0xFF, static_cast<unsigned char>(0xD0 + ((k - 1) & 7))};
-          if (!write(restart, 2)) {
-            error = "write failed";
-            return false;
-          }
-        }
-        if (!write(p + parts.entropy, parts.end - parts.entropy)) {
-          error = "write failed";
-          return false;
-        }
-        if (k + 1 == bands) {
-          const unsigned char eoi[2] = {0xFF, 0xD9};
-          if (!write(eoi, 2)) error = "write failed";
-        }
-        return error.empty();
-      });
+  const bool all = InOrderStrips<Band>(bands, workers, encode, [&](int k, Band band) {
+    if (!band.error.empty()) {
+      error = band.error;
+      return false;
+    }
+    const unsigned char* p = band.bytes;
+    if (bands == 1) {
+      if (!write(p, band.size)) error = "write failed";
+      return error.empty();
+    }
+    const BandParts parts = Split(p, band.size);
+    if (!parts.ok) {
+      error = "JPEG bands cannot be joined";
+      return false;
+    }
+    if (k == 0) {
+      first = parts;
+      firstHeader.assign(p, p + parts.entropy);
+      firstHeader[first.sof + 5] = static_cast<unsigned char>(height >> 8);
+      firstHeader[first.sof + 6] = static_cast<unsigned char>(height & 0xFF);
+      const std::uint32_t interval = static_cast<std::uint32_t>(mcusPerRow) * mcuRows;
+      const unsigned char dri[6] = {0xFF,
+                                    0xDD,
+                                    0,
+                                    4,
+                                    static_cast<unsigned char>(interval >> 8),
+                                    static_cast<unsigned char>(interval & 0xFF)};
+      if (!write(firstHeader.data(), first.sos) || !write(dri, 6) ||
+          !write(firstHeader.data() + first.sos, first.entropy - first.sos)) {
+        error = "write failed";
+        return false;
+      }
+    } else {
+      // Every band must have been coded with the same tables; only its height differs.
+      const bool same =
+          parts.entropy == first.entropy && std::equal(p, p + first.sof + 5, firstHeader.data()) &&
+          std::equal(p + first.sof + 7, p + parts.entropy, firstHeader.data() + first.sof + 7);
+      if (!same) {
+        error = "JPEG bands were coded differently";
+        return false;
+      }
+      const unsigned char restart[2] = {0xFF, static_cast<unsigned char>(0xD0 + ((k - 1) & 7))};
+      if (!write(restart, 2)) {
+        error = "write failed";
+        return false;
+      }
+    }
+    if (!write(p + parts.entropy, parts.end - parts.entropy)) {
+      error = "write failed";
+      return false;
+    }
+    if (k + 1 == bands) {
+      const unsigned char eoi[2] = {0xFF, 0xD9};
+      if (!write(eoi, 2)) error = "write failed";
+    }
+    return error.empty();
+  });
   if (!all && error.empty()) error = "JPEG encoding stopped";
   return error;
 }

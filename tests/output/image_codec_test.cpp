@@ -219,15 +219,20 @@ std::vector<unsigned char> TjDecode(const std::string& jpeg, int width, int heig
 }
 
 // Bands joined by restart markers code every block as the whole picture encoded at once
-// would, so the decoded pixels are identical.
+// would, so the decoded pixels are identical; the Huffman tables made for the picture's own
+// symbols make it smaller than the standard tables do, and the same for any number of
+// threads.
 TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
   for (QSize size : kSizes) {
     SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
     const QImage picture = Picture(size.width(), size.height());
-    Collected one, many;
+    Collected one;
     ASSERT_EQ(EncodeJpeg444(picture, 85, one.writer(), 1), "");
-    ASSERT_EQ(EncodeJpeg444(picture, 85, many.writer(), 7), "");
-    EXPECT_EQ(one.bytes, many.bytes);
+    for (unsigned threads : {2u, 3u, 8u}) {
+      Collected many;
+      ASSERT_EQ(EncodeJpeg444(picture, 85, many.writer(), threads), "");
+      EXPECT_EQ(one.bytes, many.bytes) << threads << " threads";
+    }
 
     tjhandle handle = tjInitCompress();
     unsigned char* whole = nullptr;
@@ -241,6 +246,9 @@ TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
     tjDestroy(handle);
     EXPECT_EQ(TjDecode(one.bytes, size.width(), size.height()),
               TjDecode(reference, size.width(), size.height()));
+    if (std::int64_t{size.width()} * size.height() >= 100'000) {
+      EXPECT_LT(one.bytes.size(), reference.size());
+    }
     // Baseline, one frame of the whole height.
     const std::size_t sof = one.bytes.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
