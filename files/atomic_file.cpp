@@ -1,5 +1,7 @@
 #include "files/atomic_file.h"
 
+#include "files/atomic_file_parts.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -19,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTempMark = ".morvi-tmp-";
-constexpr std::size_t kTempRandomDigits = 16;
-constexpr std::size_t kBufferSize = 256 * 1024;
 
 std::string Describe(const std::string& what, const fs::path& path, int error) {
   return what + " " + path.string() + ": " + std::strerror(error);
@@ -64,7 +63,7 @@ void IgnoreFileSizeSignal() {
 }
 
 std::string RandomDigits() {
-  unsigned char bytes[kTempRandomDigits / 2];
+  unsigned char bytes[kAtomicTempRandomDigits / 2];
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -93,11 +92,7 @@ std::string RandomDigits() {
   return digits;
 }
 
-std::string TempNameFor(const std::string& base) {
-  // NAME_MAX is 255 bytes: a long name gives up its tail, the mark and digits stay.
-  const std::size_t room = 255 - 1 - kTempMark.size() - kTempRandomDigits;
-  return "." + base.substr(0, room) + std::string(kTempMark) + RandomDigits();
-}
+std::string TempNameFor(const std::string& base) { return AtomicTempName(base, RandomDigits()); }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -137,16 +132,6 @@ bool IsOldTempOfEndedProcess(std::string_view name) {
 }
 
 }  // namespace
-
-bool IsAtomicTempName(std::string_view name) {
-  if (name.size() < 1 + 1 + kTempMark.size() + kTempRandomDigits || name.front() != '.')
-    return false;
-  const std::string_view digits = name.substr(name.size() - kTempRandomDigits);
-  for (char c : digits)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return name.substr(name.size() - kTempRandomDigits - kTempMark.size(), kTempMark.size()) ==
-         kTempMark;
-}
 
 namespace {
 
@@ -216,10 +201,6 @@ int RemoveStaleTempFiles(const fs::path& folder) {
   return removed;
 }
 
-AtomicFileWriter::AtomicFileWriter(fs::path file) : file_(std::move(file)) {}
-
-AtomicFileWriter::~AtomicFileWriter() { Cancel(); }
-
 void AtomicFileWriter::Cancel() {
   // In the folder that was opened, whatever now stands under its path. Unlinked before the
   // lock goes with the descriptor, so no cleaner sees it unlocked.
@@ -231,19 +212,8 @@ void AtomicFileWriter::Cancel() {
   dir_ = -1;
 }
 
-bool AtomicFileWriter::Fail(FileWriteError error, std::string reason) {
-  if (result_.ok) result_ = {false, std::move(reason), error};
-  Cancel();
-  return false;
-}
-
 bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
   return Fail(KindOf(error), Describe(what, path, error));
-}
-
-std::string AtomicFileWriter::Named() const {
-  if (target_.empty() || !linked_) return file_.string();
-  return target_.string() + " (named by the link " + file_.string() + ")";
 }
 
 bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
@@ -442,7 +412,7 @@ WriteResult AtomicFileWriter::Open() {
     }
   }
   buffer_.clear();
-  buffer_.reserve(kBufferSize);
+  buffer_.reserve(kAtomicWriteBuffer);
   return result_;
 }
 
@@ -456,22 +426,6 @@ bool AtomicFileWriter::WriteOut(const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
-}
-
-bool AtomicFileWriter::Flush() {
-  if (!WriteOut(buffer_.data(), buffer_.size())) return false;
-  buffer_.clear();
-  return true;
-}
-
-bool AtomicFileWriter::Write(const void* data, std::size_t size) {
-  if (!result_.ok) return false;
-  if (fd_ < 0) return Fail(FileWriteError::Failed, "cannot write " + file_.string() + ": not open");
-  const char* bytes = static_cast<const char*>(data);
-  if (buffer_.size() + size > kBufferSize && !Flush()) return false;
-  if (size >= kBufferSize) return WriteOut(bytes, size);
-  buffer_.insert(buffer_.end(), bytes, bytes + size);
   return true;
 }
 
@@ -509,13 +463,6 @@ WriteResult AtomicFileWriter::Commit() {
   }
   Cancel();  // closes the folder
   return result_;
-}
-
-WriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-  AtomicFileWriter writer(file);
-  if (const WriteResult opened = writer.Open(); !opened.ok) return opened;
-  writer.Write(bytes.data(), bytes.size());
-  return writer.Commit();
 }
 
 }  // namespace morvi

@@ -18,7 +18,9 @@
 // Plain functions without locks of their own: callers that must serialise a read-change-write
 // hold their own lock around them.
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstddef>
 #include <filesystem>
@@ -68,7 +70,9 @@ class AtomicFileWriter {
   const std::filesystem::path& target() const { return target_; }
 
  private:
+#ifndef _WIN32
   bool OpenFolder(std::vector<uid_t>& fileLinkOwners);
+#endif
   bool Flush();
   bool WriteOut(const char* data, std::size_t size);
   std::string Named() const;  // the target for a message, with the link that led there
@@ -78,7 +82,7 @@ class AtomicFileWriter {
   std::filesystem::path file_;
   std::filesystem::path target_;
   std::filesystem::path folder_;  // for messages
-  int dir_ = -1;                  // the folder the file lies in, O_PATH while open
+  int dir_ = -1;                  // the folder the file lies in, O_PATH while open (Linux)
   std::string name_;              // the file's name in it
   std::string temp_;              // the temporary file's name in it
   bool linked_ = false;           // links were followed to get there

@@ -1,7 +1,6 @@
 #include "holidays/holiday_table.h"
 
-#include <cstdio>
-#include <memory>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -11,10 +10,6 @@
 
 namespace morvi {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct RawHolidayFile {
   std::string bytes;
@@ -52,7 +47,7 @@ std::optional<RawHolidayFile> ReadHolidayFile(const std::filesystem::path& file)
   // Like the profile files: a larger one is not read at all.
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec || size > kMaxHolidayFileBytes) return std::nullopt;
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
 
   RawHolidayFile raw;
@@ -60,7 +55,8 @@ std::optional<RawHolidayFile> ReadHolidayFile(const std::filesystem::path& file)
   constexpr std::size_t kChunk = 64 * 1024;
   char buffer[kChunk];
   for (;;) {
-    const std::size_t got = std::fread(buffer, 1, kChunk, in.get());
+    in.read(buffer, kChunk);
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
     const std::size_t base = raw.bytes.size();
     if (base + got > kMaxHolidayFileBytes) return std::nullopt;  // it grew while being read
     raw.bytes.append(buffer, got);
@@ -71,7 +67,7 @@ std::optional<RawHolidayFile> ReadHolidayFile(const std::filesystem::path& file)
       break;
     }
     if (got < kChunk) {
-      raw.readError = std::ferror(in.get()) != 0;
+      raw.readError = in.bad();
       break;
     }
   }

@@ -1,15 +1,13 @@
 #include "profiles/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "files/atomic_file.h"
+#include "files/path_text.h"
+#include "files/read_file.h"
 #include "profiles/state_lock.h"
 #include "text/ascii_case.h"
 #include "text/number_text.h"
@@ -253,52 +251,35 @@ std::string CutDefault(std::string_view defaultValue, TextEncoding encoding) {
 }
 
 std::string SystemError(const std::string& what, const std::filesystem::path& file, int error) {
-  return what + " " + file.string() + ": " + std::strerror(error);
+  return what + " " + PathText(file) + ": " + std::strerror(error);
 }
 
 }  // namespace
 
 ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
+  using Status = RegularFileRead::Status;
   ProfileDocument doc;
-  // Non-blocking open: a FIFO or device under the settings name must not hang the program.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
+  RegularFileRead read = ReadRegularFile(file, kMaxProfileFileBytes);
+  switch (read.status) {
+    case Status::Missing:
+      return doc;
+    case Status::NotRegularFile:
       doc.state_ = State::Unreadable;
-      doc.reason_ = SystemError("cannot open", file, errno);
-    }
-    return doc;
+      doc.reason_ = "not a regular file: " + PathText(file);
+      return doc;
+    case Status::TooLarge:
+      doc.state_ = State::Unreadable;
+      doc.reason_ = "file too large (over 64 MiB): " + PathText(file);
+      return doc;
+    case Status::Failed:
+      doc.state_ = State::Unreadable;
+      doc.reason_ = SystemError(read.step, file, read.error);
+      return doc;
+    case Status::Read:
+      break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    doc.state_ = State::Unreadable;
-    doc.reason_ = "not a regular file: " + file.string();
-  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileBytes) {
-    doc.state_ = State::Unreadable;
-    doc.reason_ = "file too large (over 64 MiB): " + file.string();
-  } else {
-    doc.bytes_.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < doc.bytes_.size()) {
-      const ssize_t n = ::read(fd, doc.bytes_.data() + got, doc.bytes_.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        doc.state_ = State::Unreadable;
-        doc.reason_ = SystemError("cannot read", file, errno);
-        break;
-      }
-      if (n == 0) break;  // shrank while we read: take what is there
-      got += static_cast<std::size_t>(n);
-    }
-    doc.bytes_.resize(got);
-    if (doc.state_ != State::Unreadable) doc.state_ = State::Loaded;
-  }
-  ::close(fd);
-  if (doc.state_ != State::Loaded) {
-    doc.bytes_.clear();
-    return doc;
-  }
-
+  doc.state_ = State::Loaded;
+  doc.bytes_ = std::move(read.bytes);
   doc.encoding_ = DetectTextEncoding(doc.bytes_);
   if (doc.encoding_ == TextEncoding::Utf8Bom) doc.textStart_ = kUtf8Bom.size();
   return doc;

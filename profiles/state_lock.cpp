@@ -1,24 +1,22 @@
 #include "profiles/state_lock.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "files/path_text.h"
+#include "profiles/folder_lock.h"
+
 namespace morvi {
 namespace {
 
-// flock belongs to an open file description: a second open of the same folder in this
-// process would wait for itself. So one descriptor per folder, counted.
+// The lock belongs to an open file: a second open of the same folder in this process would
+// wait for itself. So one handle per folder while it is held, counted.
 struct Held {
-  int fd = -1;
+  FolderLockHandle handle = kNoFolderLock;
   int depth = 0;
   std::thread::id owner;
 };
@@ -57,7 +55,8 @@ StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
     return lock;
   }
   std::error_code ec;
-  const std::string key = StateLockFolder(settingsFile).string();
+  const std::filesystem::path folder = StateLockFolder(settingsFile);
+  const std::string key = PathText(folder);
   const auto until = std::chrono::steady_clock::now() + wait.value_or(StateLockPatience());
   auto pause = std::chrono::milliseconds(1);
 
@@ -71,33 +70,40 @@ StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
         return lock;
       }
       if (held.depth == 0) {
-        if (held.fd < 0) {
-          if (createFolder) std::filesystem::create_directories(key, ec);
-          held.fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          if (held.fd < 0) {
-            lock.reason_ = "cannot open " + key + " to lock it: " + ::strerror(errno);
+        int error = 0;
+        if (held.handle == kNoFolderLock) {
+          if (createFolder) std::filesystem::create_directories(folder, ec);
+          held.handle = OpenFolderLock(folder, error);
+          if (held.handle == kNoFolderLock) {
+            lock.reason_ = "cannot open " + key + " to lock it: " + std::strerror(error);
             Table().erase(key);
             return lock;
           }
         }
-        if (::flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+        const FolderLockTry tried = TryLockFolder(held.handle, error);
+        if (tried == FolderLockTry::Locked) {
           held.depth = 1;
           held.owner = std::this_thread::get_id();
           lock.key_ = key;
           return lock;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-          lock.reason_ = "cannot lock " + key + ": " + ::strerror(errno);
+        if (tried == FolderLockTry::Failed) {
+          lock.reason_ = "cannot lock " + key + ": " + std::strerror(error);
           return lock;
         }
       }
     }
     if (std::chrono::steady_clock::now() >= until) {
+      std::lock_guard<std::mutex> guard(TableMutex());
+      if (Held& held = Table()[key]; held.depth == 0) {
+        if (held.handle != kNoFolderLock) CloseFolderLock(held.handle);
+        Table().erase(key);
+      }
       lock.timedOut_ = true;
       lock.reason_ = "another Morvi run kept " + key + " locked";
       return lock;
     }
-    // flock has no time limit of its own: short naps, longer while the wait goes on.
+    // The system's lock has no time limit of its own: short naps, longer while the wait goes on.
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
@@ -126,8 +132,8 @@ void StateLock::Release() {
   std::lock_guard<std::mutex> guard(TableMutex());
   Held& held = Table()[key_];
   if (--held.depth == 0) {
-    ::flock(held.fd, LOCK_UN);
-    held.owner = {};
+    CloseFolderLock(held.handle);
+    Table().erase(key_);
   }
   key_.clear();
 }

@@ -1,59 +1,17 @@
 #include "text/text_encoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "text/cp932_codec.h"
+
 namespace morvi {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-struct IconvCloser {
-  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvCloser>;
-
-IconvHandle OpenIconv(const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  return IconvHandle(cd);
-}
-
-// Converts as far as possible. On an invalid or unconvertible sequence, calls
-// onBad(position) which returns how many input bytes to skip, or 0 to give up.
-template <typename OnBad>
-bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad onBad) {
-  out.clear();
-  out.reserve(in.size() * 3 / 2 + 16);
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char buffer[4096];
-  while (srcLeft > 0) {
-    char* dst = buffer;
-    size_t dstLeft = sizeof buffer;
-    size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out.append(buffer, static_cast<size_t>(dst - buffer));
-    if (rc != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL (a truncated sequence at the end)
-    size_t skip = onBad(out);
-    if (skip == 0) return false;
-    if (skip > srcLeft) skip = srcLeft;
-    src += skip;
-    srcLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
 
 // The length of the valid UTF-8 sequence at s[i] (a byte below 0x80 is one), 0 when none
 // starts there.
@@ -201,53 +159,16 @@ TextEncoding DetectTextEncoding(std::string_view bytes) {
 
 std::string_view Utf8PrefixWithinCp932Bytes(std::string_view utf8, std::size_t limit) {
   if (utf8.size() <= limit) return utf8;  // no character is longer in CP932 than in UTF-8
-  IconvHandle cd = OpenIconv("CP932", "UTF-8");
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::size_t len = std::max<std::size_t>(Utf8SequenceLength(utf8, i), 1);
-    std::size_t bytes = 1;
-    if (len > 1 && cd) {
-      char* src = const_cast<char*>(utf8.data() + i);
-      size_t srcLeft = len;
-      char buffer[8];
-      char* dst = buffer;
-      size_t dstLeft = sizeof buffer;
-      if (iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft) !=
-          static_cast<size_t>(-1))
-        bytes = static_cast<std::size_t>(dst - buffer);
-      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-    }
+    const std::size_t bytes = len > 1 ? Cp932BytesOfCharacter(utf8.substr(i, len)) : 1;
     if (used + bytes > limit) break;
     used += bytes;
     i += len;
   }
   return utf8.substr(0, i);
-}
-
-std::string Cp932ToUtf8(std::string_view cp932, bool* lossless) {
-  if (lossless) *lossless = true;
-  std::string out;
-  IconvHandle cd = OpenIconv("UTF-8", "CP932");
-  if (!cd) {
-    out.assign(cp932);
-    return out;
-  }
-  Convert(static_cast<iconv_t>(cd.get()), cp932, out, [&](std::string& sofar) -> size_t {
-    if (lossless) *lossless = false;
-    sofar += "\xEF\xBF\xBD";
-    return 1;
-  });
-  return out;
-}
-
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-  IconvHandle cd = OpenIconv("CP932", "UTF-8");
-  if (!cd) return std::nullopt;
-  std::string out;
-  if (!Convert(static_cast<iconv_t>(cd.get()), utf8, out, [](std::string&) { return size_t{0}; }))
-    return std::nullopt;
-  return out;
 }
 
 DecodedText DecodeFileText(std::string_view bytes) {

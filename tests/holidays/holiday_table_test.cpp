@@ -222,8 +222,12 @@ TEST(LoadHolidays, ResultNamesTheFile) {
 TEST(LoadHolidays, OpenFailures) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "folder.dat");
+  std::vector<const char*> names = {"missing.dat", "folder.dat"};
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);  // would block a plain open
-  for (const char* name : {"missing.dat", "folder.dat", "fifo.dat"}) {
+  names.push_back("fifo.dat");
+#endif
+  for (const char* name : names) {
     SCOPED_TRACE(name);
     const HolidayLoadResult r = LoadHolidays(dir / name);
     EXPECT_EQ(r.error, HolidayLoadError::Open);

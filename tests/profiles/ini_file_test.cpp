@@ -87,9 +87,11 @@ TEST(ReadProfileString, NotARegularFileGivesTheDefault) {
   test::TempDir dir;
   fs::create_directory(dir / "Morvi.ini");
   EXPECT_EQ(ReadProfileString("Setting", "Quality", "50", dir / "Morvi.ini"), "50");
+#ifndef _WIN32
   // A FIFO would block a plain open; it must not hang the program.
   ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
   EXPECT_EQ(ReadProfileString("Setting", "Quality", "50", dir / "fifo.ini"), "50");
+#endif
 }
 
 struct LimitCase {
@@ -315,6 +317,7 @@ TEST(WriteProfileString, EveryValueReadsBackAsWritten) {
 }
 
 TEST(WriteProfileString, LeavesNoTemporaryFileAndKeepsPermissions) {
+  MORVI_POSIX_ONLY("mode bits");
   test::TempDir dir;
   const fs::path file = dir / "Morvi.ini";
   test::WriteFile(file, "[Setting]\r\nQuality=1\r\n");
@@ -326,6 +329,7 @@ TEST(WriteProfileString, LeavesNoTemporaryFileAndKeepsPermissions) {
 }
 
 TEST(WriteProfileString, WritesThroughASymbolicLinkAndKeepsTheLink) {
+  MORVI_POSIX_ONLY("symbolic links");
   test::TempDir dir;
   fs::create_directory(dir / "real");
   fs::create_directory(dir / "app");
@@ -362,6 +366,7 @@ TEST(WriteProfileString, FailsWithAReasonWhereNothingCanBeWritten) {
 }
 
 TEST(WriteProfileString, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+  MORVI_POSIX_ONLY("a folder's write permission");
   test::TempDir dir;
   const std::string before = "; mine\r\n[Setting]\r\nQuality=1\r\n";
   const fs::path file = dir / "Morvi.ini";

@@ -3,8 +3,10 @@
 // running a check without root's right to write anywhere.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -24,6 +26,10 @@ inline std::string Sjis(std::string_view utf8) {
 // Runs `check` as an unprivileged user when the tests run as root (as in CI), so that folder
 // and file permissions bind. `check` returns an empty text when it passed, or what failed.
 inline void RunUnprivileged(const std::function<std::string()>& check) {
+#ifdef _WIN32
+  // Windows has no root whose rights would hide a permission.
+  EXPECT_EQ(check(), "");
+#else
   if (::geteuid() != 0) {
     const std::string failure = check();
     EXPECT_EQ(failure, "");
@@ -51,6 +57,7 @@ inline void RunUnprivileged(const std::function<std::string()>& check) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failure;
+#endif
 }
 
 }  // namespace morvi::test

@@ -141,6 +141,7 @@ TEST(Settings, NumbersRoundHalvesToEvenAndBadValuesTakeTheDefault) {
 }
 
 TEST(Settings, FailedSaveIsReportedAndLeavesTheOldFile) {
+  MORVI_POSIX_ONLY("a folder's write permission");
   test::TempDir dir;
   const std::string before = "[Setting]\r\nQuality=10\r\n";
   test::WriteFile(dir / "Morvi.ini", before);

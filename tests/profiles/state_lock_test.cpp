@@ -4,16 +4,12 @@
 #include "profiles/state_lock.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <thread>
 
 #include "profiles/ini_file.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace morvi {
 namespace {
@@ -41,8 +37,13 @@ TEST(StateLock, ReentrantInOneThreadExclusiveBetweenThreads) {
   outer.Release();  // the inner release above kept it held
   other.join();
   EXPECT_TRUE(gotIt);
-  // Nothing is left beside the settings file.
+  // Nothing is left beside the settings file but, on Windows, which cannot lock a folder, the
+  // file it locks instead.
+#ifdef _WIN32
+  EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{".morvi-lock"});
+#else
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+#endif
 }
 
 TEST(StateLock, AMissingFolderGivesAnUnheldLockWithItsReason) {
@@ -59,29 +60,21 @@ TEST(StateLock, AMissingFolderGivesAnUnheldLockWithItsReason) {
 // key of every writer is there at the end.
 TEST(StateLock, ParallelWritersInOtherProcessesLoseNoUpdate) {
   test::TempDir dir;
-  const std::string settings = (dir / "Morvi.ini").string();
-  const std::string writer = (test::BinDir() / "profile_writer").string();
+  const std::filesystem::path settings = dir / "Morvi.ini";
+  const std::filesystem::path writer = test::BinProgram("profile_writer");
   constexpr int kWriters = 6, kKeys = 50, kRounds = 3;
   int lost = 0;
   for (int round = 0; round < kRounds; ++round) {
     std::filesystem::remove(settings);
-    std::vector<pid_t> pids;
-    for (int w = 0; w < kWriters; ++w) {
-      const std::string prefix = "W" + std::to_string(w) + "_";
-      const std::string count = std::to_string(kKeys);
-      std::vector<char*> argv{
-          const_cast<char*>(writer.c_str()), const_cast<char*>(settings.c_str()),
-          const_cast<char*>("Setting"),      const_cast<char*>(prefix.c_str()),
-          const_cast<char*>(count.c_str()),  nullptr};
-      pid_t pid = 0;
-      ASSERT_EQ(::posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-      pids.push_back(pid);
-    }
-    for (const pid_t pid : pids) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    std::vector<test::ProgramRun> runs(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+      writers.emplace_back([&, w] {
+        runs[w] = test::RunProgram(writer, {settings.string(), "Setting",
+                                            "W" + std::to_string(w) + "_", std::to_string(kKeys)});
+      });
+    for (std::thread& t : writers) t.join();
+    for (const test::ProgramRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
     const ProfileDocument doc = ProfileDocument::Load(settings);
     for (int w = 0; w < kWriters; ++w)
       for (int k = 1; k <= kKeys; ++k) {

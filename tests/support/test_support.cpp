@@ -1,28 +1,29 @@
 #include "tests/support/test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace morvi::test {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "morvi-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "morvi-test-";
+    for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code ec;
+    if (std::filesystem::create_directory(base / name, ec)) {
+      path_ = base / name;
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -63,6 +64,9 @@ std::filesystem::path FixturePath(std::string_view relative) {
   return std::filesystem::path(MORVI_SOURCE_DIR) / "tests" / relative;
 }
 std::filesystem::path BinDir() { return MORVI_BIN_DIR; }
+std::filesystem::path BinProgram(std::string_view name) {
+  return BinDir() / (std::string(name) + MORVI_EXE_SUFFIX);
+}
 
 std::vector<std::vector<std::string>> ReadToolCalls(const std::filesystem::path& file) {
   std::vector<std::vector<std::string>> calls;
@@ -80,75 +84,6 @@ std::vector<std::vector<std::string>> ReadToolCalls(const std::filesystem::path&
     }
   }
   return calls;
-}
-
-ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env,
-                      const std::filesystem::path& workingDir) {
-  std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-  for (const std::string& change : env) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(
-        vars, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
-    if (change.find('=') != std::string::npos) vars.push_back(change);
-  }
-  std::vector<char*> envp;
-  for (std::string& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> all = {exe.string()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  TempDir io;
-  const std::string outPath = (io / "out").string(), errPath = (io / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  ProgramRun run;
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    run.err = "cannot start " + exe.string() + ": " + std::strerror(rc);
-    return run;
-  }
-  // A hung program fails its test instead of holding the suite up.
-  int status = 0;
-  for (int waited = 0;; ++waited) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (waited == 120 * 100) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      run.err = "killed after 120 s: " + exe.string() + "\n";
-      break;
-    }
-    usleep(10'000);
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(outPath);
-  run.err += ReadFile(errPath);
-  return run;
-}
-
-ForeignStateLock::ForeignStateLock(const std::filesystem::path& settingsFile) {
-  const std::filesystem::path folder = std::filesystem::absolute(settingsFile).parent_path();
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) Release();
-}
-
-void ForeignStateLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 }  // namespace morvi::test

@@ -6,6 +6,14 @@
 #include <string_view>
 #include <vector>
 
+// A test of what only POSIX has (mode bits, symbolic links a user may make, a folder's write
+// permission), skipped on Windows with the reason.
+#ifdef _WIN32
+#define MORVI_POSIX_ONLY(why) GTEST_SKIP() << "not on Windows: " why
+#else
+#define MORVI_POSIX_ONLY(why) static_cast<void>(0)
+#endif
+
 namespace morvi::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
@@ -31,6 +39,8 @@ std::string ReadFile(const std::filesystem::path& file);
 std::filesystem::path SourceDataDir();
 std::filesystem::path FixturePath(std::string_view relative);  // tests/<relative>
 std::filesystem::path BinDir();  // where the executables and the copied data/ lie
+// A program built beside the tests, by its name without the platform's suffix.
+std::filesystem::path BinProgram(std::string_view name);
 
 // The calls a fake tool recorded: each argument ends with NUL, each call with 0x1E.
 std::vector<std::vector<std::string>> ReadToolCalls(const std::filesystem::path& file);
