@@ -1,7 +1,5 @@
 #include "files/atomic_file.h"
 
-#include "files/atomic_file_parts.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,11 +14,12 @@
 #include <system_error>
 #include <utility>
 
+#include "files/atomic_file_parts.h"
+
 namespace morvi {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::string Describe(const std::string& what, const fs::path& path, int error) {
   return what + " " + path.string() + ": " + std::strerror(error);

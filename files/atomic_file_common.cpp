@@ -30,7 +30,8 @@ bool AtomicFileWriter::Flush() {
 
 bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (!result_.ok) return false;
-  if (fd_ < 0) return Fail(FileWriteError::Failed, "cannot write " + PathText(file_) + ": not open");
+  if (fd_ < 0)
+    return Fail(FileWriteError::Failed, "cannot write " + PathText(file_) + ": not open");
   const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + size > kAtomicWriteBuffer && !Flush()) return false;
   if (size >= kAtomicWriteBuffer) return WriteOut(bytes, size);
