@@ -299,8 +299,10 @@ TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
   const std::pair<const char*, std::string> files[] = {
       {"one scan", MakeJpeg(texture, TJSAMP_420, 90)},
       {"progressive", MakeJpeg(texture, TJSAMP_420, 90, TJFLAG_PROGRESSIVE)}};
-  for (const auto& [name, jpeg] : files)
+  for (const auto& file : files)
     for (const int rowsFirst : {0, 40}) {
+      const char* name = file.first;
+      const std::string& jpeg = file.second;
       SCOPED_TRACE(std::string(name) + ", " + std::to_string(rowsFirst) + " rows first");
       test::WithinDeadline(name, [&] {
         JpegRowReader reader;

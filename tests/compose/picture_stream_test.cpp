@@ -184,6 +184,30 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
   }
 }
 
+// A source whose third read works for 600 ms, moving every 5 ms, or (not `moving`) waits
+// until it is cancelled and fails.
+struct SlowSource {
+  const QImage& source;
+  bool moving;
+  std::atomic<std::uint64_t> progress = 0;
+  std::atomic<bool> cancelled = false;
+  int calls = 0;
+  std::int32_t next = 0;
+
+  bool Read(uchar* rows, qsizetype stride, std::int32_t count) {
+    if (calls++ == 2) {
+      for (int i = 0; moving ? i < 120 : !cancelled.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (moving) ++progress;
+      }
+      if (!moving) return false;
+    }
+    CopyRows(source, {}, next, rows, stride, count);
+    next += count;
+    return true;
+  }
+};
+
 // The deadline behind every wait: a source that stops making progress (here one whose read
 // waits until it is cancelled) is cancelled, and the placement gives Stalled; one that is
 // slow but moves is left alone.
@@ -194,37 +218,24 @@ TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
   for (const bool moving : {false, true})
     for (unsigned threads : {1u, 3u}) {
       SCOPED_TRACE(std::string(moving ? "slow" : "stalled") + ", " + std::to_string(threads));
+      SlowSource slow{source, moving};
+      StreamWatch watch;
+      watch.progress = [&slow] { return slow.progress.load(); };
+      watch.cancel = [&slow] { slow.cancelled = true; };
+      watch.stall = std::chrono::milliseconds(moving ? 300 : 100);
+      QImage out = Board32(QSize(100, 70));
+      StreamResample done = StreamResample::NotStreamed;
       test::WithinDeadline("a stalled source", [&] {
-        std::atomic<std::uint64_t> progress = 0;
-        std::atomic<bool> cancelled = false;
-        int calls = 0;
-        const RowReader read = [&, next = 0](uchar* rows, qsizetype stride,
-                                             std::int32_t count) mutable {
-          if (calls++ == 2) {
-            // 600 ms of work, moving every 5 ms; or waiting until cancelled.
-            for (int i = 0; moving ? i < 120 : !cancelled.load(); ++i) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              if (moving) ++progress;
-            }
-            if (!moving) return false;
-          }
-          CopyRows(source, {}, next, rows, stride, count);
-          next += count;
-          return true;
-        };
-        StreamWatch watch;
-        watch.progress = [&progress] { return progress.load(); };
-        watch.cancel = [&cancelled] { cancelled = true; };
-        watch.stall = std::chrono::milliseconds(moving ? 300 : 100);
-        QImage out = Board32(QSize(100, 70));
-        const StreamResample done = ResampleStreamInto(
-            300, 200, read, out.bits(), out.bytesPerLine(), 100, 70, threads, {}, nullptr, &watch);
-        EXPECT_EQ(done, moving ? StreamResample::Done : StreamResample::Stalled);
-        EXPECT_EQ(cancelled.load(), !moving);
-        if (moving) {
-          EXPECT_TRUE(out == whole);
-        }
+        done = ResampleStreamInto(
+            300, 200,
+            [&slow](uchar* rows, qsizetype stride, std::int32_t count) {
+              return slow.Read(rows, stride, count);
+            },
+            out.bits(), out.bytesPerLine(), 100, 70, threads, {}, nullptr, &watch);
       });
+      EXPECT_EQ(done, moving ? StreamResample::Done : StreamResample::Stalled);
+      EXPECT_EQ(slow.cancelled.load(), !moving);
+      EXPECT_TRUE(!moving || out == whole);
     }
 }
 
