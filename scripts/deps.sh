@@ -11,7 +11,7 @@ build_pkgs=(
   xdg-utils
 )
 test_pkgs=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   dconf-cli dconf-service dconf-gsettings-backend  # GNOME's own settings store

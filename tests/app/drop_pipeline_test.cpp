@@ -204,7 +204,7 @@ TEST_F(DropPipelineTest, KeepRatioAndAnchorReachThePlacement) {
   EXPECT_EQ(QColor(board.Image().pixel(10, 10)), QColor(Qt::red));
 }
 
-TEST_F(DropPipelineTest, JpegWithWallpaperShowsM4ThenM5AndSetsNoWallpaper) {
+TEST_F(DropPipelineTest, AJpegIsSavedThenTheWallpaperRefusedAsNotBmp) {
   Start();
   state.settings.PictureType = 1;
   DropRequest request = Request({Picture("red.bmp")});
@@ -240,7 +240,7 @@ TEST_F(DropPipelineTest, AnyFormatWrittenAsBmpCanBecomeTheWallpaper) {
                                 "wallpaper " + Output(".bmp"), "busy off"}));
 }
 
-TEST_F(DropPipelineTest, OverflowShowsM3ThenM4AndStillWrites) {
+TEST_F(DropPipelineTest, AnOverflowIsToldBeforeTheSavedMessageAndStillWrites) {
   Start();
   DropRequest request = Request({Picture("red.bmp")});
   request.widthText = "40";
