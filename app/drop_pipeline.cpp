@@ -119,6 +119,7 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
   record.DrawPoint = request.drawPoint;
   record.StyleFile = full(StylePath(state, request.styleFile));
   record.PanelPercent = state.style.PanelPercent;
+  record.PanelAuto = state.style.panelAuto;
   record.PictureType = state.settings.PictureType;
   record.Quality = state.settings.Quality;
   record.SetWallPaper = request.wallpaper;
@@ -331,7 +332,8 @@ class DropRun {
   }
 
   void DrawCalendarOnBoard() {
-    if (!calendar_->DrawOn(context_.board)) {
+    if (!calendar_->DrawOn(context_.board, 0,
+                           request_.measureContrast ? &outcome_.contrast : nullptr)) {
       outcome_.overflow = true;
       Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
            messages::kCalendarOverflows);
@@ -343,6 +345,7 @@ class DropRun {
   void SaveSwitches() {
     state_.settings.RateHold = request_.keepRatio ? 1 : 0;
     state_.settings.Fill = request_.fill ? 1 : 0;
+    state_.settings.PanelAuto = state_.style.panelAuto ? 1 : 0;
     state_.settings.SetWallPaper = request_.wallpaper ? 1 : 0;
     if (!policy_.saveSettings) return;
     WriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};

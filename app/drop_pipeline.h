@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "compose/board.h"
 #include "compose/monitor_layout.h"
+#include "compose/panel_contrast.h"
 #include "output/desktop.h"
 #include "profiles/last_picture.h"
 
@@ -38,6 +39,8 @@ struct DropRequest {
   // texts are then not used), each placed and drawn as a board of that size. Fewer: the one
   // board of the size texts.
   MonitorLayout monitors;
+  // Whether every text's contrast is measured once the panel is tinted (DropOutcome::contrast).
+  bool measureContrast = false;
 };
 
 // What morvi-cli changes about a run; a window drop keeps every default.
@@ -152,6 +155,8 @@ struct DropOutcome {
   // spanned picture of the whole desktop when the desktop took one.
   std::vector<std::string> monitorFiles;
   std::string spannedFile;
+  // With measureContrast: every text of the (primary) picture against what lies under it.
+  std::vector<TextContrast> contrast;
 };
 
 // The picture of monitor `index` (0 the primary, whose picture is `primaryFile` itself) and of

@@ -9,6 +9,8 @@ bool StoredKeepRatio(const Settings& settings) { return settings.RateHold == 1; 
 
 bool StoredFill(const Settings& settings) { return settings.Fill == 1; }
 
+bool StoredPanelAuto(const Settings& settings) { return settings.PanelAuto == 1; }
+
 int StoredTransparency(const Settings& settings) {
   // A hand-edited value outside the bar stands at its nearer end; the stored value is kept.
   return std::clamp<int>(settings.Transparent, 0, 100);
@@ -34,9 +36,11 @@ DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
   request.wallpaper = choices.wallpaper;
   request.preview = choices.preview;
   request.monitors = choices.monitors;
+  request.measureContrast = choices.measureContrast;
   state.style.PanelPercent = choices.panelPercent
                                  ? static_cast<std::int16_t>(*choices.panelPercent)
                                  : PanelPercentFor(StoredTransparency(state.settings));
+  state.style.panelAuto = choices.panelAuto.value_or(StoredPanelAuto(state.settings));
   if (choices.pictureType) state.settings.PictureType = *choices.pictureType;
   if (choices.quality) state.settings.Quality = *choices.quality;
   return request;

@@ -27,14 +27,17 @@ struct DropChoices {
   bool wallpaper = false;
   bool preview = false;
   std::optional<int> panelPercent;          // unset: PanelPercentFor(StoredTransparency)
+  std::optional<bool> panelAuto;            // unset: StoredPanelAuto
   std::optional<std::int16_t> pictureType;  // unset: the stored format
   std::optional<std::int16_t> quality;      // unset: the stored quality
   MonitorLayout monitors;                   // two or more: a picture per monitor
+  bool measureContrast = false;             // DropRequest::measureContrast
 };
 
 // What the window's controls show at start.
 bool StoredKeepRatio(const Settings& settings);    // the "縦横比を保持" box
 bool StoredFill(const Settings& settings);         // the "画面を埋める" box
+bool StoredPanelAuto(const Settings& settings);    // the "透過率を自動" box
 int StoredTransparency(const Settings& settings);  // the scroll bar: Transparent within 0..100
 // The panel's strength for a scroll bar position: the bar counts transparency.
 std::int16_t PanelPercentFor(int transparency);

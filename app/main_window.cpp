@@ -186,6 +186,7 @@ void frmMain::BuildControls() {
   for (QLabel* label : lblCreater_) SetTextColor(label, kGrey);
   // Morvi's own choices, in the one free row of the frame, so that no original control moves.
   chkFill_ = MakeCheckBox(area, "画面を埋める", TwipsRect(3480, 2580, 1500, 255));
+  chkPanelAuto_ = MakeCheckBox(area, "透過率を自動", TwipsRect(5040, 2580, 1560, 255));
 
   cmdSaveOption_ = MakeButton(this, "画像オプション", TwipsRect(120, 3960, 1335, 375));
   cmdHelp_ = MakeButton(this, "バージョン", TwipsRect(1560, 3960, 1335, 375));
@@ -225,6 +226,7 @@ void frmMain::InitMainWindow() {
 
   chkRate_->setChecked(StoredKeepRatio(state_.settings));
   chkFill_->setChecked(StoredFill(state_.settings));
+  chkPanelAuto_->setChecked(StoredPanelAuto(state_.settings));
   chkWallpaper_->setChecked(state_.settings.SetWallPaper == 1);
   chkPreview_->setChecked(false);
 
@@ -301,6 +303,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   choices.files = std::move(files);
   choices.keepRatio = chkRate_->isChecked();
   choices.fill = chkFill_->isChecked();
+  choices.panelAuto = chkPanelAuto_->isChecked();
   choices.drawPoint = static_cast<std::int16_t>(cmbDrawPoint_->currentIndex());
   const int style = cmbStyle_->currentIndex();
   choices.styleFile = style >= 0 && style < static_cast<int>(flbStyle_.size())

@@ -86,6 +86,7 @@ class frmMain : public QWidget {
   QScrollBar* vscTrans() const { return vscTrans_; }
   QCheckBox* chkRate() const { return chkRate_; }
   QCheckBox* chkFill() const { return chkFill_; }
+  QCheckBox* chkPanelAuto() const { return chkPanelAuto_; }
   QCheckBox* chkWallpaper() const { return chkWallpaper_; }
   QCheckBox* chkPreview() const { return chkPreview_; }
   QComboBox* cmbDrawPoint() const { return cmbDrawPoint_; }
@@ -129,6 +130,7 @@ class frmMain : public QWidget {
   QScrollBar* vscTrans_ = nullptr;
   QCheckBox* chkRate_ = nullptr;
   QCheckBox* chkFill_ = nullptr;  // Morvi's own, below the style's description
+  QCheckBox* chkPanelAuto_ = nullptr;
   QComboBox* cmbDrawPoint_ = nullptr;
   QCheckBox* chkWallpaper_ = nullptr;
   QCheckBox* chkPreview_ = nullptr;

@@ -4,13 +4,19 @@
 // never rewrites the settings file, neither the switches nor the "LastPicture" record that
 // refresh works from: a scripted run should not change what the user's drops set.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/drop_pipeline.h"
@@ -36,6 +42,8 @@ struct ComposeOptions {
   std::optional<bool> keepRatio;
   std::optional<bool> fill;  // set by any of the three placements
   std::optional<int> panel;
+  bool panelAuto = false;
+  bool contrastReport = false;
   std::optional<std::int16_t> format;
   std::optional<int> quality;
   std::optional<std::chrono::year_month_day> month;
@@ -148,10 +156,14 @@ constexpr OptionRow<ComposeOptions> kOptions[] = {
       "cover the board, the ratio kept, cropped on the side\n"
       "away from the anchor"},
      [](ComposeOptions& o, const std::string&) { return SetPlacement(o, true, true); }},
-    {{"--panel", "PERCENT", "the strength of the panel under the calendar, 0 to 100"},
+    {{"--panel", "PERCENT|auto",
+      "the strength of the panel under the calendar, 0 to 100;\n"
+      "auto: each month's just strong enough for its texts\n"
+      "to reach a contrast of 4.5:1"},
      [](ComposeOptions& o, const std::string& v) -> Error {
-       o.panel = WholeNumber(v, 0, 100);
-       if (!o.panel) return "--panel takes a percentage from 0 to 100: " + v;
+       o.panelAuto = LowerAscii(v) == "auto";
+       o.panel = o.panelAuto ? std::optional<int>(0) : WholeNumber(v, 0, 100);
+       if (!o.panel) return "--panel takes a percentage from 0 to 100, or auto: " + v;
        return std::nullopt;
      }},
     {{"--format", "bmp|jpg|png", "the file format"}, SetFormat},
@@ -164,6 +176,13 @@ constexpr OptionRow<ComposeOptions> kOptions[] = {
        return std::nullopt;
      }},
     {{"--month", "YYYY-MM", "draw this month as the current one"}, SetMonth},
+    {{"--contrast-report", "",
+      "after the picture's name, print every text's contrast\n"
+      "against the pixels under it, and a summary"},
+     [](ComposeOptions& o, const std::string&) -> Error {
+       o.contrastReport = true;
+       return std::nullopt;
+     }},
     {{"--out", "BASE",
       "write BASE.bmp (.jpg, .png), relative to the working\n"
       "folder, instead of morvi in the Documents folder"},
@@ -187,6 +206,31 @@ std::optional<std::string> CheckOperands(const std::vector<std::string>& operand
   if (options.size && options.monitors) return "--size and --monitors exclude each other";
   options.picture = operands.front();
   return std::nullopt;
+}
+// One line per text: its month (1 the first drawn), the text, its colour as #RRGGBB, the
+// ratio nine in ten of the pixels under it reach, the most its colour allows on the panel's
+// colour and its month's panel strength; then a summary line.
+std::string ContrastReport(const std::vector<TextContrast>& contrast) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(2);
+  out << "month\ttext\tcolour\tcontrast\tlimit\tpanel\n";
+  int below = 0, limited = 0;
+  std::map<std::size_t, int> panels;
+  for (const TextContrast& c : contrast) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", c.color & 0xFF, (c.color >> 8) & 0xFF,
+                  (c.color >> 16) & 0xFF);
+    out << c.month + 1 << '\t' << c.text << '\t' << colour << '\t' << c.ratio << '\t'
+        << std::min(c.limit, 21.0) << '\t' << c.panelPercent << "%\n";
+    if (c.ratio < kReadableContrast) ++(c.limit < kReadableContrast ? limited : below);
+    panels[c.month] = c.panelPercent;
+  }
+  double mean = 0;
+  for (const auto& [month, percent] : panels) mean += percent;
+  if (!panels.empty()) mean /= static_cast<double>(panels.size());
+  out << "texts " << contrast.size() << ", below " << kReadableContrast << ":1 " << below
+      << ", unreachable by their colour " << limited << ", mean panel " << mean << "%\n";
+  return out.str();
 }
 
 }  // namespace
@@ -230,7 +274,11 @@ int RunCompose(const Args& args, const AppLayout& layout) {
     }
     choices.styleFile = std::filesystem::absolute(style, ec).string();
   }
-  choices.panelPercent = options.panel;
+  if (options.panel) {
+    choices.panelAuto = options.panelAuto;
+    if (!options.panelAuto) choices.panelPercent = options.panel;
+  }
+  choices.measureContrast = options.contrastReport;
   choices.pictureType = options.format;
   if (options.quality) choices.quality = static_cast<std::int16_t>(*options.quality);
   drop.policy.saveSettings = false;
@@ -243,6 +291,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
 
   const DropOutcome outcome = RunCliDrop(drop, layout, options.month.value_or(LocalToday()));
   if (outcome.status != DropStatus::Done) return 1;
+  if (options.contrastReport) std::cout << ContrastReport(outcome.contrast);
   const bool wallpaperMissed = outcome.wallpaperAsked && !outcome.wallpaperSet;
   return wallpaperMissed || outcome.previewFailed ? 1 : 0;
 }

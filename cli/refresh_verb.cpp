@@ -181,6 +181,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
   choices.wallpaper = wallpaperWanted && plan != WallpaperPlan::LeaveToUser;
   choices.panelPercent = record.PanelPercent;
+  choices.panelAuto = record.PanelAuto;
   choices.pictureType = record.PictureType;
   choices.quality = record.Quality;
   choices.monitors = monitors;

@@ -47,12 +47,22 @@ struct TextDraw {
   bool operator==(const TextDraw&) const = default;
 };
 
+// A drawn month's share of the block (the months' shares tile it: each reaches to the next
+// month, the first and last to the block's edges) and its texts in their own colours, the
+// title first: what the automatic panel reads under.
+struct MonthArea {
+  PixelRect rect;
+  std::vector<std::size_t> texts;  // indices into CalendarLayout::draws
+  bool operator==(const MonthArea&) const = default;
+};
+
 struct CalendarLayout {
   std::int32_t left = 0, top = 0, width = 0, height = 0;  // block's outer rectangle
   bool panel = false;           // PanelPercent > 0: BlendBackingPanel over the block
   bool cellsInside = true;      // every main day rectangle passed the edge test
   std::vector<TextDraw> draws;  // in drawing order
   std::array<LogFont, 2> fonts;
+  std::vector<MonthArea> months;  // the drawn months, in drawing order
 };
 
 // Everything DrawCalendar draws, for a style already loaded (Year/Month, BoardWidth/Height,
@@ -65,6 +75,8 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
 // (fonts); without one no text is drawn and the result is false.
 bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
                   const HolidayTable& holidays, std::chrono::year_month_day today);
+
+struct TextContrast;  // compose/panel_contrast.h
 
 // DrawCalendar in two steps. Making one does everything that needs no pixels: the style
 // reloaded into `style`, the layout, the fonts resolved and every text's outline made. That
@@ -82,7 +94,10 @@ class PreparedCalendar {
   // The board must have the size the style held. The result is DrawCalendar's. The texts'
   // rows are cut into bands that up to `threads` threads fill at once (0: by the size), with
   // the same pixels for any number.
-  bool DrawOn(Board& board, unsigned threads = 0) const;
+  // With `contrast`, every text's contrast against what lies under it once the panel is
+  // tinted (MeasureTextContrast) goes there.
+  bool DrawOn(Board& board, unsigned threads = 0,
+              std::vector<TextContrast>* contrast = nullptr) const;
 
  private:
   struct Fonts;

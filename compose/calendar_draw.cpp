@@ -7,6 +7,7 @@
 #include "compose/backing_panel.h"
 #include "compose/calendar.h"
 #include "compose/gdi_text.h"
+#include "compose/panel_contrast.h"
 
 namespace morvi {
 
@@ -30,13 +31,32 @@ PreparedCalendar::~PreparedCalendar() = default;
 PreparedCalendar::PreparedCalendar(PreparedCalendar&&) noexcept = default;
 PreparedCalendar& PreparedCalendar::operator=(PreparedCalendar&&) noexcept = default;
 
-bool PreparedCalendar::DrawOn(Board& board, unsigned threads) const {
+bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
+                              std::vector<TextContrast>* contrast) const {
   bool result = layout_.cellsInside;
   // BlendBackingPanel walks only the part of the block that lies on the board.
-  if (layout_.panel &&
-      !BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height)) {
-    result = false;
+  std::vector<std::int16_t> percents;
+  if (style_.panelAuto) {
+    // Each month's share of the block at its own strength; the shares tile the block, so the
+    // edge test is the block's (made by a panel of no strength where no month is drawn).
+    percents = AutomaticPanelPercents(board.Image(), layout_, style_.BackColor);
+    Style share = style_;
+    for (std::size_t m = 0; m < layout_.months.size(); ++m) {
+      const PixelRect& r = layout_.months[m].rect;
+      share.PanelPercent = percents[m];
+      if (!BlendBackingPanel(board, share, r.left, r.top, r.right - r.left, r.bottom - r.top))
+        result = false;
+    }
+    share.PanelPercent = 0;
+    if (layout_.months.empty() &&
+        !BlendBackingPanel(board, share, layout_.left, layout_.top, layout_.width, layout_.height))
+      result = false;
+  } else if (layout_.panel) {
+    percents.assign(layout_.months.size(), style_.PanelPercent);
+    if (!BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height))
+      result = false;
   }
+  if (contrast) *contrast = MeasureTextContrast(board.Image(), layout_, style_.BackColor, percents);
   if (!fonts_) return false;
   QImage& image = board.Image();
   if (image.isNull() || layout_.draws.empty()) return result;

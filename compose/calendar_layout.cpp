@@ -276,6 +276,9 @@ class MonthDrawer {
     }
     ++drawnMonths_;
     const MonthGrid month = *GridOf(style_, offset);
+    MonthArea& area = out_.months.emplace_back();
+    area.rect = Rect32(monthLeft_, monthTop_, monthLeft_, monthTop_);  // the start, for now
+    area.texts.push_back(out_.draws.size());
     out_.draws.push_back({std::to_string(month.year) + "/" + std::to_string(month.month),
                           Rect32(monthLeft_, monthTop_, titleRight, rowsTop), style_.TitleColor, 1,
                           kDtSingleLine | kDtVCenter | kDtCenter});
@@ -321,6 +324,7 @@ class MonthDrawer {
     }
     const int64_t left = grid_.CellLeft(monthLeft_, column, 0);
     const int64_t top = grid_.CellTop(rowsTop, row, 0);
+    out_.months.back().texts.push_back(out_.draws.size());
     out_.draws.push_back({text, Rect32(left, top, grid_.CellRight(left), grid_.CellBottom(top)),
                           fore, 0, kDtCenter});
     if (!CellInside(left, top)) out_.cellsInside = false;
@@ -357,6 +361,29 @@ class MonthDrawer {
   int64_t drawnMonths_ = 0;
 };
 
+// Each drawn month's share of the block: across it the whole block; along the months from
+// where it starts to where the next one does, the first from the block's near edge and the
+// last to its far edge.
+void ShareTheBlock(bool stacked, CalendarLayout& out) {
+  const std::int32_t right = Clamp32(int64_t{out.left} + out.width);
+  const std::int32_t bottom = Clamp32(int64_t{out.top} + out.height);
+  for (std::size_t i = 0; i < out.months.size(); ++i) {
+    PixelRect& r = out.months[i].rect;
+    const bool last = i + 1 == out.months.size();
+    if (stacked) {
+      r.top = i == 0 ? out.top : r.top;
+      r.bottom = last ? bottom : out.months[i + 1].rect.top;
+      r.left = out.left;
+      r.right = right;
+    } else {
+      r.left = i == 0 ? out.left : r.left;
+      r.right = last ? right : out.months[i + 1].rect.left;
+      r.top = out.top;
+      r.bottom = bottom;
+    }
+  }
+}
+
 }  // namespace
 
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) {
@@ -378,6 +405,7 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) 
   MonthDrawer(style, holidays, grid, out)
       .Draw(months, origin.left + outlineInset + style.SpaceWidth,
             origin.top + outlineInset + style.SpaceHeight);
+  ShareTheBlock(style.Direction, out);
   return out;
 }
 

@@ -155,10 +155,13 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
   const auto rateHold = ReadInteger<std::int16_t>(doc, "RateHold");
   if (!rateHold) return bad("RateHold");
   r.RateHold = *rateHold != 0;
-  if (const std::string fill = doc.Read(kLastPictureSection, "Fill", ""); !fill.empty()) {
-    const auto value = ReadInteger<std::int16_t>(doc, "Fill");
-    if (!value) return bad("Fill");
-    r.Fill = *value != 0;
+  // Morvi's later keys: absent in older records, false then.
+  for (const auto& [key, field] :
+       {std::pair{"Fill", &r.Fill}, std::pair{"PanelAuto", &r.PanelAuto}}) {
+    if (doc.Read(kLastPictureSection, key, "").empty()) continue;
+    const auto value = ReadInteger<std::int16_t>(doc, key);
+    if (!value) return bad(key);
+    *field = *value != 0;
   }
   const auto drawPoint = ReadInteger<std::int16_t>(doc, "DrawPoint");
   if (!drawPoint || *drawPoint < 0 || *drawPoint > 3) return bad("DrawPoint");
@@ -224,6 +227,8 @@ WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const Las
   number("DrawPoint", record.DrawPoint);
   fits = path("StyleFile", record.StyleFile) && fits;
   number("PanelPercent", record.PanelPercent);
+  if (record.PanelAuto || !doc.Read(kLastPictureSection, "PanelAuto", "").empty())
+    number("PanelAuto", record.PanelAuto ? 1 : 0);
   number("PictureType", record.PictureType);
   number("Quality", record.Quality);
   number("SetWallPaper", record.SetWallPaper ? 1 : 0);

@@ -31,6 +31,7 @@ struct LastPicture {
   std::int16_t DrawPoint = 0;     // anchor: 0 top-left .. 3 bottom-right
   std::string StyleFile;          // full path; empty: the built-in style
   std::int16_t PanelPercent = 0;  // backing panel strength, %
+  bool PanelAuto = false;         // each month's panel as strong as its texts need (no key: false)
   std::int16_t PictureType = 0;   // 0 BMP, 1 JPEG, 2 PNG
   std::int16_t Quality = 50;
   bool SetWallPaper = false;        // the picture was asked to become the wallpaper

@@ -1,5 +1,6 @@
 #include "profiles/settings.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,7 +31,8 @@ Settings LoadSettings(const std::filesystem::path& file) {
                                                       {"Transparent", "40"},
                                                       {"SetWallPaper", "0"},
                                                       {"RateHold", "1"},
-                                                      {"Fill", ""}});
+                                                      {"Fill", ""},
+                                                      {"PanelAuto", ""}});
   Settings settings;
   settings.PictureType = ToInt16(v[0], defaults.PictureType);
   settings.Quality = ToInt16(v[1], defaults.Quality);
@@ -39,6 +41,10 @@ Settings LoadSettings(const std::filesystem::path& file) {
   settings.RateHold = ToInt16(v[4], defaults.RateHold);
   settings.fillStored = !v[5].empty();
   settings.Fill = ToInt16(v[5], defaults.Fill);
+  settings.panelAutoStored = !v[6].empty();
+  std::error_code ec;
+  const bool firstRun = !std::filesystem::exists(file, ec) && !ec;
+  settings.PanelAuto = ToInt16(v[6], firstRun ? 1 : defaults.PanelAuto);
   return settings;
 }
 
@@ -51,6 +57,8 @@ WriteResult SaveSettings(const std::filesystem::path& file, const Settings& sett
       {"RateHold", std::to_string(settings.RateHold)}};
   if (settings.Fill != 0 || settings.fillStored)
     values.emplace_back("Fill", std::to_string(settings.Fill));
+  if (settings.PanelAuto != 0 || settings.panelAutoStored)
+    values.emplace_back("PanelAuto", std::to_string(settings.PanelAuto));
   return WriteProfileStrings(kSection, values, file);
 }
 

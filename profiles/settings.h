@@ -19,6 +19,11 @@ struct Settings {
   // is 1 or the file has it, so that a file that never had it stays as it was.
   std::int16_t Fill = 0;
   bool fillStored = false;  // the file held "Fill" when it was loaded
+  // Morvi's own too: 1 makes each month's panel just strong enough for its texts to read
+  // (Transparent is then not used). Written like Fill; a first run without any settings file
+  // starts with it, a file written before it existed without.
+  std::int16_t PanelAuto = 0;
+  bool panelAutoStored = false;
 };
 
 Settings LoadSettings(const std::filesystem::path& file);

@@ -52,9 +52,12 @@ struct Style {
   std::int32_t BoardHeight = 0;   // set by the drop, not by LoadStyle
   std::int32_t BackColor = 0;     // backing panel colour
   std::int16_t PanelPercent = 0;  // set by the main window, not by LoadStyle; < 1: no panel
-  std::int16_t Decoration = 0;    // 1 shadow, 2 outline, other: none
-  std::int32_t SpaceWidth = 0;    // margin inside the block, left and right
-  std::int32_t SpaceHeight = 0;   // margin inside the block, top and bottom
+  // Morvi's own, set with PanelPercent: each month's panel just strong enough for its texts
+  // to read (PanelPercent is then not used).
+  bool panelAuto = false;
+  std::int16_t Decoration = 0;   // 1 shadow, 2 outline, other: none
+  std::int32_t SpaceWidth = 0;   // margin inside the block, left and right
+  std::int32_t SpaceHeight = 0;  // margin inside the block, top and bottom
   friend bool operator==(const Style&, const Style&) = default;
 };
 

@@ -95,6 +95,40 @@ TEST_F(ComposeCliTest, FillLeavesNoBlackBand) {
   }
 }
 
+// The report: a line per text (title and days of one month), then the summary. On white, 60 %
+// of a black panel leaves the grey weekdays short; the automatic panel none.
+TEST_F(ComposeCliTest, TheContrastReportGivesEveryTextAndTheAutomaticPanelReadsOnWhite) {
+  WritePicture(work / "white.bmp", 64, 48, Qt::white, "BMP");
+  auto report = [&](const char* panel) {
+    const CliResult r =
+        RunCli(cli, {(work / "white.bmp").string(), "--style", (work / "small.style").string(),
+                     "--month", "2027-04", "--size", "400x300", "--panel", panel,
+                     "--contrast-report", "--out", (work / "out").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  };
+  for (const char* panel : {"60", "auto", "AUTO"}) {
+    SCOPED_TRACE(panel);
+    const std::string out = report(panel);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(out.substr(at, end - at));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (work / "out.bmp").string());
+    EXPECT_EQ(lines[1], "month\ttext\tcolour\tcontrast\tlimit\tpanel");
+    EXPECT_EQ(lines[2].substr(0, 9), "1\t2027/4\t");  // the title first
+    // April 2027 shows five rows: 35 days and the title.
+    EXPECT_EQ(lines.size(), 2u + 36u + 1u);
+    const std::string& summary = lines.back();
+    EXPECT_EQ(summary.substr(0, 9), "texts 36,");
+    const bool fixed = std::string(panel) == "60";
+    EXPECT_EQ(summary.find(", below 4.50:1 0,") == std::string::npos, fixed) << summary;
+    if (fixed) {
+      EXPECT_NE(summary.find("mean panel 60.00%"), std::string::npos) << summary;
+    }
+  }
+}
+
 TEST_F(ComposeCliTest, OverflowIsAWarning) {
   const CliResult r = RunCli(cli, Args({"--size", "40x30", "--format", "bmp"}));
   EXPECT_EQ(r.code, 0) << r.err;
@@ -122,6 +156,8 @@ TEST_F(ComposeCliTest, BadArgumentsExitWithTwo) {
       {"--fill", "--stretch"},
       {"--keep-ratio", "--fill"},
       {"--fill=1"},
+      {"--panel", "automatic"},
+      {"--contrast-report=yes"},
       {"--bogus"},
       {"second.bmp"},
       {"--wallpaper=yes"},

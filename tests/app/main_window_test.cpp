@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,6 +168,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
       {w.lblDsp(4), "説明", {232, 64, 73, 17}},
       {w.lblCreater(1), "説明A", {232, 80, 209, 89}},
       {w.chkFill(), "画面を埋める", {232, 172, 100, 17}},
+      {w.chkPanelAuto(), "透過率を自動", {336, 172, 104, 17}},
   };
   for (const Control& c : controls) {
     ASSERT_NE(c.widget, nullptr);
@@ -205,7 +207,8 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
     }
   }
   // Morvi's own controls stand clear of every original one, inside the frame's border.
-  for (QWidget* own : {static_cast<QWidget*>(w.chkFill())}) {
+  for (QWidget* own :
+       {static_cast<QWidget*>(w.chkFill()), static_cast<QWidget*>(w.chkPanelAuto())}) {
     for (const Control& c : controls)
       if (c.widget != own && c.widget->parent() == own->parent()) {
         EXPECT_FALSE(c.widget->geometry().intersects(own->geometry())) << c.text;
@@ -292,6 +295,34 @@ TEST_F(MainWindowTest, CheckBoxesFollowTheSettings) {
     EXPECT_EQ(w.chkWallpaper()->isChecked(), c.wall);
     window.reset();
   }
+}
+
+// Morvi's own boxes: fill follows "Fill"; the automatic panel is ticked for a first run (no
+// settings file) and for "PanelAuto=1", and a file from before it keeps the fixed panel. A
+// drop stores both.
+TEST_F(MainWindowTest, MorvisOwnBoxesFollowTheSettingsAndADropStoresThem) {
+  struct Case {
+    std::map<std::string, std::string> stored;  // empty: no settings file
+    bool fill, panelAuto;
+  };
+  const Case cases[] = {{{}, false, true},
+                        {{{"Transparent", "40"}}, false, false},
+                        {{{"Fill", "1"}, {"PanelAuto", "1"}}, true, true},
+                        {{{"Fill", "0"}, {"PanelAuto", "0"}}, false, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(app / "Morvi.ini");
+    if (!c.stored.empty()) WriteSettingsFile(app / "Morvi.ini", c.stored);
+    frmMain& w = Open();
+    EXPECT_EQ(w.chkFill()->isChecked(), c.fill);
+    EXPECT_EQ(w.chkPanelAuto()->isChecked(), c.panelAuto);
+    window.reset();
+  }
+  frmMain& w = Open();
+  w.chkFill()->setChecked(true);
+  w.chkPanelAuto()->setChecked(false);
+  EXPECT_TRUE(Drop(w.lblInfo(0), {pictures / "red.bmp"}));
+  EXPECT_EQ(Stored().at("Fill"), "1");
+  EXPECT_EQ(Stored().at("PanelAuto"), "0");
 }
 
 TEST_F(MainWindowTest, StyleListLeavesOutIncompleteFilesAndSelectionShowsAuthor) {

@@ -105,6 +105,7 @@ DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
   AppState state;
   InitApplication(state, tree.Layout(), today);
   state.style.PanelPercent = 60;
+  state.style.panelAuto = drop.panelAuto;
   state.settings.PictureType = drop.pictureType;
   DropRequest request;
   const std::size_t x = drop.size.find('x');

@@ -72,6 +72,7 @@ struct WindowDrop {
   std::int16_t pictureType = 0;
   std::string size = "240x200";
   bool fill = false;
+  bool panelAuto = false;
   // The real desktop `env` names sets the wallpaper; otherwise the calls are only recorded.
   const DesktopEnvironment* desktop = nullptr;
 };

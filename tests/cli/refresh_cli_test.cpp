@@ -101,6 +101,32 @@ TEST_F(RefreshCliTest, ANewMonthMakesThePictureAgainForThatMonth) {
   EXPECT_EQ(Record().Month, 2028y / std::chrono::January);
 }
 
+// The automatic panel is redone from the new month's picture, and stored for the window.
+TEST_F(RefreshCliTest, TheAutomaticPanelIsMadeAgain) {
+  WritePicture(picture(), 40, 30, QColor(250, 250, 240), "BMP");
+  WindowDrop drop;
+  drop.picture = picture().string();
+  drop.style = tree.smallStyle().string();
+  drop.panelAuto = true;
+  ASSERT_EQ(DropOnTheWindow(tree, drop, kApril).status, DropStatus::Done);
+  EXPECT_TRUE(Record().PanelAuto);
+  EXPECT_TRUE(Contains(SettingSection(tree.settings()), "PanelAuto=1"));
+  auto composed = [&](const std::string& month, const char* panel) {
+    const fs::path base = tree.root() / ("compose-" + month + panel);
+    const CliResult r =
+        tree.Run({"compose", picture().string(), "--size", "240x200", "--style",
+                  tree.smallStyle().string(), "--stretch", "--anchor", "2", "--panel", panel,
+                  "--format", "bmp", "--month", month, "--out", base.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return ReadFile(base.string() + ".bmp");
+  };
+  ASSERT_TRUE(ReadFile(output()) == composed("2027-04", "auto"));
+  ASSERT_FALSE(ReadFile(output()) == composed("2027-04", "60"));
+  ASSERT_EQ(tree.Run({"refresh", "--today", "2027-05-02"}).code, 0);
+  EXPECT_TRUE(ReadFile(output()) == composed("2027-05", "auto"));
+  EXPECT_TRUE(Record().PanelAuto);
+}
+
 // A picture that filled the board fills it again, and the drop stored the choice for the window.
 TEST_F(RefreshCliTest, AFilledPictureIsFilledAgain) {
   // Not one colour, so that a stretched picture differs from a filled one.

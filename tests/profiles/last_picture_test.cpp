@@ -197,29 +197,36 @@ TEST(LastPicture, ABadValueNamesItsKey) {
   }
 }
 
-// Fill came after the first records: a record without it reads as not filled, and one that
-// never filled is written without it.
-TEST(LastPicture, FillIsWrittenOnceSetAndARecordWithoutItReadsAsNotFilled) {
-  test::TempDir dir;
-  const fs::path file = dir / "Morvi.ini";
-  ASSERT_TRUE(SaveLastPicture(file, Sample()).ok);
-  const std::string plain = test::ReadFile(file);
-  EXPECT_EQ(plain.find("Fill"), std::string::npos);
-  EXPECT_FALSE(LoadLastPicture(file).record.Fill);
+// Fill and PanelAuto came after the first records: a record without them reads as off, and
+// one that never had them on is written without them.
+TEST(LastPicture, LaterKeysAreWrittenOnceSetAndARecordWithoutThemReadsAsOff) {
+  struct Case {
+    std::string key;
+    bool LastPicture::*field;
+  };
+  for (const Case& c :
+       {Case{"Fill", &LastPicture::Fill}, Case{"PanelAuto", &LastPicture::PanelAuto}}) {
+    SCOPED_TRACE(c.key);
+    test::TempDir dir;
+    const fs::path file = dir / "Morvi.ini";
+    ASSERT_TRUE(SaveLastPicture(file, Sample()).ok);
+    EXPECT_EQ(test::ReadFile(file).find(c.key), std::string::npos);
+    EXPECT_FALSE(LoadLastPicture(file).record.*c.field);
 
-  LastPicture filled = Sample();
-  filled.Fill = true;
-  const LastPictureLoad load = SaveAndLoad(file, filled);
-  ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
-  EXPECT_EQ(load.record, filled);
-  EXPECT_EQ(SaveAndLoad(file, Sample()).record, Sample());
-  EXPECT_NE(test::ReadFile(file).find("\r\nFill=0\r\n"), std::string::npos);
+    LastPicture on = Sample();
+    on.*c.field = true;
+    const LastPictureLoad load = SaveAndLoad(file, on);
+    ASSERT_EQ(load.status, LastPictureStatus::Found) << load.badKey;
+    EXPECT_EQ(load.record, on);
+    EXPECT_EQ(SaveAndLoad(file, Sample()).record, Sample());
+    EXPECT_NE(test::ReadFile(file).find("\r\n" + c.key + "=0\r\n"), std::string::npos);
 
-  std::string text = test::ReadFile(file);
-  text.replace(text.find("Fill=0"), 6, "Fill=yes");
-  test::WriteFile(file, text);
-  EXPECT_EQ(LoadLastPicture(file).status, LastPictureStatus::Broken);
-  EXPECT_EQ(LoadLastPicture(file).badKey, "Fill");
+    std::string text = test::ReadFile(file);
+    text.replace(text.find(c.key + "=0"), c.key.size() + 2, c.key + "=yes");
+    test::WriteFile(file, text);
+    EXPECT_EQ(LoadLastPicture(file).status, LastPictureStatus::Broken);
+    EXPECT_EQ(LoadLastPicture(file).badKey, c.key);
+  }
 }
 
 TEST(LastPicture, AHandWrittenPlainPathReadsAsItself) {

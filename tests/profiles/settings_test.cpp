@@ -101,6 +101,32 @@ TEST(Settings, MorvisOwnKeysAreWrittenOnceSetAndThenKept) {
   ASSERT_TRUE(SaveSettings(file, s).ok);
   EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\n");
   EXPECT_EQ(LoadSettings(file).Fill, 0);
+
+  // The automatic panel likewise; a file without the key keeps the fixed panel it had.
+  EXPECT_EQ(s.PanelAuto, 0);
+  s.PanelAuto = 1;
+  ASSERT_TRUE(SaveSettings(file, s).ok);
+  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\nPanelAuto=1\r\n");
+  s = LoadSettings(file);
+  EXPECT_EQ(s.PanelAuto, 1);
+  s.PanelAuto = 0;
+  ASSERT_TRUE(SaveSettings(file, s).ok);
+  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\nPanelAuto=0\r\n");
+}
+
+// A first run, with no settings file at all, starts with the automatic panel; its first save
+// keeps it.
+TEST(Settings, AFirstRunStartsWithTheAutomaticPanel) {
+  test::TempDir dir;
+  Settings s = LoadSettings(dir / "Morvi.ini");
+  EXPECT_EQ(s.PanelAuto, 1);
+  EXPECT_EQ(s.Transparent, 40);
+  ASSERT_TRUE(SaveSettings(dir / "Morvi.ini", s).ok);
+  EXPECT_EQ(LoadSettings(dir / "Morvi.ini").PanelAuto, 1);
+  test::WriteFile(dir / "old.ini", "[Setting]\r\nTransparent=40\r\n");
+  EXPECT_EQ(LoadSettings(dir / "old.ini").PanelAuto, 0);
+  test::WriteFile(dir / "empty.ini", "");
+  EXPECT_EQ(LoadSettings(dir / "empty.ini").PanelAuto, 0);
 }
 
 TEST(Settings, NumbersRoundHalvesToEvenAndBadValuesTakeTheDefault) {
