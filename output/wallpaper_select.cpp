@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "output/wallpaper_backends.h"
@@ -8,19 +7,42 @@
 namespace morvi {
 namespace {
 
-constexpr std::array<std::pair<WallpaperDesktop, std::string_view>, 11> kNames{{
-    {WallpaperDesktop::None, "none"},
-    {WallpaperDesktop::Gnome, "gnome"},
-    {WallpaperDesktop::Cinnamon, "cinnamon"},
-    {WallpaperDesktop::Mate, "mate"},
-    {WallpaperDesktop::Kde, "kde"},
-    {WallpaperDesktop::Xfce, "xfce"},
-    {WallpaperDesktop::Lxqt, "lxqt"},
-    {WallpaperDesktop::Lxde, "lxde"},
-    {WallpaperDesktop::Sway, "sway"},
-    {WallpaperDesktop::X11, "x11"},
-    {WallpaperDesktop::Portal, "portal"},
-}};
+// A switch without default, so that a desktop added to WallpaperDesktop fails to compile
+// (-Wswitch) until it has its name here.
+constexpr std::string_view NameOf(WallpaperDesktop desktop) {
+  switch (desktop) {
+    case WallpaperDesktop::None:
+      return "none";
+    case WallpaperDesktop::Gnome:
+      return "gnome";
+    case WallpaperDesktop::Cinnamon:
+      return "cinnamon";
+    case WallpaperDesktop::Mate:
+      return "mate";
+    case WallpaperDesktop::Kde:
+      return "kde";
+    case WallpaperDesktop::Xfce:
+      return "xfce";
+    case WallpaperDesktop::Lxqt:
+      return "lxqt";
+    case WallpaperDesktop::Lxde:
+      return "lxde";
+    case WallpaperDesktop::Sway:
+      return "sway";
+    case WallpaperDesktop::X11:
+      return "x11";
+    case WallpaperDesktop::Portal:
+      return "portal";
+  }
+  return {};
+}
+
+// The desktops are numbered from 0 without gaps; the first number with no name is the count.
+constexpr int kDesktopCount = [] {
+  int count = 0;
+  while (!NameOf(static_cast<WallpaperDesktop>(count)).empty()) ++count;
+  return count;
+}();
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -28,7 +50,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // One entry of XDG_CURRENT_DESKTOP, lower case.
 std::optional<WallpaperDesktop> FromCurrentDesktop(std::string_view entry) {
-  static constexpr std::array<std::pair<std::string_view, WallpaperDesktop>, 21> kEntries{{
+  static constexpr std::pair<std::string_view, WallpaperDesktop> kEntries[] = {
       {"gnome", WallpaperDesktop::Gnome},
       {"gnome-flashback", WallpaperDesktop::Gnome},
       {"gnome-classic", WallpaperDesktop::Gnome},
@@ -50,7 +72,7 @@ std::optional<WallpaperDesktop> FromCurrentDesktop(std::string_view entry) {
       {"lxde", WallpaperDesktop::Lxde},
       {"sway", WallpaperDesktop::Sway},
       {"swayfx", WallpaperDesktop::Sway},
-  }};
+  };
   for (const auto& [name, desktop] : kEntries)
     if (entry == name) return desktop;
   return std::nullopt;
@@ -62,23 +84,16 @@ std::optional<WallpaperDesktop> FromSession(std::string_view session) {
   const auto slash = session.rfind('/');
   if (slash != std::string_view::npos) session.remove_prefix(slash + 1);
   const std::string name = LowerAscii(session);
-  static constexpr std::array<std::pair<std::string_view, WallpaperDesktop>, 15> kPrefixes{{
-      {"gnome", WallpaperDesktop::Gnome},
-      {"ubuntu", WallpaperDesktop::Gnome},
-      {"budgie", WallpaperDesktop::Gnome},
-      {"pantheon", WallpaperDesktop::Gnome},
-      {"unity", WallpaperDesktop::Gnome},
-      {"cinnamon", WallpaperDesktop::Cinnamon},
-      {"mate", WallpaperDesktop::Mate},
-      {"plasma", WallpaperDesktop::Kde},
-      {"kde", WallpaperDesktop::Kde},
-      {"xfce", WallpaperDesktop::Xfce},
-      {"xubuntu", WallpaperDesktop::Xfce},
-      {"lxqt", WallpaperDesktop::Lxqt},
-      {"lubuntu", WallpaperDesktop::Lxqt},
-      {"lxde", WallpaperDesktop::Lxde},
+  static constexpr std::pair<std::string_view, WallpaperDesktop> kPrefixes[] = {
+      {"gnome", WallpaperDesktop::Gnome},  {"ubuntu", WallpaperDesktop::Gnome},
+      {"budgie", WallpaperDesktop::Gnome}, {"pantheon", WallpaperDesktop::Gnome},
+      {"unity", WallpaperDesktop::Gnome},  {"cinnamon", WallpaperDesktop::Cinnamon},
+      {"mate", WallpaperDesktop::Mate},    {"plasma", WallpaperDesktop::Kde},
+      {"kde", WallpaperDesktop::Kde},      {"xfce", WallpaperDesktop::Xfce},
+      {"xubuntu", WallpaperDesktop::Xfce}, {"lxqt", WallpaperDesktop::Lxqt},
+      {"lubuntu", WallpaperDesktop::Lxqt}, {"lxde", WallpaperDesktop::Lxde},
       {"sway", WallpaperDesktop::Sway},
-  }};
+  };
   for (const auto& [prefix, desktop] : kPrefixes)
     if (StartsWith(name, prefix)) return desktop;
   return std::nullopt;
@@ -107,21 +122,20 @@ class NullBackend : public WallpaperBackend {
 }  // namespace
 
 std::string_view DesktopName(WallpaperDesktop desktop) {
-  for (const auto& [value, name] : kNames)
-    if (value == desktop) return name;
-  return "none";
+  const std::string_view name = NameOf(desktop);
+  return name.empty() ? "none" : name;
 }
 
 std::vector<std::string_view> DesktopNames() {
   std::vector<std::string_view> names;
-  for (const auto& [value, name] : kNames) names.push_back(name);
+  for (int i = 0; i < kDesktopCount; ++i) names.push_back(NameOf(static_cast<WallpaperDesktop>(i)));
   return names;
 }
 
 std::optional<WallpaperDesktop> DesktopFromName(std::string_view name) {
   const std::string lower = LowerAscii(name);
-  for (const auto& [value, known] : kNames)
-    if (lower == known) return value;
+  for (int i = 0; i < kDesktopCount; ++i)
+    if (lower == NameOf(static_cast<WallpaperDesktop>(i))) return static_cast<WallpaperDesktop>(i);
   return std::nullopt;
 }
 

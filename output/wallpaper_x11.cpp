@@ -1,6 +1,5 @@
 // Other X11 window managers: the root window's picture, through feh or xwallpaper.
 
-#include <array>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -13,7 +12,7 @@ namespace {
 
 // What xwallpaper reads (it has no BMP loader).
 bool XwallpaperReads(const std::string& extension) {
-  static constexpr std::array<std::string_view, 5> kKnown{"png", "jpg", "jpeg", "xpm", "ff"};
+  static constexpr std::string_view kKnown[] = {"png", "jpg", "jpeg", "xpm", "ff"};
   for (std::string_view known : kKnown)
     if (extension == known) return true;
   return false;

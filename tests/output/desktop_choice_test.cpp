@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "output/wallpaper_backend.h"
 #include "tests/output/desktop/desktop_fixture.h"
@@ -79,6 +84,24 @@ TEST(DesktopChoice, EveryNameRoundTrips) {
                  WallpaperDesktop::X11, WallpaperDesktop::Portal}) {
     EXPECT_EQ(DesktopFromName(DesktopName(d)), d);
     EXPECT_EQ(MakeWallpaperBackend(d, DesktopEnvironment{})->Desktop(), d);
+  }
+}
+
+// Every desktop the program knows, from its own list: a desktop added later is covered too.
+TEST(DesktopChoice, EveryListedNameNamesItsOwnDesktopOnce) {
+  const std::vector<std::string_view> names = DesktopNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "none");
+  std::set<std::string_view> seen;
+  std::set<WallpaperDesktop> desktops;
+  for (std::string_view name : names) {
+    SCOPED_TRACE(std::string(name));
+    EXPECT_TRUE(seen.insert(name).second);
+    const std::optional<WallpaperDesktop> desktop = DesktopFromName(name);
+    ASSERT_TRUE(desktop.has_value());
+    EXPECT_TRUE(desktops.insert(*desktop).second);
+    EXPECT_EQ(DesktopName(*desktop), name);
+    EXPECT_EQ(MakeWallpaperBackend(*desktop, DesktopEnvironment{})->Desktop(), *desktop);
   }
 }
 
