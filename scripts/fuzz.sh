@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs all four side by side for a
-# bounded time on the seed corpora in fuzz/corpus. Fails when any target finds a fault; its
-# input is kept in build/fuzz/artifacts/ and the end of its log is printed.
+# bounded time on the seed corpora in fuzz/corpus. Fails when any target finds a fault, an
+# input that runs past 10 s (-timeout: a hang) among them; its input is kept in
+# build/fuzz/artifacts/ and the end of its log is printed.
 # Picture seeds: fuzz/corpus/picture (with bmpsuite 2.8's bad, questionable-RLE and small
 # good BMPs, files in the public domain, by Jason Summers) and the hostile files that
 # make_hostile_pictures writes afresh into build/fuzz/seeds-picture.
@@ -42,6 +43,10 @@ for i in "${!targets[@]}"; do
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "== $target: ${runs:-?} runs in ${seconds}s, no fault"
+  elif grep -q "ALARM: working on the last Unit" "$log"; then
+    # -timeout: an input that runs past it is a hang, kept as a timeout- artifact.
+    failed=1
+    echo "== $target TIMED OUT: an input ran past 10 s (log: $log)"
   else
     failed=1
     echo "== $target FAILED (log: $log)"
