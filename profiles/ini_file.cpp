@@ -280,6 +280,18 @@ ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
   }
   doc.state_ = State::Loaded;
   doc.bytes_ = std::move(read.bytes);
+  // A UTF-16 file is read and edited as UTF-8 with a BOM, and written back as it came.
+  if (const Utf16Order order = Utf16OrderOf(doc.bytes_); order != Utf16Order::None) {
+    std::optional<std::string> text = Utf16FileToUtf8(doc.bytes_, order);
+    if (!text) {
+      doc.state_ = State::Unreadable;
+      doc.reason_ = "not UTF-16 text after its byte order mark: " + PathText(file);
+      doc.bytes_.clear();
+      return doc;
+    }
+    doc.bytes_ = std::string(kUtf8Bom) + *text;
+    doc.utf16_ = order;
+  }
   doc.encoding_ = DetectTextEncoding(doc.bytes_);
   if (doc.encoding_ == TextEncoding::Utf8Bom) doc.textStart_ = kUtf8Bom.size();
   return doc;
@@ -352,7 +364,11 @@ class ProfileEditor {
     // form UTF-8. Such a write is refused rather than have other keys change their text.
     if (DetectTextEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
       return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
-    return WriteFileAtomically(file, doc.bytes_);
+    if (doc.utf16_ == Utf16Order::None) return WriteFileAtomically(file, doc.bytes_);
+    const std::optional<std::string> utf16 =
+        Utf8ToUtf16File(std::string_view(doc.bytes_).substr(kUtf8Bom.size()), doc.utf16_);
+    if (!utf16) return {false, "the file would no longer read as UTF-16"};
+    return WriteFileAtomically(file, *utf16);
   }
 
   // Empty text when the key was set; otherwise why not.

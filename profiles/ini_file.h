@@ -6,9 +6,10 @@
 // comments, and a write sets one key while keeping every other line of the file byte for
 // byte. Rewrites are atomic.
 //
-// Encoding: a file that is valid UTF-8 (with or without BOM) is UTF-8, anything else is
-// Shift_JIS (Windows code page 932); an ASCII-only or new file counts as CP932. Callers
-// always see UTF-8; written keys take the file's encoding.
+// Encoding: a file that starts with a UTF-16 byte order mark is UTF-16 and stays so, as with
+// Windows' profile functions; else a file that is valid UTF-8 (with or without BOM) is UTF-8,
+// anything else is Shift_JIS (Windows code page 932); an ASCII-only or new file counts as
+// CP932. Callers always see UTF-8; written keys take the file's encoding.
 
 #include <cstddef>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "files/atomic_file.h"
 #include "text/text_encoding.h"
+#include "text/utf16.h"
 
 namespace morvi {
 
@@ -78,9 +80,10 @@ class ProfileDocument {
 
   State state_ = State::Missing;
   std::string reason_;         // why the file is Unreadable
-  std::string bytes_;          // the whole file as read, BOM included
+  std::string bytes_;          // the whole file as read, BOM included (UTF-16 as UTF-8)
   std::size_t textStart_ = 0;  // after the BOM
   TextEncoding encoding_ = TextEncoding::Cp932;
+  Utf16Order utf16_ = Utf16Order::None;  // the file's own form, when it is UTF-16
 };
 
 }  // namespace morvi

@@ -184,6 +184,41 @@ TEST(ReadProfileString, ReadsUtf8WithAndWithoutBom) {
   EXPECT_EQ(ReadProfileString("Setting", "Quality", "", dir / "t.ini"), "5");
 }
 
+// What Notepad's "Unicode" and Windows' profile functions make: UTF-16 after a byte order
+// mark, read as such and kept so when a key is written.
+std::string Utf16Le(std::u16string_view units) {
+  std::string out;
+  for (char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+TEST(WriteProfileString, AUtf16FileIsReadAndStaysUtf16) {
+  test::TempDir dir;
+  const fs::path file = dir / "Morvi.ini";
+  test::WriteFile(file, Utf16Le(u"\uFEFF[Setting]\r\nQuality=80\r\n; 設定😀\r\n"));
+  EXPECT_EQ(ReadProfileString("Setting", "Quality", "", file), "80");
+  ASSERT_TRUE(WriteProfileString("Setting", "Quality", "95", file).ok);
+  ASSERT_TRUE(WriteProfileString("表示", "名前", "カレンダー", file).ok);
+  EXPECT_EQ(test::ReadFile(file),
+            Utf16Le(u"\uFEFF[Setting]\r\nQuality=95\r\n; 設定😀\r\n[表示]\r\n名前=カレンダー\r\n"));
+  EXPECT_EQ(ReadProfileString("表示", "名前", "", file), "カレンダー");
+}
+
+TEST(WriteProfileString, ADamagedUtf16FileIsNeitherReadNorRewritten) {
+  test::TempDir dir;
+  const fs::path file = dir / "Morvi.ini";
+  const std::string damaged = Utf16Le(u"\uFEFF[Setting]\r\nQuality=80\r\n") + "x";
+  test::WriteFile(file, damaged);
+  EXPECT_EQ(ReadProfileString("Setting", "Quality", "50", file), "50");
+  const WriteResult written = WriteProfileString("Setting", "Quality", "95", file);
+  EXPECT_FALSE(written.ok);
+  EXPECT_NE(written.reason.find("UTF-16"), std::string::npos) << written.reason;
+  EXPECT_EQ(test::ReadFile(file), damaged);
+}
+
 TEST(ReadProfileString, InvalidCp932BytesDoNotStopTheReader) {
   test::TempDir dir;
   test::WriteFile(dir / "t.ini", "[S]\r\nBad=x\x81\x20y\xFF\r\nK=ok\r\n");
