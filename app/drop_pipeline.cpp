@@ -1,10 +1,13 @@
 #include "app/drop_pipeline.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -172,6 +175,18 @@ std::string SpannedPictureName(const std::string& primaryFile) {
 
 namespace {
 
+// Blocks of 4 MiB and more (boards, rows in flight, a JPEG file's bytes) are mapped on their
+// own and go back to the system when freed. glibc would otherwise raise that threshold to
+// the largest block freed so far, and the next monitor's decode, on other threads, takes
+// its blocks from malloc arenas that keep what the last one freed: two 4K monitors then
+// peaked at 137 MiB instead of 117.
+void KeepLargeBlocksMapped() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 4 << 20); });
+#endif
+}
+
 // One run: the request, where it runs, and what it has found so far. Each step reports its
 // own failure and says whether the run goes on.
 class DropRun {
@@ -265,7 +280,6 @@ class DropRun {
   // decoded no larger than the rectangle it will fill; the decoded picture is let go once
   // placed. The style's arithmetic then takes the board's size.
   bool LoadAndPlacePicture() {
-    const std::string& file = request_.files.front();
     // The calendar's fonts are looked up while the picture decodes. Its style is a copy, taken
     // into the state only once the picture is placed, as before.
     Style style = state_.style;
@@ -281,54 +295,56 @@ class DropRun {
     } catch (const std::system_error&) {
       preparing = std::async(std::launch::deferred, prepare);  // no thread to spare
     }
-    {
-      // Every monitor's rectangle fits in the largest width and height: a JPEG decoded
-      // reduced for those is large enough for each.
-      std::int32_t decodeWidth = width_, decodeHeight = height_;
-      for (const Monitor& m : request_.monitors) {
-        decodeWidth = std::max(decodeWidth, m.width);
-        decodeHeight = std::max(decodeHeight, m.height);
-      }
-      // One monitor: decoded straight onto the window's board, reused where its size is the
-      // same; a second board beside it would double the memory of a large one.
-      // A filled board is resampled from part of the picture, which the decoder cannot stream.
-      const bool direct = !PerMonitor() && !request_.fill;
-      bool boardShort = false;
-      PictureLoadResult loaded =
-          direct
-              ? LoadPictureOnto(file, decodeWidth, decodeHeight, request_.keepRatio,
-                                request_.drawPoint, context_.board, width_, height_, boardShort)
-              // A cover needs the scale a stretch needs along its tighter side: the same
-              // reduced decode.
-              : LoadPicture(file, decodeWidth, decodeHeight, request_.keepRatio && !request_.fill);
-      // Fonts and message boxes are not looked up at the same time.
-      if (preparing.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
-        preparing.wait();
-      if (boardShort) {
-        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
-        return false;
-      }
-      if (loaded.error != PictureError::None) {
-        // The detail only when it adds to the name.
-        const bool detailed = !loaded.reason.empty() && loaded.reason != file;
-        Show(DropMessageId::PictureFailed, MessageIcon::Error,
-             Lines({PictureErrorText(loaded.error), ReadableFileName(file),
-                    detailed ? "(" + loaded.reason + ")" : std::string()}));
-        return false;
-      }
-      if (!direct) {
-        // The placement paints every pixel: the board need not be cleared first.
-        if (!context_.board.ResizeUnfilled(width_, height_)) {
-          Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
-          return false;
-        }
-        PlacePicture(context_.board, loaded.picture, Fit(), request_.drawPoint);
-        if (PerMonitor()) picture_ = std::move(loaded.picture);  // the other monitors' too
-      }
-    }
+    bool boardShort = false;
+    const PictureLoadResult loaded = PlaceOnto(context_.board, width_, height_, boardShort);
+    // Fonts and message boxes are not looked up at the same time.
+    if (preparing.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+      preparing.wait();
+    if (!Placed(loaded, boardShort)) return false;
     calendar_.emplace(preparing.get());
     state_.style = style;
     return true;
+  }
+
+  // The picture read and placed on `board`, made `width` x `height`, as a single board of that
+  // size: the window's board for the primary monitor (reused where its size is the same), a
+  // board of their own for the others, each reading the file again. So a JPEG is mostly
+  // streamed into each board and never held whole, whatever the number of monitors.
+  PictureLoadResult PlaceOnto(Board& board, std::int32_t width, std::int32_t height,
+                              bool& boardShort) {
+    const std::string& file = request_.files.front();
+    if (!request_.fill)
+      return LoadPictureOnto(file, width, height, request_.keepRatio, request_.drawPoint, board,
+                             width, height, boardShort);
+    // A filled board is resampled from part of the picture, which the decoder cannot stream.
+    // A cover needs the scale a stretch needs along its tighter side: the same reduced decode.
+    boardShort = false;
+    PictureLoadResult loaded = LoadPicture(file, width, height, false);
+    if (loaded.error != PictureError::None) return loaded;
+    // The placement paints every pixel: the board need not be cleared first.
+    if (!board.ResizeUnfilled(width, height)) {
+      boardShort = true;
+      return loaded;
+    }
+    PlacePicture(board, loaded.picture, Fit(), request_.drawPoint);
+    loaded.picture.image = QImage();
+    return loaded;
+  }
+
+  // Whether the picture is on the board; otherwise says why not.
+  bool Placed(const PictureLoadResult& loaded, bool boardShort) {
+    if (boardShort) {
+      Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+      return false;
+    }
+    if (loaded.error == PictureError::None) return true;
+    const std::string& file = request_.files.front();
+    // The detail only when it adds to the name.
+    const bool detailed = !loaded.reason.empty() && loaded.reason != file;
+    Show(DropMessageId::PictureFailed, MessageIcon::Error,
+         Lines({PictureErrorText(loaded.error), ReadableFileName(file),
+                detailed ? "(" + loaded.reason + ")" : std::string()}));
+    return false;
   }
 
   void DrawCalendarOnBoard() {
@@ -427,11 +443,9 @@ class DropRun {
     bool overflow = false;
     for (std::size_t i = 1; i < monitors.size(); ++i) {
       Board board;
-      if (!board.ResizeUnfilled(monitors[i].width, monitors[i].height)) {
-        Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+      bool boardShort = false;
+      if (!Placed(PlaceOnto(board, monitors[i].width, monitors[i].height, boardShort), boardShort))
         return false;
-      }
-      PlacePicture(board, picture_, Fit(), request_.drawPoint);
       Style style = state_.style;
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
@@ -443,7 +457,6 @@ class DropRun {
       outcome_.monitorFiles.push_back(name);
       if (spanned) CopyInto(desktop, board, areas[i]);
     }
-    picture_ = {};
     if (overflow && !outcome_.overflow) {
       outcome_.overflow = true;
       Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
@@ -539,7 +552,6 @@ class DropRun {
 
   AppState& state_;
   DropOutcome outcome_;
-  Picture picture_;  // several monitors: the decoded picture until every board is placed
   std::optional<PreparedCalendar> calendar_;  // the first board's, once its picture is placed
   std::int32_t width_ = 0;                    // px, from the size boxes
   std::int32_t height_ = 0;
@@ -549,6 +561,7 @@ class DropRun {
 
 DropOutcome RunDrop(const DropRequest& request, DropContext& context,
                     const CommandLinePolicy& policy) {
+  KeepLargeBlocksMapped();
   return DropRun(request, context, policy).Run();
 }
 

@@ -627,6 +627,54 @@ TEST_F(MonitorDropTest, ADesktopTooLargeToSpanIsTold) {
             (Events{"busy on", "message SavedUnderNameAbove", "spanned wallpaper ", "busy off"}));
 }
 
+// Each monitor's picture is the one a drop onto a single board of its size makes: every board
+// reads the file for itself (a JPEG decoded at the scale its own size allows, streamed where
+// it can be), for every placement.
+TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
+  QImage photo(1600, 1200, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x)
+      photo.setPixel(x, y, qRgb((x * 7 + y) & 255, (x ^ y) & 255, (x * y / 64) & 255));
+  const std::string file = (pictures / "pattern.jpg").string();
+  ASSERT_TRUE(photo.save(QString::fromStdString(file), "JPG", 90));
+  const std::string layout = "400x300+0+0,100x80+400+0,200x150+500+0";
+  const std::vector<std::string> names = {"morvi.bmp", "morvi-2.bmp", "morvi-3.bmp"};
+  struct Placement {
+    bool keepRatio, fill;
+  };
+  for (const Placement placement :
+       {Placement{false, false}, Placement{true, false}, Placement{true, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "keep ratio " << placement.keepRatio << ", fill " << placement.fill);
+    DropRequest request;
+    request.files = {file};
+    request.styleFile = "a.style";
+    request.keepRatio = placement.keepRatio;
+    request.fill = placement.fill;
+    request.drawPoint = 3;
+    request.monitors = ParseMonitorList(layout).monitors;
+    DropContext context{state,  board,    [this] { return docs.path().string(); },
+                        kToday, reporter, desktop};
+    ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+    for (std::size_t i = 0; i < request.monitors.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      TempDir single;
+      DropRequest alone = request;
+      alone.monitors.clear();
+      alone.widthText = std::to_string(request.monitors[i].width);
+      alone.heightText = std::to_string(request.monitors[i].height);
+      Board own;
+      DropContext aloneContext{state,  own,      [&single] { return single.path().string(); },
+                               kToday, reporter, desktop};
+      ASSERT_EQ(RunDrop(alone, aloneContext).status, DropStatus::Done);
+      const QImage expected = QImage(QString::fromStdString((single / "morvi.bmp").string()))
+                                  .convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(expected.isNull());
+      EXPECT_EQ(Read(names[i]), expected);
+    }
+  }
+}
+
 TEST(MonitorPictureNames, BesideThePrimarysPicture) {
   EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 0), "/d/morvi.bmp");
   EXPECT_EQ(MonitorPictureName("/d/morvi.bmp", 1), "/d/morvi-2.bmp");
