@@ -158,6 +158,31 @@ inline Pixel4 SumFixed(const float* p, const float* w) {
   return sum;
 }
 
+// Destination pixel d of a row of floats `p` (from its first tap on): a loop of fixed length
+// for the usual kernels, which the compiler unrolls.
+[[gnu::always_inline]] inline Pixel4 SumAcross(const ResampleAxis& hx, bool fixedTaps,
+                                               const float* p, const float* hw, std::int32_t d) {
+  switch (fixedTaps ? hx.taps : 0) {
+    case 1:
+      return SumFixed<1>(p, hw);
+    case 2:
+      return SumFixed<2>(p, hw);
+    case 3:
+      return SumFixed<3>(p, hw);
+    case 4:
+      return SumFixed<4>(p, hw);
+    default:
+      break;
+  }
+  Pixel4 sum = {0, 0, 0, 0};
+  for (std::int32_t k = 0, n = fixedTaps ? hx.taps : hx.count[d]; k < n; ++k, p += 4) {
+    Pixel4 v;
+    std::memcpy(&v, p, sizeof v);
+    sum += hw[k] * v;
+  }
+  return sum;
+}
+
 // One destination row summed down first: `rowOf(k)` gives the k-th of its `count` source
 // rows, which the vertical pass sums into `flat` (one source row of floats, as plain floats,
 // which compilers vectorise well from bytes; the pixels put back in order for rows that came
@@ -182,31 +207,9 @@ void DownFirstRow(const ResampleAxis& hx, bool fixedTaps, const float* vw, std::
     }
   }
   const float* hw = hx.weights.data();
-  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
-    const float* p = flat + static_cast<qsizetype>(hx.first[d]) * 4;
-    Pixel4 sum = {0, 0, 0, 0};
-    switch (fixedTaps ? hx.taps : 0) {
-      case 1:
-        sum = SumFixed<1>(p, hw);
-        break;
-      case 2:
-        sum = SumFixed<2>(p, hw);
-        break;
-      case 3:
-        sum = SumFixed<3>(p, hw);
-        break;
-      case 4:
-        sum = SumFixed<4>(p, hw);
-        break;
-      default:
-        for (std::int32_t k = 0, n = fixedTaps ? hx.taps : hx.count[d]; k < n; ++k, p += 4) {
-          Pixel4 v;
-          std::memcpy(&v, p, sizeof v);
-          sum += hw[k] * v;
-        }
-    }
-    out[d] = ToPixel(sum);
-  }
+  for (std::int32_t d = 0; d < width; ++d, hw += hx.taps)
+    out[d] =
+        ToPixel(SumAcross(hx, fixedTaps, flat + static_cast<qsizetype>(hx.first[d]) * 4, hw, d));
 }
 
 // Rows y0..y1-1 of the destination, summed down first; `column` holds one source row of
@@ -480,6 +483,45 @@ ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationS
   return axis;
 }
 
+namespace {
+
+// `source`'s pixels as they are, made opaque.
+void CopyOpaque(const QImage& source, uchar* destination, qsizetype stride) {
+  for (std::int32_t y = 0; y < source.height(); ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+    auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
+    for (std::int32_t x = 0; x < source.width(); ++x) out[x] = in[x] | kOpaque;
+  }
+}
+
+// Bands of whole rows, one a thread, each with `columnPixels` of its own; every row is
+// computed the same way whichever band it falls in, so the result does not depend on the
+// number of threads. Each band is bounded work: the joins wait for nothing else.
+void RunBands(void (*rows)(const Job&, std::int32_t, std::int32_t, Pixel4*), const Job& job,
+              std::int32_t height, unsigned threads, Pixel4* columns, std::size_t columnPixels) {
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    const auto y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * t / threads);
+    const auto y1 =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (t + 1) / threads);
+    Pixel4* column = columns + columnPixels * t;
+    if (t + 1 == threads) {
+      rows(job, y0, y1, column);
+      break;
+    }
+    try {
+      workers.emplace_back(rows, std::cref(job), y0, y1, column);
+    } catch (const std::system_error&) {
+      // No thread to spare: the remaining bands run here.
+      rows(job, y0, height, column);
+      break;
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
 bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
                   std::int32_t height, unsigned threads) {
   if (source.isNull() || !destination || width < 1 || height < 1) return false;
@@ -494,11 +536,7 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
   }
 
   if (src->width() == width && src->height() == height) {
-    for (std::int32_t y = 0; y < height; ++y) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(src->constScanLine(y));
-      auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
-      for (std::int32_t x = 0; x < width; ++x) out[x] = in[x] | kOpaque;
-    }
+    CopyOpaque(*src, destination, stride);
     return true;
   }
 
@@ -540,29 +578,355 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
     }
   }
 
-  // Bands of whole rows; every row is computed the same way whichever band it falls in, so
-  // the result does not depend on the number of threads.
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    const auto y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * t / threads);
-    const auto y1 =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (t + 1) / threads);
-    Pixel4* column = columns.data() + columnPixels * t;
-    if (t + 1 == threads) {
-      rows(job, y0, y1, column);
-      break;
-    }
-    try {
-      workers.emplace_back(rows, std::cref(job), y0, y1, column);
-    } catch (const std::system_error&) {
-      // No thread to spare: the remaining bands run here.
-      rows(job, y0, height, column);
-      break;
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
+  RunBands(rows, job, height, threads, columns.data(), columnPixels);
   return true;
 }
+
+namespace {
+
+// One streamed placement: the plan (kernels, rings, the work in the order it is taken), then
+// the parts the reader and the workers play.
+//
+// Bands of source rows are read into a ring, row a in slot a % ringRows_; summing down first,
+// it holds the kernel's reach back. Across first, rows resampled across go into a ring of
+// `acrossRows_`, which keeps the kernel's reach back and some bands beyond. Both leave room
+// for the reader to run ahead of a worker that is slow to wake. Source rows are counted in
+// the order they arrive, destination rows in the order they complete; a row that came right
+// to left is put in order by the worker that takes it, which costs the reader nothing.
+//
+// Why each wait ends: units are taken in order, and a unit waits only for bands already read
+// or taken and for units before it; a reader waits only for the units of bands it read a
+// ring's length before. The watchdog is the deadline behind that reasoning: once nothing here
+// or in the source has moved for the stall time, every wait is ended.
+class Streamer {
+ public:
+  Streamer(std::int32_t sourceWidth, std::int32_t sourceHeight, const RowReader& read,
+           uchar* destination, qsizetype stride, std::int32_t width, std::int32_t height,
+           RowOrder order, const ParallelRows* parallel)
+      : sourceWidth_(sourceWidth),
+        n_(sourceHeight),
+        read_(read),
+        destination_(destination),
+        stride_(stride),
+        width_(width),
+        height_(height),
+        order_(order),
+        parallel_(parallel),
+        rowBytes_(static_cast<qsizetype>(sourceWidth) * 4) {}
+  Streamer(const Streamer&) = delete;
+  Streamer& operator=(const Streamer&) = delete;
+
+  // The kernels and the rings' sizes; Done when the placement can be streamed.
+  StreamResample Plan() {
+    bool fixed = false;
+    try {
+      horizontal_ = MakeResampleAxis(sourceWidth_, width_);
+      fixed = horizontal_.taps <= sourceWidth_;
+      if (fixed) horizontal_ = PadAxis(horizontal_, sourceWidth_);
+      vertical_ = MakeResampleAxis(n_, height_);
+    } catch (const std::bad_alloc&) {
+      return StreamResample::OutOfMemory;
+    }
+    fixedTaps_ = fixed;
+    acrossFirst_ = AcrossFirstIsCheaper(horizontal_, vertical_, sourceWidth_, n_, width_);
+    taps_ = vertical_.taps;
+    bands_ = (n_ + kBand - 1) / kBand;
+    // Several readers take groups of bands in turn, a group's bands one after another, so that
+    // each skips ahead once a group; the ring then holds a group for each reader too.
+    readers_ =
+        parallel_ && parallel_->read ? std::clamp(parallel_->readers, 1u, kMaxStreamReaders) : 1;
+    group_ = readers_ > 1 ? kReaderGroupBands : 1;
+    ringBands_ =
+        std::min(bands_, (acrossFirst_ ? 8 : (taps_ - 1 + kBand - 1) / kBand + 4) +
+                             (readers_ > 1 ? static_cast<std::int32_t>(readers_) * group_ : 0));
+    ringRows_ = ringBands_ * kBand;
+    acrossRows_ = acrossFirst_ ? std::min(n_, taps_ + 4 * kBand) : 0;
+    if (static_cast<std::size_t>(ringRows_) * static_cast<std::size_t>(rowBytes_) +
+            static_cast<std::size_t>(acrossRows_) * static_cast<std::size_t>(width_) *
+                sizeof(Pixel4) >
+        kMaxStreamRingBytes)
+      return StreamResample::NotStreamed;
+    return StreamResample::Done;
+  }
+
+  // The windows, the list of work and the rings, for `threads` workers and the calling
+  // thread; Done when all could be had.
+  StreamResample Allocate(unsigned threads) {
+    threads_ = threads;
+    try {
+      if (!Windows()) return StreamResample::NotStreamed;
+      ListUnits();
+      ring_ = std::make_unique_for_overwrite<uchar[]>(static_cast<std::size_t>(ringRows_) *
+                                                      static_cast<std::size_t>(rowBytes_));
+      across_ = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(acrossRows_) *
+                                                         static_cast<std::size_t>(width_));
+      floats_ = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(sourceWidth_) *
+                                                         (threads + 1));
+      pointers_.resize(static_cast<std::size_t>(taps_) * (threads + 1));
+    } catch (const std::bad_alloc&) {
+      return StreamResample::OutOfMemory;
+    }
+    return StreamResample::Done;
+  }
+
+  StreamResample Run(const StreamWatch* watch);
+
+ private:
+  static constexpr std::int32_t kBand = kStreamBand;
+
+  std::int32_t Arrival(std::int32_t s) const { return order_.bottomUp ? n_ - 1 - s : s; }
+  std::int32_t RowAt(std::int32_t i) const { return order_.bottomUp ? height_ - 1 - i : i; }
+  uchar* SourceRow(std::int32_t a) const {
+    return ring_.get() +
+           static_cast<std::size_t>(a % ringRows_) * static_cast<std::size_t>(rowBytes_);
+  }
+
+  // The first and last arrived rows each destination row needs. A row is written once its
+  // last has arrived; the others must then still be in the ring, which holds on while the
+  // windows only move forwards (false when they do not).
+  bool Windows() {
+    lowest_.resize(static_cast<std::size_t>(height_));
+    highest_.resize(static_cast<std::size_t>(height_));
+    for (std::size_t i = 0; i < lowest_.size(); ++i) {
+      const std::int32_t y = RowAt(static_cast<std::int32_t>(i));
+      const std::int32_t a = Arrival(vertical_.first[y]);
+      const std::int32_t b = Arrival(vertical_.first[y] + vertical_.count[y] - 1);
+      lowest_[i] = std::min(a, b);
+      highest_[i] = std::max(a, b);
+      if (i > 0 && (lowest_[i] < lowest_[i - 1] || highest_[i] < highest_[i - 1])) return false;
+    }
+    return true;
+  }
+
+  // The work in the order it is taken: for each band, across first, its rows resampled
+  // across (row a as a), then the destination rows it completes (row i as ~i), which the
+  // band's step of summing down counts.
+  void ListUnits() {
+    std::vector<std::int32_t> acrossLeft(static_cast<std::size_t>(bands_)),
+        downLeft(static_cast<std::size_t>(bands_), 0);
+    units_.reserve(static_cast<std::size_t>(height_) +
+                   (acrossFirst_ ? static_cast<std::size_t>(n_) : 0));
+    sectionOf_.resize(static_cast<std::size_t>(height_));
+    for (std::int32_t k = 0, i = 0; k < bands_; ++k) {
+      const std::int32_t end = std::min(n_, (k + 1) * kBand);
+      acrossLeft[static_cast<std::size_t>(k)] = acrossFirst_ ? end - k * kBand : 0;
+      if (acrossFirst_)
+        for (std::int32_t a = k * kBand; a < end; ++a) units_.push_back(a);
+      for (; i < height_ && highest_[static_cast<std::size_t>(i)] < end; ++i) {
+        units_.push_back(~i);
+        sectionOf_[static_cast<std::size_t>(i)] = k;
+        ++downLeft[static_cast<std::size_t>(k)];
+      }
+    }
+    readDone_.emplace(std::vector<std::int32_t>(static_cast<std::size_t>(bands_), 1));
+    acrossDone_.emplace(acrossLeft);
+    downDone_.emplace(downLeft);
+  }
+
+  // What one thread has already seen done, so as not to look again.
+  struct Known {
+    std::int32_t read = 0, across = 0, down = 0;
+  };
+
+  // Until the destination rows 0..i-1 (in order of completion) that reach down to arrived row
+  // `a` are done: the steps of the bands that complete them.
+  void AwaitRowsReaching(std::int32_t a, std::int32_t& known) {
+    const auto rows = std::upper_bound(lowest_.begin(), lowest_.end(), a) - lowest_.begin();
+    if (rows > 0) downDone_->Await(sectionOf_[static_cast<std::size_t>(rows) - 1], known);
+  }
+
+  // Source row `unit` resampled across; false once stopped.
+  bool AcrossUnit(std::int32_t unit, float* flat, Known& known) {
+    readDone_->Await(unit / kBand, known.read);
+    // Its slot in the ring across held a row the destination rows before must be done with.
+    if (unit >= acrossRows_) AwaitRowsReaching(unit - acrossRows_, known.down);
+    if (stopped_) return false;
+    AcrossRow(horizontal_, fixedTaps_, SourceRow(unit), sourceWidth_, width_,
+              reinterpret_cast<Pixel4*>(flat),
+              across_.get() + static_cast<std::size_t>(unit % acrossRows_) * width_,
+              order_.rightToLeft);
+    acrossDone_->Count(unit / kBand);
+    return true;
+  }
+
+  // Destination row `i` (in order of completion) summed down; false once stopped.
+  bool DownUnit(std::int32_t i, float* flat, Pixel4** rows, Known& known) {
+    const std::int32_t last = highest_[static_cast<std::size_t>(i)] / kBand;
+    if (acrossFirst_)
+      acrossDone_->Await(last, known.across);
+    else
+      readDone_->Await(last, known.read);
+    if (stopped_) return false;
+    const std::int32_t y = RowAt(i);
+    const std::int32_t first = vertical_.first[y];
+    const float* vw = vertical_.weights.data() + static_cast<std::size_t>(y) * taps_;
+    auto* out = reinterpret_cast<std::uint32_t*>(destination_ + y * stride_);
+    if (acrossFirst_) {
+      for (std::int32_t j = 0; j < vertical_.count[y]; ++j)
+        rows[j] =
+            across_.get() + static_cast<std::size_t>(Arrival(first + j) % acrossRows_) * width_;
+      DownRow(vw, vertical_.count[y], rows, static_cast<std::size_t>(width_), out);
+    } else {
+      DownFirstRow(
+          horizontal_, fixedTaps_, vw, vertical_.count[y],
+          [&](std::int32_t k) { return SourceRow(Arrival(first + k)); }, rowBytes_, width_, flat,
+          out, order_.rightToLeft);
+    }
+    downDone_->Count(sectionOf_[static_cast<std::size_t>(i)]);
+    return true;
+  }
+
+  // Worker t's part: units in the order they come, until none are left or all stop.
+  void Work(unsigned t) {
+    float* flat =
+        reinterpret_cast<float*>(floats_.get() + static_cast<std::size_t>(sourceWidth_) * t);
+    Pixel4** rows = pointers_.data() + static_cast<std::size_t>(taps_) * t;
+    Known known;
+    for (;;) {
+      const std::int32_t at = next_.fetch_add(1, std::memory_order_relaxed);
+      if (at >= std::ssize(units_)) return;
+      const std::int32_t unit = units_[static_cast<std::size_t>(at)];
+      if (!(unit >= 0 ? AcrossUnit(unit, flat, known) : DownUnit(~unit, flat, rows, known))) return;
+      moved_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
+  // Reader r's part: groups of bands in turn, each band once its slot in the ring is free.
+  void ReadGroups(unsigned r) {
+    Known known;
+    for (std::int32_t g; !stopped_ && (g = nextGroup_.fetch_add(1)) * group_ < bands_;) {
+      for (std::int32_t k = g * group_; k < std::min(bands_, (g + 1) * group_); ++k) {
+        if (!ReadBand(r, k, known)) return;
+      }
+    }
+  }
+  bool ReadBand(unsigned r, std::int32_t k, Known& known) {
+    if (k >= ringBands_) {
+      // The band read into this slot before must be done with.
+      if (acrossFirst_)
+        acrossDone_->Await(k - ringBands_, known.across);
+      else
+        AwaitRowsReaching((k - ringBands_ + 1) * kBand - 1, known.down);
+    }
+    if (stopped_) return false;
+    const std::int32_t a = k * kBand;
+    const std::int32_t count = std::min(kBand, n_ - a);
+    if (!(readers_ > 1 ? parallel_->read(r, SourceRow(a), rowBytes_, a, count)
+                       : read_(SourceRow(a), rowBytes_, count))) {
+      Stop();
+      return false;
+    }
+    readDone_->Set(k);
+    moved_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+
+  // A failed read stops everyone: every wait ends, and each sees `stopped_` after its wait.
+  void Stop() {
+    stopped_ = true;
+    readDone_->Release();
+    acrossDone_->Release();
+    downDone_->Release();
+  }
+
+  const std::int32_t sourceWidth_, n_;
+  const RowReader& read_;
+  uchar* const destination_;
+  const qsizetype stride_;
+  const std::int32_t width_, height_;
+  const RowOrder order_;
+  const ParallelRows* const parallel_;
+  const qsizetype rowBytes_;
+
+  ResampleAxis horizontal_, vertical_;
+  bool fixedTaps_ = false;
+  bool acrossFirst_ = false;
+  std::int32_t taps_ = 0, bands_ = 0, group_ = 1, ringBands_ = 0, ringRows_ = 0, acrossRows_ = 0;
+  unsigned readers_ = 1, threads_ = 1;
+
+  std::vector<std::int32_t> lowest_, highest_, sectionOf_, units_;
+  // Written before they are read: left unset, their pages come in as the workers first write
+  // them instead of all on the reader before the first band (8 ms at 3840 x 2160).
+  std::unique_ptr<uchar[]> ring_;
+  std::unique_ptr<Pixel4[]> across_, floats_;
+  std::vector<Pixel4*> pointers_;  // each worker's, and the calling thread's, last
+  std::optional<Steps> readDone_, acrossDone_, downDone_;
+
+  std::atomic<std::int32_t> next_ = 0;  // the next unit to take
+  std::atomic<std::int32_t> nextGroup_ = 0;
+  std::atomic<bool> stopped_ = false;
+  std::atomic<std::uint64_t> moved_ = 0;  // units and bands done, for the watchdog
+};
+
+// Workers are started before the first band; they sleep while a multi-scan file is decoded
+// whole. They are let go rather than joined: a thread's exit costs the reader more than its
+// last band (its stack handed back to the system on every core), so once a worker is done
+// with everything here, only its share of `count` keeps it.
+class LetGo {
+ public:
+  // `job()` on a thread let go; false when no thread (or no memory for one) could be had.
+  template <class Job>
+  bool Launch(Job job) {
+    ++running_->count;
+    try {
+      std::thread([running = running_, job] {
+        job();
+        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
+      }).detach();
+    } catch (const std::exception&) {
+      --running_->count;
+      return false;
+    }
+    return true;
+  }
+  unsigned Count() const { return running_->count.load(); }
+  // Until every job has returned: each ends once its work runs out or all stop.
+  void AwaitAll() {
+    for (unsigned left = running_->count.load(); left != 0; left = running_->count.load())
+      running_->count.wait(left);
+  }
+
+ private:
+  struct Running {
+    std::atomic<unsigned> count = 0;
+  };
+  std::shared_ptr<Running> running_ = std::make_shared<Running>();
+};
+
+StreamResample Streamer::Run(const StreamWatch* watch) {
+  std::optional<LetGo> workers;
+  try {
+    workers.emplace();
+  } catch (const std::bad_alloc&) {
+    return StreamResample::OutOfMemory;
+  }
+  // Fewer workers give the same pixels; without any the ring would never empty.
+  for (unsigned t = 0; t < threads_ && workers->Launch([this, t] { Work(t); }); ++t) {
+  }
+  if (workers->Count() == 0) return StreamResample::NotStreamed;
+  const StreamWatch plain;
+  const StreamWatch& w = watch ? *watch : plain;
+  Watchdog watchdog;
+  watchdog.Begin(
+      w.stall,
+      [this, &w] {
+        return moved_.load(std::memory_order_relaxed) + (w.progress ? w.progress() : 0);
+      },
+      [this, &w] {
+        Stop();
+        if (w.cancel) w.cancel();
+      });
+  // A reader that cannot be had leaves its groups to the others.
+  for (unsigned r = 1; r < readers_ && workers->Launch([this, r] { ReadGroups(r); }); ++r) {
+  }
+  ReadGroups(0);
+  if (!stopped_) Work(threads_);
+  workers->AwaitAll();
+  if (watchdog.End()) return StreamResample::Stalled;
+  return stopped_ ? StreamResample::SourceFailed : StreamResample::Done;
+}
+
+}  // namespace
 
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
                                   const RowReader& read, uchar* destination, qsizetype stride,
@@ -573,260 +937,14 @@ StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceH
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
     return StreamResample::NotStreamed;
-  ResampleAxis horizontal, vertical;
-  bool fixedTaps = false;
-  try {
-    horizontal = MakeResampleAxis(sourceWidth, width);
-    fixedTaps = horizontal.taps <= sourceWidth;
-    if (fixedTaps) horizontal = PadAxis(horizontal, sourceWidth);
-    vertical = MakeResampleAxis(sourceHeight, height);
-  } catch (const std::bad_alloc&) {
-    return StreamResample::OutOfMemory;
-  }
-  const bool acrossFirst =
-      AcrossFirstIsCheaper(horizontal, vertical, sourceWidth, sourceHeight, width);
-  const std::int32_t n = sourceHeight;
-  const std::int32_t taps = vertical.taps;
-  constexpr std::int32_t band = kStreamBand;
-  // Source rows are counted in the order they arrive, destination rows in the order they
-  // complete; a row that came right to left is put in order by the worker that takes it,
-  // which costs the reader nothing.
-  const bool bottomUp = order.bottomUp;
-  auto arrival = [&](std::int32_t s) { return bottomUp ? n - 1 - s : s; };
-  auto rowAt = [&](std::int32_t i) { return bottomUp ? height - 1 - i : i; };
-
-  // Bands of source rows are read into a ring, row a in slot a % ringRows; summing down first,
-  // it holds the kernel's reach back. Across first, rows resampled across go into a ring of
-  // `acrossRows`, which keeps the kernel's reach back and some bands beyond. Both leave room
-  // for the reader to run ahead of a worker that is slow to wake.
-  const std::int32_t bands = (n + band - 1) / band;
-  // Several readers take groups of bands in turn, a group's bands one after another, so that
-  // each skips ahead once a group; the ring then holds a group for each reader too.
-  const unsigned readers =
-      parallel && parallel->read ? std::clamp(parallel->readers, 1u, kMaxStreamReaders) : 1;
-  const std::int32_t group = readers > 1 ? kReaderGroupBands : 1;
-  const std::int32_t ringBands =
-      std::min(bands, (acrossFirst ? 8 : (taps - 1 + band - 1) / band + 4) +
-                          (readers > 1 ? static_cast<std::int32_t>(readers) * group : 0));
-  const std::int32_t ringRows = ringBands * band;
-  const std::int32_t acrossRows = acrossFirst ? std::min(n, taps + 4 * band) : 0;
-  const qsizetype rowBytes = static_cast<qsizetype>(sourceWidth) * 4;
-  if (static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(rowBytes) +
-          static_cast<std::size_t>(acrossRows) * static_cast<std::size_t>(width) * sizeof(Pixel4) >
-      kMaxStreamRingBytes)
-    return StreamResample::NotStreamed;
-
-  threads = ChooseStreamThreads(width, height, threads);
-  const auto floatPixels = static_cast<std::size_t>(sourceWidth);
-  std::vector<std::int32_t> lowest, highest, sectionOf, units;
-  // Written before they are read: left unset, their pages come in as the workers first write
-  // them instead of all on the reader before the first band (8 ms at 3840 x 2160).
-  std::unique_ptr<uchar[]> ring;
-  std::unique_ptr<Pixel4[]> across, floats;
-  std::vector<Pixel4*> pointers;
-  std::optional<Steps> readDone, acrossDone, downDone;
-  try {
-    // The first and last arrived rows each destination row needs. A row is written once its
-    // last has arrived; the others must then still be in the ring, which holds on while the
-    // windows only move forwards.
-    lowest.resize(static_cast<std::size_t>(height));
-    highest.resize(static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < lowest.size(); ++i) {
-      const std::int32_t y = rowAt(static_cast<std::int32_t>(i));
-      const std::int32_t a = arrival(vertical.first[y]);
-      const std::int32_t b = arrival(vertical.first[y] + vertical.count[y] - 1);
-      lowest[i] = std::min(a, b);
-      highest[i] = std::max(a, b);
-      if (i > 0 && (lowest[i] < lowest[i - 1] || highest[i] < highest[i - 1]))
-        return StreamResample::NotStreamed;
-    }
-    // The work in the order it is taken: for each band, across first, its rows resampled
-    // across (row a as a), then the destination rows it completes (row i as ~i), which the
-    // band's step of summing down counts.
-    std::vector<std::int32_t> acrossLeft(static_cast<std::size_t>(bands)),
-        downLeft(static_cast<std::size_t>(bands), 0);
-    units.reserve(static_cast<std::size_t>(height) +
-                  (acrossFirst ? static_cast<std::size_t>(n) : 0));
-    sectionOf.resize(static_cast<std::size_t>(height));
-    for (std::int32_t k = 0, i = 0; k < bands; ++k) {
-      const std::int32_t end = std::min(n, (k + 1) * band);
-      acrossLeft[static_cast<std::size_t>(k)] = acrossFirst ? end - k * band : 0;
-      if (acrossFirst)
-        for (std::int32_t a = k * band; a < end; ++a) units.push_back(a);
-      for (; i < height && highest[static_cast<std::size_t>(i)] < end; ++i) {
-        units.push_back(~i);
-        sectionOf[static_cast<std::size_t>(i)] = k;
-        ++downLeft[static_cast<std::size_t>(k)];
-      }
-    }
-    readDone.emplace(std::vector<std::int32_t>(static_cast<std::size_t>(bands), 1));
-    acrossDone.emplace(acrossLeft);
-    downDone.emplace(downLeft);
-    ring = std::make_unique_for_overwrite<uchar[]>(static_cast<std::size_t>(ringRows) *
-                                                   static_cast<std::size_t>(rowBytes));
-    across = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(acrossRows) *
-                                                      static_cast<std::size_t>(width));
-    // Each worker's floats and row pointers; the calling thread works too once all is read.
-    floats = std::make_unique_for_overwrite<Pixel4[]>(floatPixels * (threads + 1));
-    pointers.resize(static_cast<std::size_t>(taps) * (threads + 1));
-  } catch (const std::bad_alloc&) {
-    return StreamResample::OutOfMemory;
-  }
-
-  std::atomic<std::int32_t> next = 0;  // the next unit to take
-  std::atomic<bool> stopped = false;
-  std::atomic<std::uint64_t> moved = 0;  // units and bands done, for the watchdog
-  // Until the destination rows 0..i-1 (in order of completion) that reach down to arrived row
-  // `a` are done: the steps of the bands that complete them.
-  auto awaitRowsReaching = [&](std::int32_t a, std::int32_t& known) {
-    const auto rows = std::upper_bound(lowest.begin(), lowest.end(), a) - lowest.begin();
-    if (rows > 0) downDone->Await(sectionOf[static_cast<std::size_t>(rows) - 1], known);
-  };
-  auto sourceRow = [&](std::int32_t a) {
-    return ring.get() + static_cast<std::size_t>(a % ringRows) * static_cast<std::size_t>(rowBytes);
-  };
-
-  auto work = [&](unsigned t) {
-    float* flat = reinterpret_cast<float*>(floats.get() + floatPixels * t);
-    Pixel4** rows = pointers.data() + static_cast<std::size_t>(taps) * t;
-    std::int32_t readKnown = 0, acrossKnown = 0, downKnown = 0;
-    for (;;) {
-      const std::int32_t at = next.fetch_add(1, std::memory_order_relaxed);
-      if (at >= std::ssize(units)) return;
-      const std::int32_t unit = units[static_cast<std::size_t>(at)];
-      if (unit >= 0) {
-        // Its slot in the ring across held a row the destination rows before must be done
-        // with.
-        readDone->Await(unit / band, readKnown);
-        if (unit >= acrossRows) awaitRowsReaching(unit - acrossRows, downKnown);
-        if (stopped) return;
-        AcrossRow(horizontal, fixedTaps, sourceRow(unit), sourceWidth, width,
-                  reinterpret_cast<Pixel4*>(flat),
-                  across.get() + static_cast<std::size_t>(unit % acrossRows) * width,
-                  order.rightToLeft);
-        acrossDone->Count(unit / band);
-        moved.fetch_add(1, std::memory_order_relaxed);
-        continue;
-      }
-      const std::int32_t i = ~unit;
-      const std::int32_t last = highest[static_cast<std::size_t>(i)] / band;
-      if (acrossFirst)
-        acrossDone->Await(last, acrossKnown);
-      else
-        readDone->Await(last, readKnown);
-      if (stopped) return;
-      const std::int32_t y = rowAt(i);
-      const std::int32_t first = vertical.first[y];
-      const float* vw = vertical.weights.data() + static_cast<std::size_t>(y) * taps;
-      auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
-      if (acrossFirst) {
-        for (std::int32_t j = 0; j < vertical.count[y]; ++j)
-          rows[j] =
-              across.get() + static_cast<std::size_t>(arrival(first + j) % acrossRows) * width;
-        DownRow(vw, vertical.count[y], rows, static_cast<std::size_t>(width), out);
-      } else {
-        DownFirstRow(
-            horizontal, fixedTaps, vw, vertical.count[y],
-            [&](std::int32_t k) { return sourceRow(arrival(first + k)); }, rowBytes, width, flat,
-            out, order.rightToLeft);
-      }
-      downDone->Count(sectionOf[static_cast<std::size_t>(i)]);
-      moved.fetch_add(1, std::memory_order_relaxed);
-    }
-  };
-
-  // Started before the first band, they sleep while a multi-scan file is decoded whole. They
-  // are let go rather than joined: a thread's exit costs the reader more than its last band
-  // (its stack handed back to the system on every core), so once a worker is done with
-  // everything here, only its share of `running` keeps it.
-  struct Running {
-    std::atomic<unsigned> count = 0;
-  };
-  std::shared_ptr<Running> running;
-  try {
-    running = std::make_shared<Running>();
-  } catch (const std::bad_alloc&) {
-    return StreamResample::OutOfMemory;
-  }
-  // `job(index)` on a thread let go; false when no thread (or no memory for one) could be had.
-  auto launch = [&running](auto& job, unsigned index) {
-    ++running->count;
-    try {
-      std::thread([running, &job, index] {
-        job(index);
-        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
-      }).detach();
-    } catch (const std::exception&) {
-      --running->count;
-      return false;
-    }
-    return true;
-  };
-  // Fewer workers give the same pixels; without any the ring would never empty.
-  for (unsigned t = 0; t < threads && launch(work, t); ++t) {
-  }
-  const bool none = running->count == 0;
-  // A failed read stops everyone: every wait ends, and each sees `stopped` after its wait.
-  auto stop = [&] {
-    stopped = true;
-    readDone->Release();
-    acrossDone->Release();
-    downDone->Release();
-  };
-  // Why each wait ends: units are taken in order, and a unit waits only for bands already
-  // read or taken and for units before it; a reader waits only for the units of bands it read
-  // a ring's length before. The watchdog is the deadline behind that reasoning: once nothing
-  // here or in the source has moved for the stall time, every wait is ended.
-  const StreamWatch plain;
-  const StreamWatch& w = watch ? *watch : plain;
-  Watchdog watchdog;
-  if (!none) {
-    watchdog.Begin(
-        w.stall,
-        [&] { return moved.load(std::memory_order_relaxed) + (w.progress ? w.progress() : 0); },
-        [&] {
-          stop();
-          if (w.cancel) w.cancel();
-        });
-  }
-  std::atomic<std::int32_t> nextGroup = 0;
-  auto readGroups = [&](unsigned r) {
-    std::int32_t acrossKnown = 0, downKnown = 0;
-    for (std::int32_t g; !stopped && (g = nextGroup.fetch_add(1)) * group < bands;) {
-      for (std::int32_t k = g * group; k < std::min(bands, (g + 1) * group); ++k) {
-        if (k >= ringBands) {
-          // The band read into this slot before must be done with.
-          if (acrossFirst)
-            acrossDone->Await(k - ringBands, acrossKnown);
-          else
-            awaitRowsReaching((k - ringBands + 1) * band - 1, downKnown);
-        }
-        if (stopped) return;
-        const std::int32_t a = k * band;
-        const std::int32_t count = std::min(band, n - a);
-        if (!(readers > 1 ? parallel->read(r, sourceRow(a), rowBytes, a, count)
-                          : read(sourceRow(a), rowBytes, count))) {
-          stop();
-          return;
-        }
-        readDone->Set(k);
-        moved.fetch_add(1, std::memory_order_relaxed);
-      }
-    }
-  };
-  // A reader that cannot be had leaves its groups to the others.
-  for (unsigned r = 1; r < readers && !none && launch(readGroups, r); ++r) {
-  }
-  if (!none) {
-    readGroups(0);
-    if (!stopped) work(threads);
-  }
-  // Each worker leaves once the units run out or `stopped` is set.
-  for (unsigned left = running->count.load(); left != 0; left = running->count.load())
-    running->count.wait(left);
-  if (none) return StreamResample::NotStreamed;
-  if (watchdog.End()) return StreamResample::Stalled;
-  return stopped ? StreamResample::SourceFailed : StreamResample::Done;
+  Streamer streamer(sourceWidth, sourceHeight, read, destination, stride, width, height, order,
+                    parallel);
+  if (const StreamResample planned = streamer.Plan(); planned != StreamResample::Done)
+    return planned;
+  if (const StreamResample made = streamer.Allocate(ChooseStreamThreads(width, height, threads));
+      made != StreamResample::Done)
+    return made;
+  return streamer.Run(watch);
 }
 
 }  // namespace morvi
