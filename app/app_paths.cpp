@@ -102,13 +102,17 @@ std::string FindStyleFile(const AppLayout& layout, const std::string& name) {
   return AddBackslash(layout.dataFolder) + name;
 }
 
-std::string PrepareSettingsFolder(const std::string& settingsPath) {
-  if (settingsPath.empty()) return "no folder for the settings file (HOME is not set)";
+WriteResult PrepareSettingsFolder(const std::string& settingsPath) {
+  if (settingsPath.empty()) return {false, "no folder for the settings file (HOME is not set)"};
   const fs::path folder = fs::path(settingsPath).parent_path();
   std::error_code ec;
   if (folder.empty() || fs::is_directory(folder, ec)) return {};
   fs::create_directories(folder, ec);
-  if (ec) return folder.string() + ": " + ec.message();
+  if (ec)
+    return {false,
+            folder.string() + ": " + ec.message(),
+            FileWriteError::Failed,
+            {folder.string(), ec.value()}};
   return {};
 }
 

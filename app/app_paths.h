@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
+
 namespace morvi {
 
 // The platform's folder separator ('/' here, '\\' on Windows).
@@ -57,7 +59,6 @@ AppLayout ResolveAppLayout(const std::string& exeFolder,
 std::string FindStyleFile(const AppLayout& layout, const std::string& name);
 
 // Creates the folder of the settings file when it is missing (installed, the first save).
-// Empty on success, else the reason.
-std::string PrepareSettingsFolder(const std::string& settingsPath);
+WriteResult PrepareSettingsFolder(const std::string& settingsPath);
 
 }  // namespace morvi

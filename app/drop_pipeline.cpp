@@ -73,26 +73,16 @@ const char* PictureErrorText(PictureError error) {
   return messages::kPictureUnreadable;
 }
 
-// Why a write failed, when the reason is one the user can act on; empty otherwise.
-std::string FileWriteErrorText(FileWriteError error) {
-  switch (error) {
-    case FileWriteError::NotRegularFile:
-      return messages::kWriteNotRegularFile;
-    case FileWriteError::ReadOnly:
-      return messages::kWriteReadOnly;
-    case FileWriteError::LinkRefused:
-      return messages::kWriteLinkRefused;
-    case FileWriteError::TooLarge:
-      return messages::kWriteTooLarge;
-    case FileWriteError::NoSpace:
-      return messages::kWriteNoSpace;
-    case FileWriteError::Busy:
-      return messages::kWriteBusy;
-    case FileWriteError::None:
-    case FileWriteError::Failed:
-      break;
-  }
-  return {};
+// Why the picture was not written, in the user's words; empty when nothing more is known.
+std::string SaveFailureText(const SaveResult& written) {
+  if (written.error == SaveError::EncodeFailed) return messages::kEncodeFailed;
+  return messages::WriteFailureText(written.fileError, written.system);
+}
+
+// The detail of a picture that cannot be read: the system's reason, when there is one.
+std::string PictureDetail(const PictureLoadResult& loaded) {
+  if (loaded.systemError == 0) return {};
+  return "(" + messages::SystemErrorText(loaded.systemError) + ")";
 }
 
 }  // namespace
@@ -208,7 +198,7 @@ class DropRun {
     StateLock writing = StateLock::Acquire(state_.SettingsPath, std::nullopt, keepsState);
     if (writing.timedOut()) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, messages::kWriteBusy, writing.reason()}));
+           Lines({messages::kSaveFailed, messages::kWriteBusy}));
       return outcome_;
     }
     SaveSwitches();
@@ -225,7 +215,8 @@ class DropRun {
     // The record lives in the settings file: its failure was told with the settings'.
     if (!recorded.ok && !(policy_.saveSettings && !outcome_.settingsSaved))
       Show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
-           Lines({messages::kLastPictureNotSaved, state_.SettingsPath, recorded.reason}));
+           Lines({messages::kLastPictureNotSaved, state_.SettingsPath,
+                  messages::WriteFailureText(recorded)}));
     SetWallpaperIfAsked();
     OpenPreviewIfAsked();
     return outcome_;  // the pointer returns with `busy`
@@ -338,12 +329,9 @@ class DropRun {
       return false;
     }
     if (loaded.error == PictureError::None) return true;
-    const std::string& file = request_.files.front();
-    // The detail only when it adds to the name.
-    const bool detailed = !loaded.reason.empty() && loaded.reason != file;
     Show(DropMessageId::PictureFailed, MessageIcon::Error,
-         Lines({PictureErrorText(loaded.error), ReadableFileName(file),
-                detailed ? "(" + loaded.reason + ")" : std::string()}));
+         Lines({PictureErrorText(loaded.error), ReadableFileName(request_.files.front()),
+                PictureDetail(loaded)}));
     return false;
   }
 
@@ -364,14 +352,13 @@ class DropRun {
     state_.settings.PanelAuto = state_.style.panelAuto ? 1 : 0;
     state_.settings.SetWallPaper = request_.wallpaper ? 1 : 0;
     if (!policy_.saveSettings) return;
-    WriteResult saved{false, PrepareSettingsFolder(state_.SettingsPath)};
-    if (saved.reason.empty()) saved = SaveSettings(state_.SettingsPath, state_.settings);
+    WriteResult saved = PrepareSettingsFolder(state_.SettingsPath);
+    if (saved.ok) saved = SaveSettings(state_.SettingsPath, state_.settings);
     outcome_.settingsSaved = saved.ok;
     // Once a session: a read-only program folder stays read-only drop after drop.
     if (saved.ok || (context_.settingsWarned && *context_.settingsWarned)) return;
     Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-         Lines({messages::kSettingsNotSaved, state_.SettingsPath, FileWriteErrorText(saved.error),
-                saved.reason,
+         Lines({messages::kSettingsNotSaved, state_.SettingsPath, messages::WriteFailureText(saved),
                 state_.layout.installed ? std::string() : messages::kSettingsElsewhere}));
     if (context_.settingsWarned) *context_.settingsWarned = true;
   }
@@ -395,8 +382,7 @@ class DropRun {
     outcome_.fileName = written.fileName;
     if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, written.fileName, FileWriteErrorText(written.fileError),
-                  written.reason}));
+           Lines({messages::kSaveFailed, written.fileName, SaveFailureText(written)}));
       return false;
     }
     return true;
@@ -407,8 +393,8 @@ class DropRun {
   WriteResult RecordLastPicture() {
     WriteResult recorded;
     if (!policy_.recordLastPicture) return recorded;
-    recorded = {false, PrepareSettingsFolder(state_.SettingsPath)};
-    if (recorded.reason.empty())
+    recorded = PrepareSettingsFolder(state_.SettingsPath);
+    if (recorded.ok)
       recorded = SaveLastPicture(
           state_.SettingsPath,
           MakeLastPicture(request_, state_, context_.board, context_.today, outcome_.fileName));
@@ -484,7 +470,8 @@ class DropRun {
                        state_.settings.Quality, 0);
     if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, ReadableFileName(written.fileName), written.reason}));
+           Lines({messages::kSaveFailed, ReadableFileName(written.fileName),
+                  SaveFailureText(written)}));
       return false;
     }
     return true;
@@ -513,7 +500,7 @@ class DropRun {
     const StateLock lock = StateLock::Acquire(state_.SettingsPath, std::nullopt, true);
     if (lock.timedOut()) {
       Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
-           Lines({messages::kWallpaperFailed, messages::kWriteBusy, lock.reason()}));
+           Lines({messages::kWallpaperFailed, messages::kWriteBusy}));
       return;
     }
     WallpaperResult wallpaper;
@@ -529,7 +516,7 @@ class DropRun {
     // Morvi's again, also after the user had chosen another; a failed note costs only the
     // next refresh's judgement, which then reads the desktop alone.
     if (wallpaper.ok && policy_.recordWallpaper && !wallpaper.backend.empty() &&
-        PrepareSettingsFolder(state_.SettingsPath).empty())
+        PrepareSettingsFolder(state_.SettingsPath).ok)
       SaveWallpaperRecord(state_.SettingsPath, wallpaper.backend,
                           WallpaperRecord{true, false, wallpaper.session});
     if (!wallpaper.ok)

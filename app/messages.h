@@ -1,6 +1,11 @@
 #pragma once
 // Every text the program shows to its user (Japanese, UTF-8), in one place.
 
+#include <cerrno>
+#include <string>
+
+#include "files/atomic_file.h"
+
 namespace morvi {
 
 // The icon of a message box. Every box has one OK button and the caption as its title.
@@ -65,6 +70,11 @@ inline constexpr const char* kWriteBusy =
     "試しください。";
 inline constexpr const char* kWriteNoSpace =
     "ディスクの空きが足りないため、書き込めません。元のファイルはそのままです。";
+inline constexpr const char* kWriteNotEncodable =
+    "Shift_JIS で表せない文字を含むため、書き込めません。ファイルを UTF-8 (BOM 付き) "
+    "で保存し直すと書き込めます。";
+inline constexpr const char* kWriteTooLong =
+    "記録する値 (ファイルのパスなど) が長すぎるため、書き込めません。";
 inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";
 inline constexpr const char* kPreviewFailed = "画像を開けませんでした。";
 
@@ -109,5 +119,109 @@ inline constexpr const char* kStyleError = "*Error*";  // author and description
 
 // The About dialog.
 inline constexpr const char* kWebPageFailed = "ホームページを開けませんでした。";
+
+// Why a system call failed: the errno values that files and folders give, in the user's
+// words; any other as its number.
+inline std::string SystemErrorText(int error) {
+  switch (error) {
+    case EACCES:
+      return "アクセスが許可されていません";
+    case EPERM:
+      return "操作が許可されていません";
+    case ENOENT:
+      return "ファイルまたはフォルダーがありません";
+    case ENOTDIR:
+      return "フォルダーではありません";
+    case EISDIR:
+      return "フォルダーです";
+    case EROFS:
+      return "読み取り専用のファイルシステムです";
+    case ENOSPC:
+      return "ディスクの空きがありません";
+    case EDQUOT:
+      return "ディスク使用量の上限に達しています";
+    case EFBIG:
+      return "ファイルが大きすぎます";
+    case EIO:
+      return "読み書きのエラーです (ディスクの故障や接続の切断など)";
+    case ELOOP:
+      return "シンボリックリンクが多すぎるか、循環しています";
+    case ENAMETOOLONG:
+      return "名前が長すぎます";
+    case EEXIST:
+      return "すでにあります";
+    case EBUSY:
+    case ETXTBSY:
+      return "使用中です";
+    case EMFILE:
+    case ENFILE:
+      return "開いているファイルが多すぎます";
+    case ENOMEM:
+      return "メモリーが足りません";
+    case EAGAIN:
+      return "一時的に使えません";
+    case EINTR:
+      return "中断されました";
+    case EINVAL:
+      return "この操作には使えません";
+    case EXDEV:
+      return "別のファイルシステムにあります";
+    case ENOTEMPTY:
+      return "フォルダーが空ではありません";
+    case ESTALE:
+      return "ネットワーク上のファイルが古くなっています";
+    case ETIMEDOUT:
+      return "時間切れです";
+    case ENXIO:
+    case ENODEV:
+      return "デバイスがありません";
+    case EOPNOTSUPP:
+      return "このファイルシステムではできません";
+    default:
+      return "システムエラー (番号 " + std::to_string(error) + ")";
+  }
+}
+
+// The place and why, "PLACE: 理由"; empty when no system call failed.
+inline std::string SystemFailureText(const SystemFailure& failure) {
+  if (failure.error == 0) return {};
+  if (failure.where.empty()) return SystemErrorText(failure.error);
+  return failure.where + ": " + SystemErrorText(failure.error);
+}
+
+// Why a file was not written: the kind's own words, else the system call's; empty when
+// nothing more can be said than the message's first line.
+inline std::string WriteFailureText(FileWriteError error, const SystemFailure& system) {
+  switch (error) {
+    case FileWriteError::NotRegularFile:
+      return kWriteNotRegularFile;
+    case FileWriteError::ReadOnly:
+      // A read-only file system names the place; a read-only file is the target itself.
+      return system.error == EROFS ? SystemFailureText(system) : kWriteReadOnly;
+    case FileWriteError::LinkRefused:
+      return kWriteLinkRefused;
+    case FileWriteError::TooLarge:
+      return kWriteTooLarge;
+    case FileWriteError::NoSpace:
+      return kWriteNoSpace;
+    case FileWriteError::Busy:
+      return kWriteBusy;
+    case FileWriteError::NotEncodable:
+      return kWriteNotEncodable;
+    case FileWriteError::TooLong:
+      return kWriteTooLong;
+    case FileWriteError::None:
+    case FileWriteError::Failed:
+      break;
+  }
+  return SystemFailureText(system);
+}
+
+inline std::string WriteFailureText(const WriteResult& result) {
+  return WriteFailureText(result.error, result.system);
+}
+
+// A picture whose pixels the encoder could not turn into its format (no memory, say).
+inline constexpr const char* kEncodeFailed = "画像を保存する形式に変換できませんでした。";
 
 }  // namespace morvi::messages

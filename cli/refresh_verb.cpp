@@ -80,7 +80,7 @@ int Fail(const std::string& text) {
 int PutWallpaperBack(const std::string& settingsPath, const std::string& picture) {
   const StateLock lock = StateLock::Acquire(settingsPath);
   if (lock.timedOut()) {
-    std::cerr << kName << ": " << messages::kWriteBusy << '\n' << lock.reason() << '\n';
+    std::cerr << kName << ": " << messages::kWriteBusy << '\n';
     return 1;
   }
   const WallpaperResult result = SetWallpaper(picture, DesktopEnvironment::FromProcess());
@@ -216,7 +216,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   const WriteResult saved = SaveLastPicture(settingsPath, record);
   if (!saved.ok)
     return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
-                      saved.reason));
+                      messages::WriteFailureText(saved)));
   return 0;
 }
 

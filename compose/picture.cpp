@@ -41,10 +41,15 @@ PictureLoadResult ReadPicture(const std::filesystem::path& file, const Bmp& bmp,
   if (ec || !fs::exists(status)) {
     if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
       return PictureFailure(PictureError::NotFound, {});  // the caller shows the name
-    return PictureFailure(PictureError::Unreadable, ec.message());
+    PictureLoadResult failed = PictureFailure(PictureError::Unreadable, ec.message());
+    failed.systemError = ec.value();
+    return failed;
   }
-  if (fs::is_directory(status))
-    return PictureFailure(PictureError::Unreadable, "a folder, not a file");
+  if (fs::is_directory(status)) {
+    PictureLoadResult failed = PictureFailure(PictureError::Unreadable, "a folder, not a file");
+    failed.systemError = EISDIR;
+    return failed;
+  }
   // Opening a pipe or a device could block or never end.
   if (!fs::is_regular_file(status))
     return PictureFailure(PictureError::Unreadable, "not a regular file");
@@ -52,8 +57,11 @@ PictureLoadResult ReadPicture(const std::filesystem::path& file, const Bmp& bmp,
   // Opened by its bytes: a name that is not UTF-8 (Shift_JIS from a Windows zip) would not
   // survive a round trip through QString.
   QFile input;
-  if (std::string why = OpenFileByBytes(input, file, QIODevice::ReadOnly); !why.empty())
-    return PictureFailure(PictureError::Unreadable, std::move(why));
+  if (std::string why = OpenFileByBytes(input, file, QIODevice::ReadOnly); !why.empty()) {
+    PictureLoadResult failed = PictureFailure(PictureError::Unreadable, std::move(why));
+    failed.systemError = errno;  // as OpenFileByBytes left it
+    return failed;
+  }
   const qint64 size = input.size();
   if (size == 0) return PictureFailure(PictureError::Empty, {});
 

@@ -33,7 +33,8 @@ struct PictureLoadResult {
   bool ok = true;
   Picture picture;
   PictureError error = PictureError::None;
-  std::string reason;  // technical detail for the message, may be empty
+  std::string reason;   // technical detail (English), may be empty
+  int systemError = 0;  // errno, when a system call failed
 };
 
 // The result of a load that failed, for the decoders.

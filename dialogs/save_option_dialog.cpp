@@ -82,13 +82,10 @@ void frmSaveOption::StoreOptions() {
   settings_.Quality = static_cast<std::int16_t>(hscQuality_->value());
   const WriteResult saved = SaveSettings(settingsPath_, settings_);
   if (!saved.ok) {
-    std::string text = std::string(messages::kSettingsNotSaved) + messages::kNewLine +
-                       settingsPath_ + messages::kNewLine;
-    if (saved.error == FileWriteError::Busy) {
-      text += messages::kWriteBusy;
-      text += messages::kNewLine;
-    }
-    text += saved.reason;
+    std::string text =
+        std::string(messages::kSettingsNotSaved) + messages::kNewLine + settingsPath_;
+    if (const std::string why = messages::WriteFailureText(saved); !why.empty())
+      text += messages::kNewLine + why;
     if (report_)
       report_(this, MessageIcon::Warning, text);
     else

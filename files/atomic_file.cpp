@@ -212,7 +212,7 @@ void AtomicFileWriter::Cancel() {
 }
 
 bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
-  return Fail(KindOf(error), Describe(what, path, error));
+  return Fail(KindOf(error), Describe(what, path, error), {PathText(path), error});
 }
 
 bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
@@ -226,8 +226,10 @@ bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
   // The file named first, then the step on the way that failed.
   auto fail = [&](const char* what, const fs::path& at, int error) {
     ::close(dir);
-    return Fail(KindOf(error), "cannot write " + file_.string() + ": " +
-                                   Describe(what, at.lexically_normal(), error));
+    return Fail(
+        KindOf(error),
+        "cannot write " + file_.string() + ": " + Describe(what, at.lexically_normal(), error),
+        {at.lexically_normal().string(), error});
   };
 
   // Walked one component at a time from one folder to the next, each opened through the
@@ -398,7 +400,10 @@ WriteResult AtomicFileWriter::Open() {
     lastError = EEXIST;
   }
   if (fd_ < 0) {
-    FailErrno("cannot create a temporary file for", target_, lastError);
+    // The folder is where it failed: that is what the user can mend.
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    Fail(KindOf(lastError), Describe("cannot create a temporary file for", target_, lastError),
+         {PathText(folder), lastError});
     return result_;
   }
   if (existed_) {

@@ -38,7 +38,16 @@ enum class FileWriteError {
   TooLarge,        // beyond the file-size limit (EFBIG)
   NoSpace,         // disk full or quota exceeded
   Busy,            // another Morvi run holds the lock on the settings folder
-  Failed,          // any other system error
+  NotEncodable,    // text the file's encoding (Shift_JIS) cannot hold
+  TooLong,         // a value too long to be recorded
+  Failed,          // any other error: `system` says which, when a system call failed
+};
+
+// The system call that failed: where, and its errno. The program's messages put it into the
+// user's words; `reason` keeps the English for logs and tests.
+struct SystemFailure {
+  std::string where;  // the file or folder it failed on
+  int error = 0;      // errno; 0 when no system call failed
 };
 
 // The result of every write in the program (this file, a profile key, a settings section).
@@ -47,6 +56,7 @@ struct WriteResult {
   std::string reason;  // when !ok: the system's error text, or why the write was refused;
                        // the old file is then untouched
   FileWriteError error = FileWriteError::None;
+  SystemFailure system = {};
 };
 
 // A file written in pieces. Open() checks the target and creates the temporary file; Write()
@@ -76,7 +86,7 @@ class AtomicFileWriter {
   bool Flush();
   bool WriteOut(const char* data, std::size_t size);
   std::string Named() const;  // the target for a message, with the link that led there
-  bool Fail(FileWriteError error, std::string reason);
+  bool Fail(FileWriteError error, std::string reason, SystemFailure system = {});
   bool FailErrno(const char* what, const std::filesystem::path& path, int error);
 
   std::filesystem::path file_;

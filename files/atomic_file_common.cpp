@@ -11,8 +11,8 @@ AtomicFileWriter::AtomicFileWriter(fs::path file) : file_(std::move(file)) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Cancel(); }
 
-bool AtomicFileWriter::Fail(FileWriteError error, std::string reason) {
-  if (result_.ok) result_ = {false, std::move(reason), error};
+bool AtomicFileWriter::Fail(FileWriteError error, std::string reason, SystemFailure system) {
+  if (result_.ok) result_ = {false, std::move(reason), error, std::move(system)};
   Cancel();
   return false;
 }

@@ -100,7 +100,7 @@ void AtomicFileWriter::Cancel() {
 }
 
 bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
-  return Fail(KindOf(error), Describe(what, path, error));
+  return Fail(KindOf(error), Describe(what, path, error), {PathText(path), error});
 }
 
 WriteResult AtomicFileWriter::Open() {

@@ -151,11 +151,13 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
                                                         : SaveError::CannotCreate,
          opened.reason);
     result.fileError = opened.error;
+    result.system = opened.system;
     return result;
   }
   AtomicFileDevice sink(file);
   if (!Encode(sink, area, format, QualityByte(quality), result)) {
     result.fileError = file.result().error;
+    result.system = file.result().system;
     return result;
   }
   if (const WriteResult committed = file.Commit(); !committed.ok) {
@@ -164,6 +166,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
                                                            : SaveError::WriteFailed,
          committed.reason);
     result.fileError = committed.error;
+    result.system = committed.system;
   }
   return result;
 }

@@ -33,6 +33,7 @@ struct SaveResult {
   SaveError error = SaveError::None;
   std::string reason;                               // technical detail when error != None
   FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
+  SystemFailure system = {};                        // the system call that failed, if one did
 };
 
 // ".jpg" for 1, ".png" for 2, ".bmp" for any other format.

@@ -266,14 +266,17 @@ ProfileDocument ProfileDocument::Load(const std::filesystem::path& file) {
     case Status::NotRegularFile:
       doc.state_ = State::Unreadable;
       doc.reason_ = "not a regular file: " + PathText(file);
+      doc.error_ = FileWriteError::NotRegularFile;
       return doc;
     case Status::TooLarge:
       doc.state_ = State::Unreadable;
       doc.reason_ = "file too large (over 64 MiB): " + PathText(file);
+      doc.system_ = {PathText(file), EFBIG};
       return doc;
     case Status::Failed:
       doc.state_ = State::Unreadable;
       doc.reason_ = SystemError(read.step, file, read.error);
+      doc.system_ = {PathText(file), read.error};
       return doc;
     case Status::Read:
       break;
@@ -353,17 +356,19 @@ class ProfileEditor {
     const StateLock lock = StateLock::Acquire(file);
     if (lock.timedOut()) return {false, lock.reason(), FileWriteError::Busy};
     ProfileDocument doc = ProfileDocument::Load(file);
-    if (doc.state_ == ProfileDocument::State::Unreadable) return {false, doc.reason_};
+    if (doc.state_ == ProfileDocument::State::Unreadable)
+      return {false, doc.reason_, doc.error_, doc.system_};
     ProfileEditor editor(doc);
     for (const auto& [key, value] : values) {
-      std::string error = editor.Set(section, key, value);
-      if (!error.empty()) return {false, std::move(error)};
+      WriteResult set = editor.Set(section, key, value);
+      if (!set.ok) return set;
     }
     // The encoding is told from the bytes, so an edit could change how the rest of the file
     // reads: removing the only byte that is not UTF-8, or writing CP932 bytes that happen to
     // form UTF-8. Such a write is refused rather than have other keys change their text.
     if (DetectTextEncoding(doc.bytes_) != doc.encoding_ && !IsAscii(doc.bytes_))
-      return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)"};
+      return {false, "the file would no longer read in its encoding (Shift_JIS or UTF-8)",
+              FileWriteError::NotEncodable};
     if (doc.utf16_ == Utf16Order::None) return WriteFileAtomically(file, doc.bytes_);
     const std::optional<std::string> utf16 =
         Utf8ToUtf16File(std::string_view(doc.bytes_).substr(kUtf8Bom.size()), doc.utf16_);
@@ -371,26 +376,30 @@ class ProfileEditor {
     return WriteFileAtomically(file, *utf16);
   }
 
-  // Empty text when the key was set; otherwise why not.
-  std::string Set(std::string_view section, std::string_view key, std::string_view value) {
+  // Whether the key was set; otherwise why not.
+  WriteResult Set(std::string_view section, std::string_view key, std::string_view value) {
+    const auto refused = [](std::string why, FileWriteError error = FileWriteError::Failed) {
+      return WriteResult{false, std::move(why), error};
+    };
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    if (section.empty()) return "empty section name";
-    if (key.empty()) return "empty key name";
+    if (section.empty()) return refused("empty section name");
+    if (key.empty()) return refused("empty key name");
     auto breaks = [](std::string_view s) {
       return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
     };
     if (breaks(section) || breaks(key) || breaks(value))
-      return "line break or NUL in a section name, key name or value";
+      return refused("line break or NUL in a section name, key name or value");
     if (key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
-      return "key name cannot be written: " + std::string(key);
+      return refused("key name cannot be written: " + std::string(key));
 
     const TextEncoding encoding = doc_.encoding_;
     std::optional<std::string> fileSection = ToFile(section, encoding);
     std::optional<std::string> fileKey = ToFile(key, encoding);
     std::optional<std::string> fileValue = ToFile(Quoted(value), encoding);
     if (!fileSection || !fileKey || !fileValue)
-      return "text that Shift_JIS (CP932) cannot hold, for a file in that encoding";
+      return refused("text that Shift_JIS (CP932) cannot hold, for a file in that encoding",
+                     FileWriteError::NotEncodable);
 
     std::string& bytes = doc_.bytes_;
     const std::string eol = LineEnd();

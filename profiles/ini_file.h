@@ -79,7 +79,9 @@ class ProfileDocument {
   enum class State { Missing, Loaded, Unreadable };
 
   State state_ = State::Missing;
-  std::string reason_;         // why the file is Unreadable
+  std::string reason_;  // why the file is Unreadable
+  FileWriteError error_ = FileWriteError::Failed;
+  SystemFailure system_;
   std::string bytes_;          // the whole file as read, BOM included (UTF-16 as UTF-8)
   std::size_t textStart_ = 0;  // after the BOM
   TextEncoding encoding_ = TextEncoding::Cp932;

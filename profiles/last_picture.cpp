@@ -237,7 +237,7 @@ WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const Las
   // One board writes no layout, only empties one that an earlier drop left.
   if (!record.Monitors.empty() || StoredPieces(doc, "Monitors") > 0)
     fits = path("Monitors", record.Monitors) && fits;
-  if (!fits) return {false, "a file path is too long to record"};
+  if (!fits) return {false, "a file path is too long to record", FileWriteError::TooLong};
   return WriteProfileStrings(kLastPictureSection, values, settingsFile);
 }
 

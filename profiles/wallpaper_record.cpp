@@ -25,7 +25,8 @@ WriteResult SaveWallpaperRecord(const std::filesystem::path& settingsFile, std::
   const std::string name(desktop);
   const std::string session = EncodePathValue(record.session);
   // One INI value holds 254 bytes; a session name is a socket path or a display name.
-  if (session.size() > 240) return {false, "the session name is too long to record"};
+  if (session.size() > 240)
+    return {false, "the session name is too long to record", FileWriteError::TooLong};
   return WriteProfileStrings(
       kWallpaperSection, {{name, record.userChose ? "user" : "morvi"}, {name + "Session", session}},
       settingsFile);

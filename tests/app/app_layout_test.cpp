@@ -174,12 +174,16 @@ TEST(AppLayout, TheHolidayMessageNamesTheFileThatWasLookedFor) {
 TEST(AppLayout, PrepareSettingsFolder) {
   TempDir dir;
   const fs::path nested = dir / "a" / "b" / "morvi";
-  EXPECT_EQ(PrepareSettingsFolder((nested / "Morvi.ini").string()), "");
+  EXPECT_TRUE(PrepareSettingsFolder((nested / "Morvi.ini").string()).ok);
   EXPECT_TRUE(fs::is_directory(nested));
-  EXPECT_EQ(PrepareSettingsFolder((nested / "Morvi.ini").string()), "");  // already there
+  EXPECT_TRUE(PrepareSettingsFolder((nested / "Morvi.ini").string()).ok);  // already there
   WriteFile(dir / "file", "x");
-  EXPECT_NE(PrepareSettingsFolder((dir / "file" / "morvi" / "Morvi.ini").string()), "");
-  EXPECT_NE(PrepareSettingsFolder(""), "");
+  const WriteResult underAFile =
+      PrepareSettingsFolder((dir / "file" / "morvi" / "Morvi.ini").string());
+  EXPECT_FALSE(underAFile.ok);
+  EXPECT_EQ(underAFile.system.where, (dir / "file" / "morvi").string());
+  EXPECT_EQ(underAFile.system.error, ENOTDIR);
+  EXPECT_FALSE(PrepareSettingsFolder("").ok);
 }
 
 class InstalledDropTest : public ::testing::Test {

@@ -369,8 +369,10 @@ TEST_F(DropPipelineTest, AFailedSettingsWriteIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(log.events, (Events{"busy on", "message SettingsNotSaved",
                                 "message SavedUnderNameAbove", "busy off"}));
   EXPECT_EQ(reporter.messages[0].icon, MessageIcon::Warning);
-  EXPECT_EQ(reporter.messages[0].text.rfind(messages::kSettingsNotSaved, 0), 0u);
-  EXPECT_NE(reporter.messages[0].text.find(messages::kSettingsElsewhere), std::string::npos);
+  // Word for word: every reason in it is Japanese.
+  EXPECT_EQ(reporter.messages[0].text, std::string(messages::kSettingsNotSaved) + "\r\n" +
+                                           Settings() + "\r\n" + messages::kWriteNotRegularFile +
+                                           "\r\n" + messages::kSettingsElsewhere);
 
   // A window keeps the warning told: the next drop only says it saved the picture.
   bool warned = false;
@@ -480,6 +482,22 @@ TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {
   EXPECT_EQ(outcome.fileName, (pictures / "out.bmp").string());
   EXPECT_FALSE(std::filesystem::exists(app / "Morvi.ini"));
   EXPECT_TRUE(FolderContents(docs.path()).empty());
+}
+
+// A system call that fails while the picture is written is told in Japanese, with the place:
+// here a name longer than a folder entry may be.
+TEST_F(DropPipelineTest, AFailedPictureWriteSaysWhyInJapanese) {
+  Start();
+  CommandLinePolicy policy;
+  policy.saveSettings = false;
+  policy.recordLastPicture = false;
+  policy.outputBase = (pictures / std::string(253, 'x')).string();
+  const std::string file = *policy.outputBase + ".bmp";
+  const DropOutcome outcome = Run(Request({Picture("red.bmp")}), policy);
+  EXPECT_EQ(outcome.status, DropStatus::Failed);
+  ASSERT_EQ(reporter.messages.size(), 1u);
+  EXPECT_EQ(reporter.messages[0].text, std::string(messages::kSaveFailed) + "\r\n" + file + "\r\n" +
+                                           file + ": 名前が長すぎます");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace morvi {
 namespace {
@@ -108,6 +111,12 @@ const PinnedText kOwnTexts[] = {
     {"kNoStyleFiles", messages::kNoStyleFiles,
      "スタイルファイルがありません。標準のスタイルで描きます。"},
     {"kWebPageFailed", messages::kWebPageFailed, "ホームページを開けませんでした。"},
+    {"kWriteNotEncodable", messages::kWriteNotEncodable,
+     "Shift_JIS で表せない文字を含むため、書き込めません。ファイルを UTF-8 (BOM 付き) "
+     "で保存し直すと書き込めます。"},
+    {"kWriteTooLong", messages::kWriteTooLong,
+     "記録する値 (ファイルのパスなど) が長すぎるため、書き込めません。"},
+    {"kEncodeFailed", messages::kEncodeFailed, "画像を保存する形式に変換できませんでした。"},
 };
 
 TEST(Messages, FixedTextsAreWordForWord) {
@@ -117,6 +126,73 @@ TEST(Messages, FixedTextsAreWordForWord) {
 
 TEST(Messages, OwnTextsAreAsWritten) {
   for (const PinnedText& t : kOwnTexts) EXPECT_EQ(std::string_view(t.shown), t.expected) << t.name;
+}
+
+// The system's reasons inside the messages are Japanese too: errno values in words, any other
+// as its number, never the C library's English.
+TEST(Messages, SystemErrorsInWords) {
+  const std::pair<int, const char*> cases[] = {
+      {EACCES, "アクセスが許可されていません"},
+      {EPERM, "操作が許可されていません"},
+      {ENOENT, "ファイルまたはフォルダーがありません"},
+      {ENOTDIR, "フォルダーではありません"},
+      {EISDIR, "フォルダーです"},
+      {EROFS, "読み取り専用のファイルシステムです"},
+      {ENOSPC, "ディスクの空きがありません"},
+      {EDQUOT, "ディスク使用量の上限に達しています"},
+      {EFBIG, "ファイルが大きすぎます"},
+      {EIO, "読み書きのエラーです (ディスクの故障や接続の切断など)"},
+      {ELOOP, "シンボリックリンクが多すぎるか、循環しています"},
+      {ENAMETOOLONG, "名前が長すぎます"},
+      {EEXIST, "すでにあります"},
+      {EBUSY, "使用中です"},
+      {ETXTBSY, "使用中です"},
+      {EMFILE, "開いているファイルが多すぎます"},
+      {ENFILE, "開いているファイルが多すぎます"},
+      {ENOMEM, "メモリーが足りません"},
+      {EAGAIN, "一時的に使えません"},
+      {EINTR, "中断されました"},
+      {EINVAL, "この操作には使えません"},
+      {EXDEV, "別のファイルシステムにあります"},
+      {ENOTEMPTY, "フォルダーが空ではありません"},
+      {ESTALE, "ネットワーク上のファイルが古くなっています"},
+      {ETIMEDOUT, "時間切れです"},
+      {ENXIO, "デバイスがありません"},
+      {ENODEV, "デバイスがありません"},
+      {EOPNOTSUPP, "このファイルシステムではできません"},
+      {ECHILD, "システムエラー (番号 10)"},
+  };
+  for (const auto& [error, text] : cases)
+    EXPECT_EQ(messages::SystemErrorText(error), text) << error;
+}
+
+TEST(Messages, WriteFailuresInWords) {
+  const SystemFailure denied{"/home/taro/.config/morvi", EACCES};
+  struct Case {
+    FileWriteError error;
+    SystemFailure system;
+    std::string text;
+  };
+  const Case cases[] = {
+      {FileWriteError::Failed, denied, "/home/taro/.config/morvi: アクセスが許可されていません"},
+      {FileWriteError::Failed, {"", EIO}, "読み書きのエラーです (ディスクの故障や接続の切断など)"},
+      {FileWriteError::Failed, {}, ""},  // nothing known beyond the message's first line
+      {FileWriteError::NotRegularFile, denied, messages::kWriteNotRegularFile},
+      {FileWriteError::ReadOnly, {"/a/Morvi.ini", EACCES}, messages::kWriteReadOnly},
+      {FileWriteError::ReadOnly,
+       {"/media/cd", EROFS},
+       "/media/cd: 読み取り専用のファイルシステムです"},
+      {FileWriteError::LinkRefused, {}, messages::kWriteLinkRefused},
+      {FileWriteError::TooLarge, {"/a/morvi.bmp", EFBIG}, messages::kWriteTooLarge},
+      {FileWriteError::NoSpace, {"/a/morvi.bmp", ENOSPC}, messages::kWriteNoSpace},
+      {FileWriteError::Busy, {}, messages::kWriteBusy},
+      {FileWriteError::NotEncodable, {}, messages::kWriteNotEncodable},
+      {FileWriteError::TooLong, {}, messages::kWriteTooLong},
+  };
+  for (const Case& c : cases) {
+    WriteResult result{false, "English for the log", c.error, c.system};
+    EXPECT_EQ(messages::WriteFailureText(result), c.text) << static_cast<int>(c.error);
+  }
 }
 
 }  // namespace

@@ -167,7 +167,22 @@ TEST_F(SaveOptionTest, AFailedWriteIsReported) {
                        });
   dialog.cmdFunction(1)->click();
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].rfind(messages::kSettingsNotSaved, 0), 0u);
+  // Word for word: the reason is the program's Japanese, not the system's English.
+  EXPECT_EQ(reported[0], std::string(messages::kSettingsNotSaved) + "\r\n" + Path() + "\r\n" +
+                             messages::kWriteNotRegularFile);
+
+  // A system call's failure is told in words too, with the place it failed on.
+  const std::string underAFile = (std::filesystem::path(Path()) / "Morvi.ini").string();
+  reported.clear();
+  std::filesystem::remove(Path());
+  WriteFile(Path(), "not a folder");
+  frmSaveOption nested(
+      settings, underAFile, nullptr,
+      [&](QWidget*, MessageIcon, const std::string& text) { reported.push_back(text); });
+  nested.cmdFunction(1)->click();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], std::string(messages::kSettingsNotSaved) + "\r\n" + underAFile + "\r\n" +
+                             underAFile + ": フォルダーではありません");
 }
 
 TEST_F(SaveOptionTest, ALockHeldByAnotherRunIsToldAtOnce) {
