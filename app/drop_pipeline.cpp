@@ -521,7 +521,8 @@ class DropRun {
                           WallpaperRecord{true, false, wallpaper.session});
     if (!wallpaper.ok)
       Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
-           Lines({messages::kWallpaperFailed, wallpaper.reason}));
+           Lines({messages::kWallpaperFailed,
+                  wallpaper.refusedName ? messages::kWallpaperNameNotUtf8 : "", wallpaper.reason}));
   }
 
   void OpenPreviewIfAsked() {

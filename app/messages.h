@@ -76,6 +76,9 @@ inline constexpr const char* kWriteNotEncodable =
 inline constexpr const char* kWriteTooLong =
     "記録する値 (ファイルのパスなど) が長すぎるため、書き込めません。";
 inline constexpr const char* kWallpaperFailed = "壁紙を設定できませんでした。";
+inline constexpr const char* kWallpaperNameNotUtf8 =
+    "このデスクトップは、UTF-8 でない名前のフォルダーにある画像を壁紙にできません。ホームフォルダー"
+    "(または XDG_DATA_HOME) の名前を UTF-8 にしてください。壁紙の設定は変えていません。";
 inline constexpr const char* kPreviewFailed = "画像を開けませんでした。";
 
 // morvi-cli refresh: the last drop made again for a new month.

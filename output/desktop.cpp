@@ -20,6 +20,7 @@
 #include "output/atomic_file_device.h"
 #include "output/wallpaper_backend.h"
 #include "text/ascii_case.h"
+#include "text/text_encoding.h"
 
 extern char** environ;
 
@@ -38,6 +39,19 @@ struct Copy {
   std::filesystem::path file;  // empty on failure
   std::string reason;
 };
+
+// Copies the picture's bytes into `writer`; empty, or why it could not be read.
+std::string CopyInto(const std::filesystem::path& picture, AtomicFileWriter& writer) {
+  QFile source;
+  if (const std::string why = OpenFileByBytes(source, picture, QIODevice::ReadOnly); !why.empty())
+    return "cannot read " + picture.string() + ": " + why;
+  std::vector<char> chunk(1 << 20);
+  for (;;) {
+    const qint64 n = source.read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (n < 0) return "cannot read " + picture.string() + ": " + source.errorString().toStdString();
+    if (n == 0 || !writer.Write(chunk.data(), static_cast<std::size_t>(n))) return {};
+  }
+}
 
 // Writes the picture under a name no earlier copy had, whole or not at all.
 Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::path& folder,
@@ -70,19 +84,8 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
       AtomicFileDevice device(writer);
       if (!image.save(&device, extension.c_str()) && writer.result().ok)
         return {{}, "cannot convert " + picture.string() + " to " + extension};
-    } else {
-      QFile source;
-      if (const std::string why = OpenFileByBytes(source, picture, QIODevice::ReadOnly);
-          !why.empty())
-        return {{}, "cannot read " + picture.string() + ": " + why};
-      std::vector<char> chunk(1 << 20);
-      for (;;) {
-        const qint64 n = source.read(chunk.data(), static_cast<qint64>(chunk.size()));
-        if (n < 0)
-          return {{},
-                  "cannot read " + picture.string() + ": " + source.errorString().toStdString()};
-        if (n == 0 || !writer.Write(chunk.data(), static_cast<std::size_t>(n))) break;
-      }
+    } else if (std::string why = CopyInto(picture, writer); !why.empty()) {
+      return {{}, std::move(why)};
     }
     if (const WriteResult written = writer.Commit(); !written.ok) return {{}, written.reason};
     return {file, {}};
@@ -163,6 +166,12 @@ WallpaperResult ApplyFreshCopies(
   }
   // One folder per desktop: two desktops of one user each keep the copy they show.
   const std::filesystem::path folder = WallpaperCopyFolder(env, backend.Desktop());
+  if (backend.NeedsUtf8Names() && !IsValidUtf8(folder.string())) {
+    result.reason = "the name of the data folder is not UTF-8, which " + result.backend +
+                    " cannot take: " + ReadableFileName(folder.string());
+    result.refusedName = true;
+    return result;
+  }
   std::vector<std::filesystem::path> copies;
   auto removeCopies = [&copies] {
     std::error_code ec;

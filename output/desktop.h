@@ -30,6 +30,7 @@ struct WallpaperResult {
   std::string backend;       // "gnome", "kde", ... for messages and tests
   std::string reason;        // what failed, when !ok
   std::string session;       // the desktop session it was set in (WallpaperSession), when ok
+  bool refusedName = false;  // the data folder's name is not UTF-8, as this desktop needs
 };
 
 // Who the wallpaper on the desktop is, as far as the desktop lets it be read back.

@@ -23,7 +23,8 @@ struct ProcessRun {
 // Empty entries (the current folder) are skipped.
 std::filesystem::path FindTool(const std::string& name, const std::string& pathVar);
 
-// Runs `program` with `args`, standard input closed and exactly `vars` as its environment.
+// Runs `program` with `args`, standard input closed and exactly `vars` as its environment, all
+// passed as their bytes (posix_spawn, no shell, no text conversion).
 // A run still going after `timeout` is killed with SIGKILL (some tools ignore SIGTERM),
 // together with every process it started: each tool runs in a process group of its own.
 ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::string>& args,

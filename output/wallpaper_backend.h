@@ -46,6 +46,9 @@ class WallpaperBackend {
   virtual std::string CopyExtension(const std::string& pictureExtension) const {
     return pictureExtension;
   }
+  // Whether the desktop keeps the copy's path as UTF-8 text (D-Bus and GVariant strings, Qt's
+  // command lines), so that a data folder whose name is other bytes must be refused.
+  virtual bool NeedsUtf8Names() const { return false; }
   // Sets `file` (absolute, existing, under Morvi's data folder) as the wallpaper, centred and
   // not tiled. result.backend is filled in by the caller.
   virtual WallpaperResult Apply(const std::filesystem::path& file) const = 0;

@@ -1,5 +1,6 @@
 // GNOME and its family, Cinnamon and MATE: keys of a GSettings schema, set with gsettings.
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -24,6 +25,11 @@ class GsettingsBackend : public ToolBackend {
       : ToolBackend(env), desktop_(desktop), schema_(std::move(schema)), keys_(std::move(keys)) {}
 
   WallpaperDesktop Desktop() const override { return desktop_; }
+  // A URI carries any bytes; a path is held as a GVariant string, which is UTF-8.
+  bool NeedsUtf8Names() const override {
+    return std::any_of(keys_.begin(), keys_.end(),
+                       [](const Key& key) { return key.value == Value::Path; });
+  }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     return Set(file, "centered");

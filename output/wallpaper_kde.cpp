@@ -58,6 +58,7 @@ class KdeBackend : public ToolBackend {
  public:
   using ToolBackend::ToolBackend;
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Kde; }
+  bool NeedsUtf8Names() const override { return true; }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     return ApplyPerMonitor({MonitorFile{Monitor{}, file}});

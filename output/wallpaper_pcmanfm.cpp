@@ -41,6 +41,9 @@ class PcmanfmBackend : public ToolBackend {
   PcmanfmBackend(const DesktopEnvironment& env, WallpaperDesktop desktop, std::string tool)
       : ToolBackend(env), desktop_(desktop), tool_(std::move(tool)) {}
   WallpaperDesktop Desktop() const override { return desktop_; }
+  // pcmanfm-qt reads its command line as text; pcmanfm saves the bytes but, unable to show
+  // them, goes back to a plain colour a moment later.
+  bool NeedsUtf8Names() const override { return true; }
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto program = Find(tool_);

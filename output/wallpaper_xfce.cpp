@@ -17,6 +17,7 @@ class XfceBackend : public ToolBackend {
  public:
   using ToolBackend::ToolBackend;
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::Xfce; }
+  bool NeedsUtf8Names() const override { return true; }
 
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
     const auto query = Find("xfconf-query");

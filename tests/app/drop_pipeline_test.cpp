@@ -439,6 +439,16 @@ TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
   EXPECT_EQ(reporter.messages[1].text, std::string("壁紙を設定できませんでした。") +
                                            messages::kNewLine + "no wallpaper tool here");
   EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Error);
+
+  // A data folder whose name the desktop cannot take says so in Japanese, then why.
+  desktop.wallpaperResult = WallpaperResult{false, false, "xfce", "not UTF-8: /h\\xff", "", true};
+  request.preview = false;
+  reporter.messages.clear();
+  EXPECT_FALSE(Run(request).wallpaperSet);
+  ASSERT_EQ(reporter.messages.size(), 2u);
+  EXPECT_EQ(reporter.messages[1].text, std::string(messages::kWallpaperFailed) +
+                                           messages::kNewLine + messages::kWallpaperNameNotUtf8 +
+                                           messages::kNewLine + "not UTF-8: /h\\xff");
 }
 
 TEST_F(DropPipelineTest, WithoutAStyleFileTheBuiltInStyleIsDrawn) {

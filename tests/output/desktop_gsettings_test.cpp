@@ -168,6 +168,41 @@ TEST_P(GsettingsWallpaper, SeveralMonitorsGetTheWholeDesktopSpanned) {
   EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
 }
 
+// The path of a file URI as its bytes (percent-decoded), whatever they are.
+std::string BytesOfUri(const std::string& printed) {
+  const std::string uri = test::UnquoteGVariant(printed);
+  if (uri.rfind("file://", 0) != 0) return {};
+  return QByteArray::fromPercentEncoding(QByteArray::fromStdString(uri.substr(7))).toStdString();
+}
+
+// A home and data folder whose names are not UTF-8: a URI carries any bytes, so GNOME and
+// Cinnamon show the very copy; MATE keeps a path, which GSettings holds only as UTF-8 text,
+// so it is refused before anything is written.
+TEST_P(GsettingsWallpaper, ANameThatIsNotUtf8IsShownAsItIsOrRefusedUntouched) {
+  const GsettingsDesktop& d = GetParam();
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  const DesktopEnvironment env = test::WithHomeOf(KeyfileEnv(desk_, d.desktop), bytes);
+  const Gsettings gsettings(env);
+  gsettings.Set(d.schema, "picture-options", "'zoom'");
+
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  if (d.pathKeys.empty()) {
+    ASSERT_TRUE(result.ok) << result.reason;
+    const auto copies = bytes.Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'centered'\n");
+    for (const std::string& key : d.uriKeys)
+      EXPECT_EQ(BytesOfUri(gsettings.Get(d.schema, key)), copies[0].string()) << key;
+    EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Morvi);
+  } else {
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.refusedName) << result.reason;
+    EXPECT_TRUE(bytes.Copies().empty());
+    EXPECT_FALSE(std::filesystem::exists(bytes.wallpaperFolder()));
+    EXPECT_EQ(gsettings.Get(d.schema, "picture-options"), "'zoom'\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GsettingsWallpaper, ::testing::ValuesIn(Desktops()),
                          [](const ::testing::TestParamInfo<GsettingsDesktop>& p) {
                            return p.param.desktop;

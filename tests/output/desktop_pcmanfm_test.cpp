@@ -59,21 +59,34 @@ class PcmanfmDesktop : public ::testing::TestWithParam<Lx> {
     }
     if (bus_) bus_->StopService("org.pcmanfm.PcmanFm");
   }
-  void StartDesktop() {
+  // The desktop, in the home of `home` when given: its name's bytes reach it through a file,
+  // as QProcess would pass them on as text.
+  void StartDesktop(const test::FakeDesktop* home = nullptr) {
     QProcessEnvironment vars;
     for (const auto& [name, value] : env_.vars)
       vars.insert(QString::fromStdString(name), QString::fromStdString(value));
     desktop_.setProcessEnvironment(vars);
     QStringList args;
+    QString program = QString::fromStdString(FindTool(GetParam().tool, kSystemPath).string());
+    if (home) {
+      const std::filesystem::path named = desk_.root() / "home-name";
+      test::WriteFile(named, home->home().string());
+      args << "-c"
+           << "HOME=$(cat \"$1\"); XDG_CONFIG_HOME=$HOME/.config; XDG_DATA_HOME=$HOME/.local/share;"
+              " XDG_CACHE_HOME=$HOME/.cache; export HOME XDG_CONFIG_HOME XDG_DATA_HOME"
+              " XDG_CACHE_HOME; shift; exec \"$@\""
+           << "sh" << QString::fromStdString(named.string()) << program;
+      program = "/bin/sh";
+    }
     for (const std::string& arg : GetParam().desktopArgs) args << QString::fromStdString(arg);
-    desktop_.start(QString::fromStdString(FindTool(GetParam().tool, kSystemPath).string()), args);
+    desktop_.start(program, args);
     ASSERT_TRUE(desktop_.waitForStarted(5000));
     // It answers requests once it has registered as the running instance.
     std::this_thread::sleep_for(1500ms);
     ASSERT_EQ(desktop_.state(), QProcess::Running) << desktop_.readAllStandardError().toStdString();
   }
-  std::string Saved() const {
-    return test::ReadFile(desk_.home() / ".config" / GetParam().settings);
+  std::string Saved(const test::FakeDesktop* home = nullptr) const {
+    return test::ReadFile((home ? *home : desk_).home() / ".config" / GetParam().settings);
   }
 
   test::FakeDesktop desk_;
@@ -115,6 +128,21 @@ TEST_P(PcmanfmDesktop, TheRunningDesktopTakesTheCopyAndItIsReadBack) {
   EXPECT_EQ(state.owner, WallpaperOwner::User);
   EXPECT_EQ(state.shown, theirs.string());
   EXPECT_EQ(Saved().find(copy), std::string::npos);
+}
+
+// A home and data folder whose names are not UTF-8: pcmanfm-qt reads its command line as
+// text, and pcmanfm saves the path's bytes but goes back to a plain colour a moment later, as
+// it cannot show them; so both are refused before anything is written.
+TEST_P(PcmanfmDesktop, ANameThatIsNotUtf8IsRefusedUntouched) {
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  StartDesktop(&bytes);
+  const std::string before = Saved(&bytes);
+  const DesktopEnvironment env = test::WithHomeOf(env_, bytes);
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.refusedName) << result.reason;
+  EXPECT_FALSE(std::filesystem::exists(bytes.wallpaperFolder()));
+  EXPECT_EQ(Saved(&bytes), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lx, PcmanfmDesktop,

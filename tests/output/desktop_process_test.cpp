@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,8 +38,8 @@ TEST(RunTool, ArgumentsArriveIntactWithNoShellInBetween) {
   test::FakeDesktop desk;
   desk.AddFake("tool");
   const std::vector<std::string> args{
-      "-x",           "--",   "a b", "it's", "\"q\"", "$HOME", "$(touch boom)",
-      "`touch boom`", "壁紙", "",    ";",    "*"};
+      "-x",           "--",   "a b", "it's", "\"q\"", "$HOME",           "$(touch boom)",
+      "`touch boom`", "壁紙", "",    ";",    "*",     test::kNonUtf8Name};
   const ProcessRun run =
       RunTool(desk.fakeBin() / "tool", args, desk.Env("").vars, std::chrono::milliseconds(5000));
   EXPECT_TRUE(run.Succeeded());
@@ -48,10 +49,31 @@ TEST(RunTool, ArgumentsArriveIntactWithNoShellInBetween) {
 
 TEST(RunTool, GetsExactlyTheGivenEnvironment) {
   test::TempDir dir;
-  const ProcessRun run = RunTool("/usr/bin/env", {}, {{"ONLY", "this one"}, {"PATH", "/nowhere"}},
-                                 std::chrono::milliseconds(5000));
+  const std::string bytes = std::string("/home/") + test::kNonUtf8Name;
+  const ProcessRun run =
+      RunTool("/usr/bin/env", {}, {{"ONLY", "this one"}, {"PATH", "/nowhere"}, {"HOME", bytes}},
+              std::chrono::milliseconds(5000));
   ASSERT_TRUE(run.Succeeded()) << run.err;
-  EXPECT_EQ(run.out, "ONLY=this one\nPATH=/nowhere\n");
+  EXPECT_EQ(run.out, "HOME=" + bytes + "\nONLY=this one\nPATH=/nowhere\n");
+}
+
+// A tool that ends but leaves a process behind holding its output open: what it wrote is
+// kept, and the run does not wait for what it left.
+TEST(RunTool, EndsWithTheToolNotWithWhatItLeftRunning) {
+  test::TempDir dir;
+  const std::filesystem::path tool = dir / "tool";
+  const std::filesystem::path pid = dir / "pid";
+  test::WriteFile(tool, "#!/bin/sh\necho before\nsleep 30 & echo $! >\"$1\"\necho after >&2\n");
+  std::filesystem::permissions(tool, std::filesystem::perms(0755));
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessRun run =
+      RunTool(tool, {pid.string()}, {{"PATH", "/usr/bin:/bin"}}, std::chrono::milliseconds(20000));
+  if (const long left = std::atol(test::ReadFile(pid).c_str()); left > 0)
+    ::kill(static_cast<pid_t>(left), SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.out, "before\n");
+  EXPECT_EQ(run.err, "after\n");
 }
 
 TEST(RunTool, ExitStatusAndStandardErrorAreKept) {

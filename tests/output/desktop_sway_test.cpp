@@ -82,6 +82,22 @@ TEST_F(RealSway, SwaybgGetsExactlyTheCopyForAwkwardFolderNames) {
   EXPECT_TRUE(std::filesystem::is_empty(sway_->workingFolder()));
 }
 
+// A home and data folder whose names are not UTF-8: swaybg is started with the very bytes.
+TEST_F(RealSway, ANameThatIsNotUtf8ReachesSwaybgAsItsBytes) {
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  DesktopEnvironment env = test::WithHomeOf(Env(desk_.dataFolder()), bytes);
+  sway_->Share(bytes.dataFolder());
+  sway_->Share(bytes.picture());
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copies = bytes.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::vector<std::string> shown = sway_->Backgrounds(copies[0].string());
+  ASSERT_FALSE(shown.empty());
+  for (const std::string& picture : shown) EXPECT_EQ(picture, copies[0].string());
+  EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Morvi);
+}
+
 TEST_F(RealSway, APathWithALineBreakIsRefusedAndTheWallpaperKept) {
   const std::filesystem::path before = desk_.root() / "data" / "before" / "morvi";
   std::filesystem::create_directories(before);

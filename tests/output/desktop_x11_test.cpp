@@ -82,6 +82,21 @@ TEST_F(X11WallpaperOnXvfb, FehSetsTheRootPixmapCentredAndRemembersIt) {
   EXPECT_EQ(desk_.Copies().size(), 1u);
 }
 
+// A home and data folder whose names are not UTF-8: feh takes the path as its bytes and
+// writes them into ~/.fehbg, which is read back as the same bytes.
+TEST_F(X11WallpaperOnXvfb, FehTakesANameThatIsNotUtf8AsItsBytes) {
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  const DesktopEnvironment env = test::WithHomeOf(env_, bytes);
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copies = bytes.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_NE(RootPixmap().find("pixmap id # 0x"), std::string::npos);
+  const WallpaperState state = ReadWallpaperState(env);
+  EXPECT_EQ(state.owner, WallpaperOwner::Morvi);
+  EXPECT_EQ(state.shown, copies[0].string());
+}
+
 TEST_F(X11WallpaperOnXvfb, FehFailingOnABrokenPictureIsReported) {
   test::WriteFile(desk_.picture(), "BM not really a bitmap");
   const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);

@@ -141,6 +141,22 @@ TEST_F(XfceWallpaper, TheOwnerIsReadBackFromEveryWorkspace) {
   EXPECT_EQ(theirs.shown, "/theirs.png");
 }
 
+// A home and data folder whose names are not UTF-8: xfconf keeps its values as UTF-8 text
+// (D-Bus strings), so the name is refused before anything is written.
+TEST_F(XfceWallpaper, ANameThatIsNotUtf8IsRefusedUntouched) {
+  const std::string workspace = "/backdrop/screen0/monitorHDMI-1/workspace0";
+  Set(workspace + "/last-image", "string", "/usr/share/backgrounds/old.png");
+  Set(workspace + "/image-style", "int", "5");
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  const DesktopEnvironment env = test::WithHomeOf(env_, bytes);
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.refusedName) << result.reason;
+  EXPECT_FALSE(std::filesystem::exists(bytes.wallpaperFolder()));
+  EXPECT_EQ(Get(workspace + "/last-image"), "/usr/share/backgrounds/old.png");
+  EXPECT_EQ(Get(workspace + "/image-style"), "5");
+}
+
 // Two monitors by their output names: each its own picture on each of its workspaces; a
 // monitor xfdesktop knew before that is not connected now gets the primary's.
 TEST_F(XfceWallpaper, EachMonitorGetsItsOwnPicture) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <wordexp.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,9 +17,11 @@
 
 namespace morvi::test {
 
-FakeDesktop::FakeDesktop(const std::string& awkward) {
-  for (const char* sub : {"home/.config", "home/.local/share", "home/.cache", "run", "bin", "fake"})
-    std::filesystem::create_directories(dir_ / sub);
+FakeDesktop::FakeDesktop(const std::string& awkward, const std::string& homeName)
+    : homeName_(homeName) {
+  for (const char* sub : {".config", ".local/share", ".cache"})
+    std::filesystem::create_directories(home() / sub);
+  for (const char* sub : {"run", "bin", "fake"}) std::filesystem::create_directories(dir_ / sub);
   std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
   dataFolder_ = home() / ".local" / "share" / awkward / "morvi";
@@ -43,6 +46,14 @@ DesktopEnvironment FakeDesktop::Env(const std::string& desktop,
   if (!desktop.empty()) env.vars["MORVI_DESKTOP"] = desktop;
   env.dataFolder = dataFolder_;
   env.toolTimeout = std::chrono::milliseconds(5000);
+  return env;
+}
+
+DesktopEnvironment WithHomeOf(DesktopEnvironment env, const FakeDesktop& desk) {
+  const DesktopEnvironment own = desk.Env("");
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    env.vars[name] = own.vars.at(name);
+  env.dataFolder = own.dataFolder;
   return env;
 }
 
@@ -109,9 +120,11 @@ std::string UnquoteGVariant(std::string literal) {
   return text;
 }
 
-std::string SwayParsedPath(const std::string& argument) {
-  // Command list and words: ';' and ',' end a command, blanks a word, unless quoted or behind
-  // a backslash; the backslash stays in the word.
+namespace {
+
+// Whether sway's command parser keeps `argument` one word of one command: ';' and ',' end a
+// command, blanks a word, unless quoted or behind a backslash.
+bool OneSwayWord(const std::string& argument) {
   bool inDouble = false, inSingle = false, escaped = false;
   for (char c : argument) {
     if (escaped) {
@@ -126,28 +139,36 @@ std::string SwayParsedPath(const std::string& argument) {
       inSingle = !inSingle;
     else if (!inDouble && !inSingle &&
              (c == ';' || c == ',' || std::isspace(static_cast<unsigned char>(c))))
-      return {};
+      return false;
   }
-  if (inDouble || inSingle) return {};
-  // A word that starts with a quote loses its unescaped quotes; backslashes stay.
+  return !inDouble && !inSingle;
+}
+
+// A word that starts with a quote loses its unescaped quotes; backslashes stay.
+std::string WithoutSwayQuotes(const std::string& argument) {
+  if (argument.empty() || (argument.front() != '"' && argument.front() != '\'')) return argument;
   std::string word;
-  if (!argument.empty() && (argument.front() == '"' || argument.front() == '\'')) {
-    inDouble = inSingle = escaped = false;
-    for (char c : argument) {
-      if (c == '\'' && !inDouble && !escaped) {
-        inSingle = !inSingle;
-        continue;
-      }
-      if (c == '"' && !inSingle && !escaped) {
-        inDouble = !inDouble;
-        continue;
-      }
-      escaped = c == '\\' ? !escaped : false;
-      word += c;
+  bool inDouble = false, inSingle = false, escaped = false;
+  for (char c : argument) {
+    if (c == '\'' && !inDouble && !escaped) {
+      inSingle = !inSingle;
+      continue;
     }
-  } else {
-    word = argument;
+    if (c == '"' && !inSingle && !escaped) {
+      inDouble = !inDouble;
+      continue;
+    }
+    escaped = c == '\\' ? !escaped : false;
+    word += c;
   }
+  return word;
+}
+
+}  // namespace
+
+std::string SwayParsedPath(const std::string& argument) {
+  if (!OneSwayWord(argument)) return {};
+  std::string word = WithoutSwayQuotes(argument);
   // Runs of blanks become "\ " before the shell expansion.
   for (std::size_t at; (at = word.find("  ")) != std::string::npos;) word.insert(at + 1, "\\");
   wordexp_t words{};
@@ -274,8 +295,12 @@ void WriteSmallBmp(const std::filesystem::path& file, int seed) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
       image.setPixel(x, y, qRgb((x * 60 + seed * 7) % 256, (y * 80 + seed * 13) % 256, seed % 256));
-  if (!image.save(QString::fromStdString(file.string()), "BMP"))
-    throw std::runtime_error("cannot write " + file.string());
+  // Encoded in memory and written by its bytes: the name need not be UTF-8.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+    throw std::runtime_error("cannot encode a BMP for " + file.string());
+  WriteFile(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace morvi::test

@@ -17,12 +17,18 @@ namespace morvi::test {
 // expansions, sway's command separators, glob characters, a backslash and Japanese.
 inline constexpr const char* kAwkwardName = "-壁紙 it's \"q\" $HOME $(echo x) `id` ;a,b*[c] \\e";
 
+// A name whose bytes are not UTF-8 (Latin-1 and Shift_JIS leftovers, a lone continuation
+// byte): no text conversion may touch it on its way to a tool.
+inline constexpr const char* kNonUtf8Name = "caf\xe9 \x95\xc7\x8e\x86 \x80\xff";
+
 class FakeDesktop {
  public:
-  explicit FakeDesktop(const std::string& awkward = kAwkwardName);
+  // The data folder lies in `awkward` under the home, which is the folder `homeName`.
+  explicit FakeDesktop(const std::string& awkward = kAwkwardName,
+                       const std::string& homeName = "home");
 
   const std::filesystem::path& root() const { return dir_.path(); }
-  std::filesystem::path home() const { return dir_ / "home"; }
+  std::filesystem::path home() const { return dir_ / homeName_; }
   std::filesystem::path fakeBin() const { return dir_ / "bin"; }
   std::filesystem::path fakeDir() const { return dir_ / "fake"; }
   std::filesystem::path dataFolder() const { return dataFolder_; }
@@ -47,9 +53,13 @@ class FakeDesktop {
 
  private:
   TempDir dir_;
+  std::string homeName_;
   std::filesystem::path dataFolder_;
   std::filesystem::path picture_;
 };
+
+// `env` with the home, XDG folders and data folder of `desk`; its services stay as they are.
+DesktopEnvironment WithHomeOf(DesktopEnvironment env, const FakeDesktop& desk);
 
 // The text of a GVariant string literal as gsettings prints or parses it ('...' or "...",
 // backslash escapes); empty when `literal` is not one.
