@@ -8,8 +8,8 @@ namespace morvi {
 FolderLockHandle OpenFolderLock(const std::filesystem::path& folder, int& error) {
   // Shared by every opener: only the byte range lock below excludes.
   HANDLE handle = CreateFileW((folder / L".morvi-lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = LastErrno();
     return kNoFolderLock;

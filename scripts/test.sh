@@ -14,7 +14,8 @@ if [ "$preset" = windows ]; then
   cmake --preset windows
   cmake --build --preset windows
   # One Windows for all the tests, made before they start side by side.
-  WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init
+  WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+    /usr/lib/wine/wine64 wineboot --init
   ctest --preset windows
   exit
 fi

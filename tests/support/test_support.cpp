@@ -26,6 +26,24 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
+namespace {
+
+// Removes a tree entry by entry. Not std::filesystem::remove_all: with MinGW under Wine it
+// waits for ever on a file that another handle still holds open.
+void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+    std::vector<std::filesystem::path> entries;
+    for (auto it = std::filesystem::directory_iterator(path, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) RemoveTree(entry);
+  }
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   std::error_code ec;
   // Tests may leave read-only folders behind; make them writable before removing.
@@ -35,7 +53,7 @@ TempDir::~TempDir() {
                                  std::filesystem::perm_options::add, ec);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
+  RemoveTree(path_);
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
