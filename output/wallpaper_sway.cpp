@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -18,20 +19,36 @@
 namespace morvi::wallpaper {
 namespace {
 
-// Whether sway's configuration text sets a background: "output NAME bg ..." or, inside an
-// "output NAME { ... }" block, a "bg ..." line ("background" is the long form).
-bool SetsBackground(const std::string& config) {
+// The pictures sway's configuration text sets as backgrounds: "output NAME bg FILE MODE" or,
+// inside an "output NAME { ... }" block, "bg FILE MODE" ("background" is the long form); the
+// file without its quotes, "~/" as `home`. A colour ("#rrggbb solid_color") is no picture.
+std::vector<std::string> BackgroundPictures(const std::string& config, const std::string& home) {
+  std::vector<std::string> pictures;
   std::istringstream lines(config);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::vector<std::string> first;
-    for (std::string word; first.size() < 3 && words >> word;) first.push_back(word);
+    for (std::string word; first.size() < 4 && words >> word;) first.push_back(word);
     if (first.empty() || first[0].front() == '#') continue;
     auto isBg = [](const std::string& word) { return word == "bg" || word == "background"; };
-    if (isBg(first[0]) || (first[0] == "output" && first.size() == 3 && isBg(first[2])))
-      return true;
+    std::string picture;
+    if (isBg(first[0]) && first.size() > 1) picture = first[1];
+    if (first[0] == "output" && first.size() > 3 && isBg(first[2])) picture = first[3];
+    if (picture.size() >= 2 && (picture.front() == '"' || picture.front() == '\'') &&
+        picture.back() == picture.front())
+      picture = picture.substr(1, picture.size() - 2);
+    if (picture.empty() || picture.front() == '#') continue;
+    if (picture.rfind("~/", 0) == 0) picture = home + picture.substr(1);
+    pictures.push_back(picture);
   }
-  return false;
+  return pictures;
+}
+
+// Pictures a login shows without the user having chosen them: sway's packaged default (what
+// /etc/sway/config sets, which a user's copy of it keeps) and the packaged backgrounds.
+bool IsPackagedBackground(const std::string& picture, const std::vector<std::string>& defaults) {
+  return picture.rfind("/usr/share/backgrounds/", 0) == 0 ||
+         std::find(defaults.begin(), defaults.end(), picture) != defaults.end();
 }
 
 class SwayBackend : public ToolBackend {
@@ -137,28 +154,44 @@ class SwayBackend : public ToolBackend {
   // sway starts one swaybg for the backgrounds of all outputs, through a double fork; it is
   // this session's by the SWAYSOCK it inherits. Its "-i" arguments are what is shown.
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
-    const std::string socket = env().Get("SWAYSOCK");
-    if (socket.empty()) return WallpaperOwner::Unknown;
+    if (env().Get("SWAYSOCK").empty()) return WallpaperOwner::Unknown;
+    return OwnerOfPictures(ShownPictures(), copies, shown);
+  }
+
+  std::vector<std::string> ShownPictures() const {
     std::vector<std::string> pictures;
+    const std::string socket = env().Get("SWAYSOCK");
+    if (socket.empty()) return pictures;
     for (const ProcessEntry& swaybg : ProcessesNamed("swaybg")) {
       if (!swaybg.Has("SWAYSOCK=" + socket)) continue;
       for (std::size_t i = 0; i + 1 < swaybg.args.size(); ++i)
         if (swaybg.args[i] == "-i") pictures.push_back(swaybg.args[i + 1]);
     }
-    return OwnerOfPictures(pictures, copies, shown);
+    return pictures;
   }
 
-  // sway shows at login only what its configuration says: a "bg" line of the user's own keeps
-  // that picture; without one (or with only the packaged default) nothing keeps Morvi's.
+  // sway shows at login only what its configuration says: a picture of the user's own in it
+  // is kept across sessions. Without one, or with only the packaged default (a copy of
+  // /etc/sway/config keeps its line), or while this session shows a packaged picture, nothing
+  // keeps a wallpaper: what a new session shows came with the login.
   bool KeptAcrossSessions() const override {
     const auto swaymsg = Find("swaymsg");
     if (swaymsg.empty()) return false;
     const ProcessRun run = Run(swaymsg, {"-t", "get_config"});
     if (!run.Succeeded()) return false;
     const QJsonDocument reply = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
-    const std::string config = reply.object().value("config").toString().toStdString();
-    if (config == ReadWholeFile("/etc/sway/config")) return false;
-    return SetsBackground(config);
+    const std::string home = env().Get("HOME");
+    const std::vector<std::string> configured =
+        BackgroundPictures(reply.object().value("config").toString().toStdString(), home);
+    const std::vector<std::string> defaults =
+        BackgroundPictures(ReadWholeFile("/etc/sway/config"), home);
+    const bool own = std::any_of(configured.begin(), configured.end(), [&](const std::string& p) {
+      return !IsPackagedBackground(p, defaults);
+    });
+    if (!own) return false;
+    const std::vector<std::string> shown = ShownPictures();
+    return std::none_of(shown.begin(), shown.end(),
+                        [&](const std::string& p) { return IsPackagedBackground(p, defaults); });
   }
 
   std::string Session() const override { return env().Get("SWAYSOCK"); }

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/read_file.h"
 #include "output/wallpaper_backends.h"
@@ -86,12 +88,12 @@ class X11Backend : public ToolBackend {
     const ProcessRun root = Run(xprop, {"-root", "_XROOTPMAP_ID"});
     if (!root.Succeeded()) return WallpaperOwner::Unknown;
     const bool gone = root.out.find("_XROOTPMAP_ID(PIXMAP)") == std::string::npos;
-    const std::optional<std::string> fehbg =
+    const std::vector<std::string> fehbg =
         Find("feh").empty() || env().Get("HOME").empty()
-            ? std::nullopt
-            : LastQuotedWord(ReadWholeFile(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
-    if (!fehbg) return gone ? WallpaperOwner::Gone : WallpaperOwner::Unknown;
-    const WallpaperOwner owner = OwnerOfPictures({*fehbg}, copies, shown);
+            ? std::vector<std::string>()
+            : FehbgPictures(ReadWholeFile(std::filesystem::path(env().Get("HOME")) / ".fehbg"));
+    if (fehbg.empty()) return gone ? WallpaperOwner::Gone : WallpaperOwner::Unknown;
+    const WallpaperOwner owner = OwnerOfPictures(fehbg, copies, shown);
     return gone && owner != WallpaperOwner::User ? WallpaperOwner::Gone : owner;
   }
 
@@ -106,40 +108,70 @@ class X11Backend : public ToolBackend {
   }
 
  private:
-  // The last shell word in single quotes ('\'' for a quote) of the last line that has one:
-  // the picture in feh's "feh --no-fehbg --bg-center '/path'".
-  static std::optional<std::string> LastQuotedWord(const std::string& script) {
-    std::optional<std::string> last;
+  // The words of one line of a POSIX shell script: blanks part them; '...' keeps every byte,
+  // "..." all but \ before $ ` " \, and \ the next byte. nullopt for an open quote.
+  static std::optional<std::vector<std::string>> ShellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (quote == '\'') {
+        if (c == '\'')
+          quote = 0;
+        else
+          word += c;
+      } else if (quote == '"') {
+        if (c == '"')
+          quote = 0;
+        else if (c == '\\' && i + 1 < line.size() &&
+                 std::string_view("$`\"\\").find(line[i + 1]) != std::string_view::npos)
+          word += line[++i];
+        else
+          word += c;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+        inWord = true;
+      } else if (c == '\\' && i + 1 < line.size()) {
+        word += line[++i];
+        inWord = true;
+      } else if (c == ' ' || c == '\t') {
+        if (inWord) words.push_back(word);
+        word.clear();
+        inWord = false;
+      } else {
+        word += c;
+        inWord = true;
+      }
+    }
+    if (quote) return std::nullopt;
+    if (inWord) words.push_back(word);
+    return words;
+  }
+
+  // The pictures of the last "feh ..." line of ~/.fehbg: the words after the options, as
+  // feh quotes them ("feh --no-fehbg --bg-center '/a/it'"'"'s.bmp' '/b.bmp'").
+  static std::vector<std::string> FehbgPictures(const std::string& script) {
+    std::vector<std::string> pictures;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
-      std::string word;
-      bool inQuote = false, any = false;
-      std::optional<std::string> found;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (inQuote) {
-          if (c == '\'') {
-            inQuote = false;
-          } else {
-            word += c;
-          }
-        } else if (c == '\'') {
-          inQuote = true;
-          any = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-          word += line[++i];
-        } else if (c == ' ' || c == '\t') {
-          if (any) found = word;
-          word.clear();
-          any = false;
-        } else {
-          word += c;
+      const std::optional<std::vector<std::string>> words = ShellWords(line);
+      if (!words || words->empty() || std::filesystem::path(words->front()).filename() != "feh")
+        continue;
+      pictures.clear();
+      bool options = true;
+      for (std::size_t i = 1; i < words->size(); ++i) {
+        const std::string& word = (*words)[i];
+        if (options && word == "--") {
+          options = false;
+          continue;
         }
+        if (options && word.rfind("-", 0) == 0) continue;
+        pictures.push_back(word);
       }
-      if (any && !inQuote) found = word;
-      if (found) last = found;
     }
-    return last;
+    return pictures;
   }
 };
 

@@ -173,3 +173,45 @@ TEST_F(RealSway, TwoOutputsAreFoundAndEachGetsItsPicture) {
 
 }  // namespace
 }  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// Whether a new login shows a picture by itself is read from the running sway's configuration
+// and what it shows: the packaged default, also in an edited copy of /etc/sway/config, keeps
+// nothing; a picture of the user's own, in either form of the bg command, does.
+TEST(RealSwayLogin, OnlyAPictureOfTheUsersOwnIsKeptAcrossSessions) {
+  struct Case {
+    const char* what;
+    std::string config;  // after "bg": the picture, or "OWN" for one of the test's
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {"an edited copy of /etc/sway/config",
+       "set $mod Mod1\n# Default wallpaper\noutput * bg "
+       "/usr/share/backgrounds/sway/Sway_Wallpaper_Blue_1920x1080.png fill\nbindsym $mod+q kill\n",
+       false},
+      {"no bg line", "set $mod Mod4\n", false},
+      {"a colour", "output * bg #203040 solid_color\n", false},
+      {"the user's own picture", "output * bg OWN fill\n", true},
+      {"the user's own picture in a block", "output HEADLESS-1 {\n  bg \"OWN\" center\n}\n", true},
+  };
+  for (const Case& c : cases) {
+    test::FakeDesktop desk;
+    std::string config = c.config;
+    if (const auto at = config.find("OWN"); at != std::string::npos)
+      config.replace(at, 3, desk.picture().string());
+    test::HeadlessSway sway(desk.root(), config);
+    if (!sway.running()) GTEST_SKIP() << sway.error();
+    sway.Share(desk.picture());
+    DesktopEnvironment env = desk.Env("sway", kSystemPath);
+    env.vars["SWAYSOCK"] = sway.socket().string();
+    if (c.kept) sway.Backgrounds(desk.picture().string());
+    const WallpaperState state = ReadWallpaperState(env);
+    EXPECT_EQ(state.keptAcrossSessions, c.kept) << c.what;
+    EXPECT_NE(state.owner, WallpaperOwner::Morvi) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace morvi

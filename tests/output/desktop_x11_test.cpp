@@ -82,6 +82,42 @@ TEST_F(X11WallpaperOnXvfb, FehSetsTheRootPixmapCentredAndRemembersIt) {
   EXPECT_EQ(desk_.Copies().size(), 1u);
 }
 
+// ~/.fehbg is read as feh writes it (a quote in the path as '"'"'): Morvi's own picture is
+// known for its own whatever the folder's name, on one monitor or several.
+TEST_F(X11WallpaperOnXvfb, FehbgIsReadAsFehQuotesItForAwkwardNames) {
+  const std::vector<std::string> names{"it's",       "'\"'\"'",   "say \"q\"",       "back\\slash",
+                                       "$HOME `id`", "tab\there", test::kAwkwardName};
+  for (const std::string& name : names) {
+    const test::FakeDesktop desk(name);
+    DesktopEnvironment env = desk.Env("", kSystemPath);
+    env.vars["DISPLAY"] = env_.vars.at("DISPLAY");
+    ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok) << name;
+    const auto copies = desk.Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    WallpaperState state = ReadWallpaperState(env);
+    EXPECT_EQ(state.owner, WallpaperOwner::Morvi) << name << "\n"
+                                                  << test::ReadFile(desk.home() / ".fehbg");
+    EXPECT_EQ(state.shown, copies[0].string()) << name;
+
+    // Two monitors: both pictures are Morvi's; the user's picture on one makes it theirs.
+    const std::filesystem::path second = desk.root() / name / "second.bmp";
+    test::WriteSmallBmp(second, 4);
+    ASSERT_TRUE(SetMonitorWallpapers(
+                    {{{"", 0, 0, 64, 48}, desk.picture()}, {{"", 64, 0, 64, 48}, second}}, "", env)
+                    .ok);
+    EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Morvi) << name;
+    const std::filesystem::path theirs = desk.root() / name / "theirs.bmp";
+    test::WriteSmallBmp(theirs, 5);
+    const ProcessRun feh =
+        RunTool(FindTool("feh", kSystemPath),
+                {"--bg-center", "--", desk.Copies()[0].string(), theirs.string()}, env.vars,
+                std::chrono::milliseconds(10000));
+    ASSERT_TRUE(feh.Succeeded()) << feh.err;
+    state = ReadWallpaperState(env);
+    EXPECT_EQ(state.owner, WallpaperOwner::User) << name;
+  }
+}
+
 // A home and data folder whose names are not UTF-8: feh takes the path as its bytes and
 // writes them into ~/.fehbg, which is read back as the same bytes.
 TEST_F(X11WallpaperOnXvfb, FehTakesANameThatIsNotUtf8AsItsBytes) {
