@@ -292,6 +292,9 @@ class DropRun {
     if (preparing.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
       preparing.wait();
     if (!Placed(loaded, boardShort)) return false;
+    // Another monitor of the primary's size gets the very same placement: kept before the
+    // calendar is drawn, it spares that monitor a second decode.
+    if (PerMonitor() && LastOfPrimarySize() > 0) placed_ = context_.board.Image().copy();
     calendar_.emplace(preparing.get());
     state_.style = style;
     return true;
@@ -320,6 +323,14 @@ class DropRun {
     PlacePicture(board, loaded.picture, Fit(), request_.drawPoint);
     loaded.picture.image = QImage();
     return loaded;
+  }
+
+  // The last monitor of the primary's size after the primary; 0 when there is none.
+  std::size_t LastOfPrimarySize() const {
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < request_.monitors.size(); ++i)
+      if (request_.monitors[i].width == width_ && request_.monitors[i].height == height_) last = i;
+    return last;
   }
 
   // Whether the picture is on the board; otherwise says why not.
@@ -429,9 +440,18 @@ class DropRun {
     bool overflow = false;
     for (std::size_t i = 1; i < monitors.size(); ++i) {
       Board board;
-      bool boardShort = false;
-      if (!Placed(PlaceOnto(board, monitors[i].width, monitors[i].height, boardShort), boardShort))
-        return false;
+      if (!placed_.isNull() && placed_.size() == QSize(monitors[i].width, monitors[i].height)) {
+        board.Image() = i == LastOfPrimarySize() ? std::move(placed_) : placed_.copy();
+        if (board.Image().isNull()) {
+          Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
+          return false;
+        }
+      } else {
+        bool boardShort = false;
+        if (!Placed(PlaceOnto(board, monitors[i].width, monitors[i].height, boardShort),
+                    boardShort))
+          return false;
+      }
       Style style = state_.style;
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
@@ -443,6 +463,7 @@ class DropRun {
       outcome_.monitorFiles.push_back(name);
       if (spanned) CopyInto(desktop, board, areas[i]);
     }
+    placed_ = QImage();
     if (overflow && !outcome_.overflow) {
       outcome_.overflow = true;
       Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
@@ -540,6 +561,7 @@ class DropRun {
 
   AppState& state_;
   DropOutcome outcome_;
+  QImage placed_;  // the primary's board before its calendar, for monitors of its size
   std::optional<PreparedCalendar> calendar_;  // the first board's, once its picture is placed
   std::int32_t width_ = 0;                    // px, from the size boxes
   std::int32_t height_ = 0;

@@ -656,8 +656,8 @@ TEST_F(MonitorDropTest, ADesktopTooLargeToSpanIsTold) {
 }
 
 // Each monitor's picture is the one a drop onto a single board of its size makes: every board
-// reads the file for itself (a JPEG decoded at the scale its own size allows, streamed where
-// it can be), for every placement.
+// of another size reads the file for itself (a JPEG decoded at the scale its own size allows,
+// streamed where it can be), for every placement.
 TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
   QImage photo(1600, 1200, QImage::Format_RGB32);
   for (int y = 0; y < photo.height(); ++y)
@@ -665,8 +665,10 @@ TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
       photo.setPixel(x, y, qRgb((x * 7 + y) & 255, (x ^ y) & 255, (x * y / 64) & 255));
   const std::string file = (pictures / "pattern.jpg").string();
   ASSERT_TRUE(photo.save(QString::fromStdString(file), "JPG", 90));
-  const std::string layout = "400x300+0+0,100x80+400+0,200x150+500+0";
-  const std::vector<std::string> names = {"morvi.bmp", "morvi-2.bmp", "morvi-3.bmp"};
+  // Monitors of the primary's size take its placement, copied before its calendar is drawn.
+  const std::string layout = "400x300+0+0,100x80+400+0,400x300+500+0,200x150+900+0,400x300+1100+0";
+  std::vector<std::string> names = {"morvi.bmp"};
+  for (int i = 2; i <= 5; ++i) names.push_back("morvi-" + std::to_string(i) + ".bmp");
   struct Placement {
     bool keepRatio, fill;
   };
