@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "files/atomic_file.h"
 #include "files/read_file.h"
 #include "output/process_list.h"
 #include "output/wallpaper_backends.h"
@@ -30,6 +31,29 @@ std::optional<std::string> LxdeWallpaper(const std::filesystem::path& file) {
     if (inGroup && line.rfind("wallpaper=", 0) == 0) return line.substr(10);
   }
   return std::nullopt;
+}
+
+// `settings` (pcmanfm-qt's settings.conf) with "WallpaperMode" of group "[Desktop]" set to
+// `mode`, every other line as it was; the text itself when it holds that already.
+std::string WithLxqtMode(const std::string& settings, const std::string& mode) {
+  std::istringstream lines(settings);
+  std::string result;
+  bool inGroup = false, done = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string bare =
+        !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+    if (!bare.empty() && bare.front() == '[') {
+      if (inGroup && !done) result += "WallpaperMode=" + mode + "\n";
+      done = done || inGroup;
+      inGroup = bare == "[Desktop]";
+    } else if (inGroup && !done && bare.rfind("WallpaperMode=", 0) == 0) {
+      line = "WallpaperMode=" + mode + (bare.size() < line.size() ? "\r" : "");
+      done = true;
+    }
+    result += line + "\n";
+  }
+  if (!done) result += std::string(inGroup ? "" : "[Desktop]\n") + "WallpaperMode=" + mode + "\n";
+  return result;
 }
 
 // Both take the request to their running desktop instance. Without one, they become an
@@ -62,7 +86,7 @@ class PcmanfmBackend : public ToolBackend {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (;;) {
       for (const std::string& picture : Pictures(*profile))
-        if (picture == file.string()) return Ok();
+        if (picture == file.string()) return SaveCentred(*profile);
       if (std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -77,6 +101,29 @@ class PcmanfmBackend : public ToolBackend {
   }
 
  private:
+  // pcmanfm-qt shows the picture centred but saves its mode as "none", so that the next login
+  // starts black: the saved mode is set here and read back. pcmanfm saves what it was given.
+  WallpaperResult SaveCentred(const std::string& profile) const {
+    if (desktop_ != WallpaperDesktop::Lxqt) return Ok();
+    const std::filesystem::path file = ConfigHome() / "pcmanfm-qt" / profile / "settings.conf";
+    const std::string settings = ReadWholeFile(file);
+    const std::string centred = WithLxqtMode(settings, "center");
+    if (centred != settings)
+      if (const WriteResult written = WriteFileAtomically(file, centred); !written.ok)
+        return Failed("cannot save the centred mode in " + file.string() + ": " + written.reason);
+    if (SavedLxqtMode(profile) != "center")
+      return Failed("pcmanfm-qt's settings did not keep the centred mode: " + file.string());
+    return Ok();
+  }
+
+  std::string SavedLxqtMode(const std::string& profile) const {
+    const std::filesystem::path file = ConfigHome() / "pcmanfm-qt" / profile / "settings.conf";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    const QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+    return settings.value("Desktop/WallpaperMode").toString().toStdString();
+  }
+
   std::filesystem::path ConfigHome() const {
     const std::filesystem::path xdg = env().Get("XDG_CONFIG_HOME");
     if (xdg.is_absolute()) return xdg;

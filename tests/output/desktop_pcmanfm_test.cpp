@@ -113,6 +113,16 @@ TEST_P(PcmanfmDesktop, TheRunningDesktopTakesTheCopyAndItIsReadBack) {
   ASSERT_EQ(desk_.Copies().size(), 1u);
   const std::string copy = desk_.Copies()[0].string();
   EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::Morvi);
+  // Shown centred, as saved for the next login (not "none": a black screen).
+  const std::string mode = std::string(GetParam().tool) == "pcmanfm" ? "wallpaper_mode=center\n"
+                                                                     : "WallpaperMode=center\n";
+  EXPECT_NE(Saved().find(mode), std::string::npos) << Saved();
+  // A new login: the desktop starts again from what it saved and keeps both.
+  desktop_.kill();
+  desktop_.waitForFinished(5000);
+  StartDesktop();
+  EXPECT_NE(Saved().find(mode), std::string::npos) << Saved();
+  EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::Morvi);
 
   // The user picks another picture through the desktop.
   const std::filesystem::path theirs = desk_.root() / "theirs.bmp";
