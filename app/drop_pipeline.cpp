@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/failure_text.h"
 #include "compose/board_memory.h"
 #include "compose/calendar.h"
 #include "compose/picture.h"
@@ -542,8 +543,7 @@ class DropRun {
                           WallpaperRecord{true, false, wallpaper.session});
     if (!wallpaper.ok)
       Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
-           Lines({messages::kWallpaperFailed,
-                  wallpaper.refusedName ? messages::kWallpaperNameNotUtf8 : "", wallpaper.reason}));
+           Lines({messages::kWallpaperFailed, WallpaperFailureText(wallpaper)}));
   }
 
   void OpenPreviewIfAsked() {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "files/atomic_file.h"
 
@@ -226,5 +227,45 @@ inline std::string WriteFailureText(const WriteResult& result) {
 
 // A picture whose pixels the encoder could not turn into its format (no memory, say).
 inline constexpr const char* kEncodeFailed = "画像を保存する形式に変換できませんでした。";
+
+// A tool that did not do its part; its own words follow in ToolSaid.
+inline std::string ToolNotInstalled(const std::vector<std::string>& tools) {
+  if (tools.size() == 1) return tools.front() + " がインストールされていません";
+  std::string names;
+  for (const std::string& tool : tools) names += (names.empty() ? "" : "、") + tool;
+  return names + " のどれもインストールされていません";
+}
+inline std::string ToolNotStarted(const std::string& tool) {
+  return tool + " を起動できませんでした";
+}
+inline std::string ToolTimedOut(const std::string& tool) {
+  return tool + " が時間内に終わらなかったため、止めました";
+}
+inline std::string ToolCrashed(const std::string& tool) { return tool + " が異常終了しました"; }
+inline std::string ToolExited(const std::string& tool, int code) {
+  return tool + " が終了コード " + std::to_string(code) + " で終わりました";
+}
+inline std::string ToolSaid(const std::string& tool, const std::string& said) {
+  return "(" + tool + " の出力: " + said + ")";
+}
+
+// Why the wallpaper was not set, beside a tool's own failure.
+inline constexpr const char* kWallpaperPictureMissing = "壁紙にする画像ファイルがありません。";
+inline constexpr const char* kWallpaperNoCopyFolder =
+    "壁紙のコピーを置くフォルダーがありません (HOME が設定されていません)。";
+inline constexpr const char* kWallpaperCopyFailed = "壁紙用のコピーを作成できませんでした。";
+inline constexpr const char* kNoDesktop =
+    "デスクトップの種類がわかりません (XDG_CURRENT_DESKTOP などが設定されていません)。";
+inline std::string UnknownDesktop(const std::string& name) {
+  return "MORVI_DESKTOP=" + name + " に合う壁紙の設定方法がありません。";
+}
+inline constexpr const char* kWallpaperTurnedOff =
+    "MORVI_DESKTOP=none のため、壁紙は設定しません。";
+
+// Why the refresh timer was not installed or removed, beside a file's or systemctl's reason.
+inline constexpr const char* kNoConfigHome =
+    "設定フォルダーがわかりません (XDG_CONFIG_HOME も HOME も設定されていません)。";
+inline constexpr const char* kProgramPathUnfit =
+    "morvi-cli のパスが絶対パスでないか制御文字を含むため、登録できません。";
 
 }  // namespace morvi::messages

@@ -35,34 +35,40 @@ bool Exists(const path& file) {
   return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
 }
 
-bool WriteWhole(const path& file, const std::string& text, std::string& reason) {
+bool FileFailed(TimerResult& result, const path& at, const std::error_code& ec) {
+  result.reason = at.string() + ": " + ec.message();
+  result.problem = TimerProblem::File;
+  result.system = {at.string(), ec.value()};
+  return false;
+}
+
+bool WriteWhole(const path& file, const std::string& text, TimerResult& result) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) {
-    reason = file.parent_path().string() + ": " + ec.message();
-    return false;
-  }
+  if (ec) return FileFailed(result, file.parent_path(), ec);
   const WriteResult written = WriteFileAtomically(file, text);
-  if (!written.ok) reason = file.string() + ": " + written.reason;
+  if (!written.ok) {
+    result.reason = file.string() + ": " + written.reason;
+    result.problem = TimerProblem::File;
+    result.writeError = written.error;
+    result.system = written.system;
+  }
   return written.ok;
 }
 
-bool RemoveIfThere(const path& file, std::vector<path>& removed, std::string& reason) {
+bool RemoveIfThere(const path& file, std::vector<path>& removed, TimerResult& result) {
   if (!Exists(file)) return true;
   std::error_code ec;
-  if (!std::filesystem::remove(file, ec) || ec) {
-    reason = file.string() + ": " + ec.message();
-    return false;
-  }
+  if (!std::filesystem::remove(file, ec) || ec) return FileFailed(result, file, ec);
   removed.push_back(file);
   return true;
 }
 
 // The two units and the link that enabled the timer. Without a reachable user manager the
 // link is all that would start the timer next time, so it goes with the files.
-bool RemoveUnits(const Places& p, std::vector<path>& removed, std::string& reason) {
-  return RemoveIfThere(p.wantsLink, removed, reason) && RemoveIfThere(p.timer, removed, reason) &&
-         RemoveIfThere(p.service, removed, reason);
+bool RemoveUnits(const Places& p, std::vector<path>& removed, TimerResult& result) {
+  return RemoveIfThere(p.wantsLink, removed, result) && RemoveIfThere(p.timer, removed, result) &&
+         RemoveIfThere(p.service, removed, result);
 }
 
 struct Systemctl {
@@ -196,15 +202,18 @@ TimerResult InstallRefreshTimer(const DesktopEnvironment& env, const path& cli) 
   const path config = ConfigHome(env);
   if (config.empty()) {
     result.reason = "neither XDG_CONFIG_HOME nor HOME is set";
+    result.problem = TimerProblem::NoConfigHome;
     return result;
   }
   if (!cli.is_absolute()) {
     result.reason = "not an absolute path: " + cli.string();
+    result.problem = TimerProblem::ProgramPathUnfit;
     return result;
   }
   // A line break would end the command line and start a line of its own.
   if (HasControlCharacter(cli.string())) {
     result.reason = "the program's path holds a control character: " + cli.string();
+    result.problem = TimerProblem::ProgramPathUnfit;
     return result;
   }
   const Places places = PlacesIn(config);
@@ -213,31 +222,33 @@ TimerResult InstallRefreshTimer(const DesktopEnvironment& env, const path& cli) 
 
   if (systemctl.HasUserManager()) {
     result.kind = TimerKind::Systemd;
-    if (!WriteWhole(places.service, ServiceUnitText(cli), result.reason) ||
-        !WriteWhole(places.timer, TimerUnitText(), result.reason))
+    if (!WriteWhole(places.service, ServiceUnitText(cli), result) ||
+        !WriteWhole(places.timer, TimerUnitText(), result))
       return result;
     result.files = {places.service, places.timer};
     const ProcessRun reload = systemctl.Run({"daemon-reload"});
     const ProcessRun enable =
         reload.Succeeded() ? systemctl.Run({"enable", "--now", kTimerUnitName}) : reload;
     if (!enable.Succeeded()) {
-      result.reason = DescribeFailure("systemctl", enable);
-      std::string ignored;
+      result.tool = DescribeFailure("systemctl", enable);
+      result.reason = result.tool.English();
+      result.problem = TimerProblem::Tool;
+      TimerResult ignored;
       RemoveUnits(places, removed, ignored);
       result.files.clear();
       return result;
     }
     // One way at a time: an autostart entry from an earlier install would refresh twice.
-    result.ok = RemoveIfThere(places.autostart, removed, result.reason);
+    result.ok = RemoveIfThere(places.autostart, removed, result);
     return result;
   }
 
   result.kind = TimerKind::Autostart;
-  if (!WriteWhole(places.autostart, AutostartEntryText(cli), result.reason)) return result;
+  if (!WriteWhole(places.autostart, AutostartEntryText(cli), result)) return result;
   result.files = {places.autostart};
   // Units from an install with a user manager cannot be disabled now; without their files
   // and link a manager that comes back later starts nothing.
-  result.ok = RemoveUnits(places, removed, result.reason);
+  result.ok = RemoveUnits(places, removed, result);
   return result;
 }
 
@@ -246,6 +257,7 @@ TimerResult UninstallRefreshTimer(const DesktopEnvironment& env) {
   const path config = ConfigHome(env);
   if (config.empty()) {
     result.reason = "neither XDG_CONFIG_HOME nor HOME is set";
+    result.problem = TimerProblem::NoConfigHome;
     return result;
   }
   const Places places = PlacesIn(config);
@@ -255,12 +267,12 @@ TimerResult UninstallRefreshTimer(const DesktopEnvironment& env) {
     // The timer may be installed while no user manager runs now; the files still go.
     const bool manager = systemctl.HasUserManager();
     if (manager) systemctl.Run({"disable", "--now", kTimerUnitName});
-    if (!RemoveUnits(places, result.files, result.reason)) return result;
+    if (!RemoveUnits(places, result.files, result)) return result;
     if (manager) systemctl.Run({"daemon-reload"});
   }
   if (Exists(places.autostart)) {
     if (result.kind == TimerKind::None) result.kind = TimerKind::Autostart;
-    if (!RemoveIfThere(places.autostart, result.files, result.reason)) return result;
+    if (!RemoveIfThere(places.autostart, result.files, result)) return result;
   }
   result.ok = true;
   return result;

@@ -19,11 +19,24 @@ inline constexpr const char* kEnvProgram = "/usr/bin/env";
 
 enum class TimerKind { None, Systemd, Autostart };
 
+// What a message can say of a failure beside its first line.
+enum class TimerProblem {
+  Other,             // nothing more than `reason`'s English
+  NoConfigHome,      // neither XDG_CONFIG_HOME nor HOME is set
+  ProgramPathUnfit,  // the program's path is relative or holds a control character
+  File,              // a file or folder: `writeError` and `system` say why
+  Tool,              // systemctl: `tool` says why
+};
+
 struct TimerResult {
   bool ok = false;
   TimerKind kind = TimerKind::None;
   std::vector<std::filesystem::path> files;  // written (install) or removed (uninstall)
-  std::string reason;                        // when !ok
+  std::string reason;                        // when !ok (English, for logs and tests)
+  TimerProblem problem = TimerProblem::Other;
+  FileWriteError writeError = FileWriteError::Failed;
+  SystemFailure system = {};
+  ToolFailure tool = {};
 };
 
 // $XDG_CONFIG_HOME, or $HOME/.config; empty when neither is set to an absolute folder.

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/drop_pipeline.h"
+#include "app/failure_text.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
 #include "app/wallpaper_ownership.h"
@@ -85,7 +86,8 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
   }
   const WallpaperResult result = SetWallpaper(picture, DesktopEnvironment::FromProcess());
   if (!result.ok) {
-    std::cerr << kName << ": " << messages::kWallpaperFailed << '\n' << result.reason << '\n';
+    std::cerr << kName << ": " << messages::kWallpaperFailed << '\n'
+              << Plain(WallpaperFailureText(result)) << '\n';
     std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
     return 1;
   }

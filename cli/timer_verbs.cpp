@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/failure_text.h"
 #include "app/messages.h"
+#include "cli/cli_support.h"
 #include "cli/option_table.h"
 #include "cli/refresh_timer.h"
 #include "cli/verbs.h"
@@ -15,6 +17,29 @@ namespace {
 
 void PrintFiles(std::ostream& out, const TimerResult& result) {
   for (const auto& file : result.files) out << "  " << file.string() << '\n';
+}
+
+// Why the timer was not installed or removed, each line ended; nothing when nothing more is
+// known than the first line.
+std::string TimerFailureText(const TimerResult& result) {
+  std::string text;
+  switch (result.problem) {
+    case TimerProblem::NoConfigHome:
+      text = messages::kNoConfigHome;
+      break;
+    case TimerProblem::ProgramPathUnfit:
+      text = messages::kProgramPathUnfit;
+      break;
+    case TimerProblem::File:
+      text = messages::WriteFailureText(result.writeError, result.system);
+      break;
+    case TimerProblem::Tool:
+      text = Plain(ToolFailureText(result.tool));
+      break;
+    case TimerProblem::Other:
+      break;
+  }
+  return text.empty() ? text : text + '\n';
 }
 
 }  // namespace
@@ -31,7 +56,7 @@ int RunInstallTimer(const Args& args) {
       InstallRefreshTimer(DesktopEnvironment::FromProcess(), ExecutablePath());
   if (!result.ok) {
     std::cerr << "morvi-cli install-timer: " << messages::kTimerInstallFailed << '\n'
-              << result.reason << '\n';
+              << TimerFailureText(result);
     return 1;
   }
   std::cout << (result.kind == TimerKind::Systemd ? messages::kTimerInstalled
@@ -50,7 +75,7 @@ int RunUninstallTimer(const Args& args) {
   const TimerResult result = UninstallRefreshTimer(DesktopEnvironment::FromProcess());
   if (!result.ok) {
     std::cerr << "morvi-cli uninstall-timer: " << messages::kTimerUninstallFailed << '\n'
-              << result.reason << '\n';
+              << TimerFailureText(result);
     return 1;
   }
   std::cout << (result.kind == TimerKind::None ? messages::kTimerNotInstalled

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -37,8 +38,12 @@ std::string LowerExtension(const std::filesystem::path& file) {
 
 struct Copy {
   std::filesystem::path file;  // empty on failure
-  std::string reason;
+  WriteResult written;         // why not
 };
+
+Copy NoCopy(std::string reason, SystemFailure system = {}) {
+  return {{}, {false, std::move(reason), FileWriteError::Failed, std::move(system)}};
+}
 
 // Copies the picture's bytes into `writer`; empty, or why it could not be read.
 std::string CopyInto(const std::filesystem::path& picture, AtomicFileWriter& writer) {
@@ -58,7 +63,9 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
                    const std::string& extension) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return {{}, "cannot create " + folder.string() + ": " + ec.message()};
+  if (ec)
+    return NoCopy("cannot create " + folder.string() + ": " + ec.message(),
+                  {folder.string(), ec.value()});
 
   const bool convert = extension != LowerExtension(picture);
   QImage image;
@@ -66,7 +73,7 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
     QFile source;
     if (!OpenFileByBytes(source, picture, QIODevice::ReadOnly).empty() ||
         !image.load(&source, nullptr))
-      return {{}, "cannot read " + picture.string() + " to convert it to " + extension};
+      return NoCopy("cannot read " + picture.string() + " to convert it to " + extension);
   }
 
   const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -79,18 +86,18 @@ Copy MakeFreshCopy(const std::filesystem::path& picture, const std::filesystem::
     const std::filesystem::path file = folder / name;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
     AtomicFileWriter writer(file);
-    if (const WriteResult opened = writer.Open(); !opened.ok) return {{}, opened.reason};
+    if (const WriteResult opened = writer.Open(); !opened.ok) return {{}, opened};
     if (convert) {
       AtomicFileDevice device(writer);
       if (!image.save(&device, extension.c_str()) && writer.result().ok)
-        return {{}, "cannot convert " + picture.string() + " to " + extension};
+        return NoCopy("cannot convert " + picture.string() + " to " + extension);
     } else if (std::string why = CopyInto(picture, writer); !why.empty()) {
-      return {{}, std::move(why)};
+      return NoCopy(std::move(why));
     }
-    if (const WriteResult written = writer.Commit(); !written.ok) return {{}, written.reason};
+    if (const WriteResult written = writer.Commit(); !written.ok) return {{}, written};
     return {file, {}};
   }
-  return {{}, "no free file name in " + folder.string()};
+  return NoCopy("no free file name in " + folder.string(), {folder.string(), EEXIST});
 }
 
 // Every earlier copy, now that `keep` is the wallpaper.
@@ -162,6 +169,7 @@ WallpaperResult ApplyFreshCopies(
   }
   if (env.dataFolder.empty() || !env.dataFolder.is_absolute()) {
     result.reason = "no data folder for the wallpaper copy";
+    result.problem = WallpaperProblem::NoCopyFolder;
     return result;
   }
   // One folder per desktop: two desktops of one user each keep the copy they show.
@@ -170,6 +178,7 @@ WallpaperResult ApplyFreshCopies(
     result.reason = "the name of the data folder is not UTF-8, which " + result.backend +
                     " cannot take: " + ReadableFileName(folder.string());
     result.refusedName = true;
+    result.subject = ReadableFileName(folder.string());
     return result;
   }
   std::vector<std::filesystem::path> copies;
@@ -181,7 +190,9 @@ WallpaperResult ApplyFreshCopies(
     const Copy copy = MakeFreshCopy(source, folder, backend.CopyExtension(LowerExtension(source)));
     if (copy.file.empty()) {
       removeCopies();
-      result.reason = copy.reason;
+      result.reason = copy.written.reason;
+      result.problem = WallpaperProblem::CopyFailed;
+      result.copy = copy.written;
       return result;
     }
     copies.push_back(copy.file);
@@ -210,6 +221,8 @@ WallpaperResult SetWallpaper(const std::string& fileName, const DesktopEnvironme
       fileName.empty() ? std::filesystem::path() : std::filesystem::absolute(fileName, ec);
   if (fileName.empty() || ec || !std::filesystem::is_regular_file(picture, ec)) {
     result.reason = "the picture file does not exist: " + fileName;
+    result.problem = WallpaperProblem::PictureMissing;
+    result.subject = fileName;
     return result;
   }
   return ApplyFreshCopies(*backend, env, {picture},
@@ -256,6 +269,8 @@ WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
     source = std::filesystem::absolute(source, ec);
     if (ec || !std::filesystem::is_regular_file(source, ec)) {
       result.reason = "the picture file does not exist: " + source.string();
+      result.problem = WallpaperProblem::PictureMissing;
+      result.subject = source.string();
       return result;
     }
   }

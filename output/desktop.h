@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "compose/monitor_layout.h"
+#include "files/atomic_file.h"
+#include "output/process_run.h"
 
 namespace morvi {
 
@@ -24,13 +26,29 @@ struct DesktopEnvironment {
   std::string Get(const std::string& name) const;  // empty when unset
 };
 
+// What a message can say of a failed wallpaper beside its first line.
+enum class WallpaperProblem {
+  Other,           // nothing more than `reason`'s English
+  Tool,            // `tool` says what
+  PictureMissing,  // `subject` is no picture file
+  NoCopyFolder,    // no data folder for the copy (HOME is not set)
+  CopyFailed,      // the copy was not written: `copy` says why
+  NoDesktop,       // no known desktop in the environment
+  UnknownDesktop,  // MORVI_DESKTOP names `subject`, no backend
+  TurnedOff,       // MORVI_DESKTOP=none
+};
+
 struct WallpaperResult {
   bool ok = false;
   bool unsupported = false;  // no backend for this desktop
   std::string backend;       // "gnome", "kde", ... for messages and tests
-  std::string reason;        // what failed, when !ok
+  std::string reason;        // what failed, when !ok (English, for logs and tests)
   std::string session;       // the desktop session it was set in (WallpaperSession), when ok
   bool refusedName = false;  // the data folder's name is not UTF-8, as this desktop needs
+  WallpaperProblem problem = WallpaperProblem::Other;
+  std::string subject = {};  // the file, folder or name the problem is about
+  ToolFailure tool = {};
+  WriteResult copy = {};
 };
 
 // Who the wallpaper on the desktop is, as far as the desktop lets it be read back.

@@ -176,16 +176,18 @@ ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::
   return run;
 }
 
-std::string DescribeFailure(const std::string& tool, const ProcessRun& run) {
-  std::string text;
+ToolFailure DescribeFailure(const std::string& tool, const ProcessRun& run) {
+  ToolFailure failure;
+  failure.tools = {tool};
   if (!run.started)
-    text = tool + " could not be started";
+    failure.how = ToolFailure::How::NotStarted;
   else if (run.timedOut)
-    text = tool + " did not finish in time and was stopped";
+    failure.how = ToolFailure::How::TimedOut;
   else if (run.crashed)
-    text = tool + " crashed";
+    failure.how = ToolFailure::How::Crashed;
   else
-    text = tool + " exited with status " + std::to_string(run.exitCode);
+    failure.how = ToolFailure::How::Exited;
+  failure.exitCode = run.exitCode;
   // The first non-blank line of stderr usually says why.
   std::size_t begin = 0;
   while (begin < run.err.size()) {
@@ -196,9 +198,45 @@ std::string DescribeFailure(const std::string& tool, const ProcessRun& run) {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) continue;
     const auto last = line.find_last_not_of(" \t\r");
-    text += ": " + line.substr(first, last - first + 1);
+    failure.said = line.substr(first, last - first + 1);
     break;
   }
+  return failure;
+}
+
+ToolFailure NotInstalled(std::vector<std::string> tools) {
+  ToolFailure failure;
+  failure.how = ToolFailure::How::NotInstalled;
+  failure.tools = std::move(tools);
+  return failure;
+}
+
+std::string ToolFailure::English() const {
+  const std::string tool = tools.empty() ? std::string("the tool") : tools.front();
+  std::string text;
+  switch (how) {
+    case How::None:
+      return {};
+    case How::NotInstalled:
+      if (tools.size() == 1) return tool + " is not installed";
+      text = "neither ";
+      for (std::size_t i = 0; i < tools.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == tools.size() ? " nor " : ", ") + tools[i];
+      return text + " is installed";
+    case How::NotStarted:
+      text = tool + " could not be started";
+      break;
+    case How::TimedOut:
+      text = tool + " did not finish in time and was stopped";
+      break;
+    case How::Crashed:
+      text = tool + " crashed";
+      break;
+    case How::Exited:
+      text = tool + " exited with status " + std::to_string(exitCode);
+      break;
+  }
+  if (!said.empty()) text += ": " + said;
   return text;
 }
 

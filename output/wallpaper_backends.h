@@ -22,6 +22,7 @@ class ToolBackend : public WallpaperBackend {
   ProcessRun Run(const std::filesystem::path& program, const std::vector<std::string>& args) const;
   static WallpaperResult Ok();
   static WallpaperResult Failed(std::string reason);
+  static WallpaperResult Failed(ToolFailure failure);
   static WallpaperResult Unsupported(std::string reason);
   const DesktopEnvironment& env() const { return env_; }
 
@@ -39,8 +40,10 @@ std::unique_ptr<WallpaperBackend> MakeLxdeBackend(const DesktopEnvironment& env)
 std::unique_ptr<WallpaperBackend> MakeSwayBackend(const DesktopEnvironment& env);
 std::unique_ptr<WallpaperBackend> MakeX11Backend(const DesktopEnvironment& env);
 std::unique_ptr<WallpaperBackend> MakePortalBackend(const DesktopEnvironment& env);
-// Reports "unsupported" with `reason`.
-std::unique_ptr<WallpaperBackend> MakeNullBackend(std::string reason);
+// Reports "unsupported" with `reason`, and `problem` about `subject` for the message.
+std::unique_ptr<WallpaperBackend> MakeNullBackend(
+    std::string reason, WallpaperProblem problem = WallpaperProblem::Other,
+    std::string subject = {});
 
 // Whether feh or xwallpaper is on env's PATH.
 bool HasX11Setter(const DesktopEnvironment& env);

@@ -64,7 +64,7 @@ class GsettingsBackend : public ToolBackend {
  private:
   WallpaperResult Set(const std::filesystem::path& file, const std::string& option) const {
     const auto gsettings = Find("gsettings");
-    if (gsettings.empty()) return Failed("gsettings is not installed");
+    if (gsettings.empty()) return Failed(NotInstalled({"gsettings"}));
 
     const ProcessRun list = Run(gsettings, {"list-keys", schema_});
     if (!list.Succeeded()) return Failed(DescribeFailure("gsettings list-keys " + schema_, list));

@@ -96,7 +96,7 @@ class KdeBackend : public ToolBackend {
       if (!run.Succeeded()) return Failed(DescribeFailure("plasma-apply-wallpaperimage", run));
       return Ok();
     }
-    return Failed("neither qdbus, dbus-send nor plasma-apply-wallpaperimage is installed");
+    return Failed(NotInstalled({"qdbus", "dbus-send", "plasma-apply-wallpaperimage"}));
   }
 
   // Plasma saves every desktop's picture in its applet configuration (a little after it

@@ -71,7 +71,7 @@ class PcmanfmBackend : public ToolBackend {
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto program = Find(tool_);
-    if (program.empty()) return Failed(tool_ + " is not installed");
+    if (program.empty()) return Failed(NotInstalled({tool_}));
     const std::optional<std::string> profile = RunningDesktopProfile();
     if (!profile)
       return Failed("no " + tool_ + " desktop is running (" + tool_ +

@@ -106,17 +106,22 @@ bool HasSessionBus(const DesktopEnvironment& env) {
 
 class NullBackend : public WallpaperBackend {
  public:
-  explicit NullBackend(std::string reason) : reason_(std::move(reason)) {}
+  NullBackend(std::string reason, WallpaperProblem problem, std::string subject)
+      : reason_(std::move(reason)), problem_(problem), subject_(std::move(subject)) {}
   WallpaperDesktop Desktop() const override { return WallpaperDesktop::None; }
   WallpaperResult Apply(const std::filesystem::path&) const override {
     WallpaperResult result;
     result.unsupported = true;
     result.reason = reason_;
+    result.problem = problem_;
+    result.subject = subject_;
     return result;
   }
 
  private:
   std::string reason_;
+  WallpaperProblem problem_;
+  std::string subject_;
 };
 
 }  // namespace
@@ -212,16 +217,19 @@ std::unique_ptr<WallpaperBackend> MakeWallpaperBackend(WallpaperDesktop desktop,
   }
   return MakeNullBackend(
       "no known desktop: nothing in XDG_CURRENT_DESKTOP, DESKTOP_SESSION, WAYLAND_DISPLAY or "
-      "DISPLAY, and no session bus for the desktop portal");
+      "DISPLAY, and no session bus for the desktop portal",
+      WallpaperProblem::NoDesktop);
 }
 
 std::unique_ptr<WallpaperBackend> ChooseWallpaperBackend(const DesktopEnvironment& env) {
   const auto desktop = DesktopFromEnvironment(env);
   if (!desktop)
-    return wallpaper::MakeNullBackend("MORVI_DESKTOP names no wallpaper backend: " +
-                                      env.Get("MORVI_DESKTOP"));
+    return wallpaper::MakeNullBackend(
+        "MORVI_DESKTOP names no wallpaper backend: " + env.Get("MORVI_DESKTOP"),
+        WallpaperProblem::UnknownDesktop, env.Get("MORVI_DESKTOP"));
   if (*desktop == WallpaperDesktop::None && !env.Get("MORVI_DESKTOP").empty())
-    return wallpaper::MakeNullBackend("MORVI_DESKTOP=none turns setting the wallpaper off");
+    return wallpaper::MakeNullBackend("MORVI_DESKTOP=none turns setting the wallpaper off",
+                                      WallpaperProblem::TurnedOff);
   // Only a detected X11 session falls back; MORVI_DESKTOP=x11 means x11.
   if (*desktop == WallpaperDesktop::X11 && env.Get("MORVI_DESKTOP").empty() &&
       !wallpaper::HasX11Setter(env))
@@ -259,8 +267,16 @@ WallpaperResult ToolBackend::Unsupported(std::string reason) {
   return result;
 }
 
-std::unique_ptr<WallpaperBackend> MakeNullBackend(std::string reason) {
-  return std::make_unique<NullBackend>(std::move(reason));
+WallpaperResult ToolBackend::Failed(ToolFailure failure) {
+  WallpaperResult result = Failed(failure.English());
+  result.problem = WallpaperProblem::Tool;
+  result.tool = std::move(failure);
+  return result;
+}
+
+std::unique_ptr<WallpaperBackend> MakeNullBackend(std::string reason, WallpaperProblem problem,
+                                                  std::string subject) {
+  return std::make_unique<NullBackend>(std::move(reason), problem, std::move(subject));
 }
 
 }  // namespace wallpaper

@@ -61,7 +61,7 @@ class SwayBackend : public ToolBackend {
   // "center" would show it shrunk inside a frame. Other outputs show it centred.
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto swaymsg = Find("swaymsg");
-    if (swaymsg.empty()) return Failed("swaymsg is not installed");
+    if (swaymsg.empty()) return Failed(NotInstalled({"swaymsg"}));
     if (!SwayPathArgument(file.string())) return Unspeakable(file);
     const std::optional<std::pair<int, int>> size = BmpSize(file);
     const ProcessRun list = Run(swaymsg, {"-t", "get_outputs", "-r"});
@@ -83,7 +83,7 @@ class SwayBackend : public ToolBackend {
   // then each monitor's on its output, found by name or else by its place in sway's list.
   WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
     const auto swaymsg = Find("swaymsg");
-    if (swaymsg.empty()) return Failed("swaymsg is not installed");
+    if (swaymsg.empty()) return Failed(NotInstalled({"swaymsg"}));
     const ProcessRun list = Run(swaymsg, {"-t", "get_outputs", "-r"});
     if (!list.Succeeded()) return Failed(DescribeFailure("swaymsg -t get_outputs", list));
     const MonitorLayout outputs = ParseSwayOutputs(list.out);

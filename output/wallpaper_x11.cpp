@@ -47,7 +47,7 @@ class X11Backend : public ToolBackend {
       if (!run.Succeeded()) return Failed(DescribeFailure("xwallpaper", run));
       return Ok();
     }
-    return Failed("neither feh nor xwallpaper is installed");
+    return Failed(NotInstalled({"feh", "xwallpaper"}));
   }
 
   // feh gives its files to the Xinerama screens in their order, the primary first as ours;
@@ -76,7 +76,7 @@ class X11Backend : public ToolBackend {
       if (!run.Succeeded()) return Failed(DescribeFailure("xwallpaper", run));
       return Ok();
     }
-    return Failed("neither feh nor xwallpaper is installed");
+    return Failed(NotInstalled({"feh", "xwallpaper"}));
   }
 
   // A root window without a picture property is a server that started without one (a new

@@ -38,7 +38,7 @@ class XfceBackend : public ToolBackend {
 
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const auto query = Find("xfconf-query");
-    if (query.empty()) return Failed("xfconf-query is not installed");
+    if (query.empty()) return Failed(NotInstalled({"xfconf-query"}));
 
     const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
     if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));
@@ -53,7 +53,7 @@ class XfceBackend : public ToolBackend {
   WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
     if (files.size() == 1) return Apply(files.front().file);
     const auto query = Find("xfconf-query");
-    if (query.empty()) return Failed("xfconf-query is not installed");
+    if (query.empty()) return Failed(NotInstalled({"xfconf-query"}));
 
     const ProcessRun list = Run(query, {"-c", kChannel, "-l"});
     if (!list.Succeeded()) return Failed(DescribeFailure("xfconf-query -l", list));

@@ -8,12 +8,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app_paths.h"
+#include "app/failure_text.h"
 #include "app/messages.h"
 #include "app/startup.h"
 #include "profiles/state_lock.h"
@@ -424,7 +426,12 @@ TEST_F(DropPipelineTest, NoDocumentsFolderIsReported) {
 
 TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
   Start();
-  desktop.wallpaperResult = WallpaperResult{false, true, "none", "no wallpaper tool here", ""};
+  WallpaperResult failed;
+  failed.backend = "gnome";
+  failed.reason = "gsettings exited with status 1: No such schema";
+  failed.problem = WallpaperProblem::Tool;
+  failed.tool = {ToolFailure::How::Exited, {"gsettings"}, 1, "No such schema"};
+  desktop.wallpaperResult = failed;
   desktop.previewResult = false;
   DropRequest request = Request({Picture("red.bmp")});
   request.wallpaper = true;
@@ -436,19 +443,73 @@ TEST_F(DropPipelineTest, AFailedWallpaperOrPreviewIsReportedWithItsReason) {
   EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
                                 "wallpaper " + Output(".bmp"), "message WallpaperFailed",
                                 "preview " + Output(".bmp"), "message PreviewFailed", "busy off"}));
-  EXPECT_EQ(reporter.messages[1].text, std::string("壁紙を設定できませんでした。") +
-                                           messages::kNewLine + "no wallpaper tool here");
+  // The tool's failure in Japanese; its own words quoted as its own.
+  EXPECT_EQ(reporter.messages[1].text,
+            "壁紙を設定できませんでした。\r\ngsettings が終了コード 1 で終わりました\r\n"
+            "(gsettings の出力: No such schema)");
   EXPECT_EQ(reporter.messages[1].icon, MessageIcon::Error);
 
   // A data folder whose name the desktop cannot take says so in Japanese, then why.
   desktop.wallpaperResult = WallpaperResult{false, false, "xfce", "not UTF-8: /h\\xff", "", true};
+  desktop.wallpaperResult.subject = "/h\\xff";
   request.preview = false;
   reporter.messages.clear();
   EXPECT_FALSE(Run(request).wallpaperSet);
   ASSERT_EQ(reporter.messages.size(), 2u);
   EXPECT_EQ(reporter.messages[1].text, std::string(messages::kWallpaperFailed) +
                                            messages::kNewLine + messages::kWallpaperNameNotUtf8 +
-                                           messages::kNewLine + "not UTF-8: /h\\xff");
+                                           messages::kNewLine + "/h\\xff");
+}
+
+// Each way the wallpaper can fail has its Japanese words; the English reason never shows.
+TEST(WallpaperFailureText, EachProblemInJapanese) {
+  struct Case {
+    WallpaperResult result;
+    std::string text;
+  };
+  auto make = [](WallpaperProblem problem, std::string subject = {}, ToolFailure tool = {},
+                 WriteResult copy = {}) {
+    WallpaperResult r;
+    r.reason = "English for the log";
+    r.problem = problem;
+    r.subject = std::move(subject);
+    r.tool = std::move(tool);
+    r.copy = std::move(copy);
+    return r;
+  };
+  using How = ToolFailure::How;
+  const Case cases[] = {
+      {make(WallpaperProblem::Other), ""},
+      {make(WallpaperProblem::Tool, {}, {How::NotInstalled, {"swaymsg"}, 0, ""}),
+       "swaymsg がインストールされていません"},
+      {make(WallpaperProblem::Tool, {}, {How::NotInstalled, {"feh", "xwallpaper"}, 0, ""}),
+       "feh、xwallpaper のどれもインストールされていません"},
+      {make(WallpaperProblem::Tool, {}, {How::NotStarted, {"feh"}, 0, ""}),
+       "feh を起動できませんでした"},
+      {make(WallpaperProblem::Tool, {}, {How::TimedOut, {"pcmanfm"}, 0, ""}),
+       "pcmanfm が時間内に終わらなかったため、止めました"},
+      {make(WallpaperProblem::Tool, {}, {How::Crashed, {"xwallpaper"}, 0, "Segmentation fault"}),
+       "xwallpaper が異常終了しました\r\n(xwallpaper の出力: Segmentation fault)"},
+      {make(WallpaperProblem::PictureMissing, "/home/taro/morvi.bmp"),
+       "壁紙にする画像ファイルがありません。\r\n/home/taro/morvi.bmp"},
+      {make(WallpaperProblem::NoCopyFolder),
+       "壁紙のコピーを置くフォルダーがありません (HOME が設定されていません)。"},
+      {make(WallpaperProblem::CopyFailed, {}, {},
+            {false, "cannot create", FileWriteError::Failed, {"/home/taro/.local/share", EROFS}}),
+       "壁紙用のコピーを作成できませんでした。\r\n/home/taro/.local/share: "
+       "読み取り専用のファイルシステムです"},
+      {make(WallpaperProblem::NoDesktop),
+       "デスクトップの種類がわかりません (XDG_CURRENT_DESKTOP などが設定されていません)。"},
+      {make(WallpaperProblem::UnknownDesktop, "amiga"),
+       "MORVI_DESKTOP=amiga に合う壁紙の設定方法がありません。"},
+      {make(WallpaperProblem::TurnedOff), "MORVI_DESKTOP=none のため、壁紙は設定しません。"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WallpaperFailureText(c.result), c.text) << static_cast<int>(c.result.problem);
+  WallpaperResult refused = make(WallpaperProblem::Other, "/home/\\x82\\xA0");
+  refused.refusedName = true;
+  EXPECT_EQ(WallpaperFailureText(refused),
+            messages::kWallpaperNameNotUtf8 + std::string("\r\n/home/\\x82\\xA0"));
 }
 
 TEST_F(DropPipelineTest, WithoutAStyleFileTheBuiltInStyleIsDrawn) {

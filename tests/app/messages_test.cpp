@@ -117,6 +117,20 @@ const PinnedText kOwnTexts[] = {
     {"kWriteTooLong", messages::kWriteTooLong,
      "記録する値 (ファイルのパスなど) が長すぎるため、書き込めません。"},
     {"kEncodeFailed", messages::kEncodeFailed, "画像を保存する形式に変換できませんでした。"},
+    {"kWallpaperPictureMissing", messages::kWallpaperPictureMissing,
+     "壁紙にする画像ファイルがありません。"},
+    {"kWallpaperNoCopyFolder", messages::kWallpaperNoCopyFolder,
+     "壁紙のコピーを置くフォルダーがありません (HOME が設定されていません)。"},
+    {"kWallpaperCopyFailed", messages::kWallpaperCopyFailed,
+     "壁紙用のコピーを作成できませんでした。"},
+    {"kNoDesktop", messages::kNoDesktop,
+     "デスクトップの種類がわかりません (XDG_CURRENT_DESKTOP などが設定されていません)。"},
+    {"kWallpaperTurnedOff", messages::kWallpaperTurnedOff,
+     "MORVI_DESKTOP=none のため、壁紙は設定しません。"},
+    {"kNoConfigHome", messages::kNoConfigHome,
+     "設定フォルダーがわかりません (XDG_CONFIG_HOME も HOME も設定されていません)。"},
+    {"kProgramPathUnfit", messages::kProgramPathUnfit,
+     "morvi-cli のパスが絶対パスでないか制御文字を含むため、登録できません。"},
 };
 
 TEST(Messages, FixedTextsAreWordForWord) {
@@ -164,6 +178,21 @@ TEST(Messages, SystemErrorsInWords) {
   };
   for (const auto& [error, text] : cases)
     EXPECT_EQ(messages::SystemErrorText(error), text) << error;
+}
+
+TEST(Messages, ToolFailuresInWords) {
+  EXPECT_EQ(messages::ToolNotInstalled({"gsettings"}), "gsettings がインストールされていません");
+  EXPECT_EQ(messages::ToolNotInstalled({"qdbus", "dbus-send", "plasma-apply-wallpaperimage"}),
+            "qdbus、dbus-send、plasma-apply-wallpaperimage のどれもインストールされていません");
+  EXPECT_EQ(messages::ToolNotStarted("systemctl"), "systemctl を起動できませんでした");
+  EXPECT_EQ(messages::ToolTimedOut("systemctl"),
+            "systemctl が時間内に終わらなかったため、止めました");
+  EXPECT_EQ(messages::ToolCrashed("feh"), "feh が異常終了しました");
+  EXPECT_EQ(messages::ToolExited("xfconf-query", 1), "xfconf-query が終了コード 1 で終わりました");
+  EXPECT_EQ(messages::ToolSaid("xfconf-query", "Property does not exist"),
+            "(xfconf-query の出力: Property does not exist)");
+  EXPECT_EQ(messages::UnknownDesktop("beos"),
+            "MORVI_DESKTOP=beos に合う壁紙の設定方法がありません。");
 }
 
 TEST(Messages, WriteFailuresInWords) {

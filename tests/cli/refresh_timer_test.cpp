@@ -278,6 +278,10 @@ TEST(RefreshTimer, AFailedEnableLeavesNoUnitsBehind) {
     EXPECT_TRUE(result.files.empty());
     EXPECT_NE(result.reason.find("systemctl"), std::string::npos) << result.reason;
     EXPECT_NE(result.reason.find("fake failure"), std::string::npos) << result.reason;
+    // What the message is made of: the tool, and its own words.
+    EXPECT_EQ(result.problem, TimerProblem::Tool);
+    EXPECT_EQ(result.tool.tools, std::vector<std::string>{"systemctl"});
+    EXPECT_NE(result.tool.said.find("fake failure"), std::string::npos) << result.tool.said;
     for (const fs::path& gone : {fake.service(), fake.timer(), fake.wantsLink(), fake.autostart()})
       EXPECT_FALSE(Exists(gone)) << gone;
   }

@@ -88,12 +88,14 @@ TEST(RunTool, ExitStatusAndStandardErrorAreKept) {
   EXPECT_FALSE(run.Succeeded());
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "some output\n");
-  EXPECT_EQ(DescribeFailure("tool", run), "tool exited with status 3: first line");
+  EXPECT_EQ(DescribeFailure("tool", run).English(), "tool exited with status 3: first line");
 
   const ProcessRun missing =
       RunTool(desk.root() / "no-such-tool", {}, desk.Env("").vars, std::chrono::milliseconds(5000));
   EXPECT_FALSE(missing.started);
-  EXPECT_EQ(DescribeFailure("no-such-tool", missing).rfind("no-such-tool could not be started", 0),
+  EXPECT_EQ(DescribeFailure("no-such-tool", missing)
+                .English()
+                .rfind("no-such-tool could not be started", 0),
             0u);
 }
 
@@ -107,7 +109,7 @@ TEST(RunTool, AToolIgnoringSigtermIsKilledAtTheTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(run.timedOut);
   EXPECT_FALSE(run.Succeeded());
-  EXPECT_EQ(DescribeFailure("tool", run), "tool did not finish in time and was stopped");
+  EXPECT_EQ(DescribeFailure("tool", run).English(), "tool did not finish in time and was stopped");
 }
 
 // A process that has ended (or is only a zombie left for init to reap).
