@@ -19,6 +19,7 @@ test_pkgs=(
   clang-14 libclang-rt-14-dev
   dpkg-dev file desktop-file-utils systemd  # file: CPack's DEB generator needs it
   appstream bash-completion                 # tests/packaging
+  mandoc groff-base bsdextrautils           # the manual pages' lint
   fonts-dejavu-core fonts-dejavu-extra      # faces with a real bold and italic
   clang-format-14                           # scripts/check-format.sh
   clang-tidy-14                             # scripts/tidy.sh

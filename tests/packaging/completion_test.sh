@@ -38,7 +38,8 @@ expect() {
   fi
 }
 
-expect "morvi-cli " compose refresh holidays styles install-timer uninstall-timer --help --version
+expect "morvi-cli " compose monitors refresh holidays styles install-timer uninstall-timer \
+  --help --version
 expect "morvi-cli re" refresh
 expect "morvi-cli --v" --version
 expect "morvi-cli compose " album photo.bmp shot.JPG scan.jpeg
@@ -51,7 +52,11 @@ expect "morvi-cli compose --size "
 expect "morvi-cli compose -- -" -dashed.bmp
 expect "morvi-cli refresh --" --force --today --help
 expect "morvi-cli holidays " 
-expect "morvi-cli holidays -" --check
+expect "morvi-cli holidays -" --check --help
+expect "morvi-cli compose --mon" --monitors --month
+expect "morvi-cli compose --monitors " 
+expect "morvi-cli styles -" --help
+expect "morvi-cli styles " 
 expect "morvi-cli holidays --check " album syukujitsu.csv
 expect "morvi-cli holidays 2026 " 
 
