@@ -288,6 +288,18 @@ void PrivateSessionBus::StopService(const std::string& name) {
   };
   for (int i = 0; i < 500 && alive(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Until the bus has seen it go: a call made before would go to the dead connection and fail,
+  // instead of starting the service afresh. A deadline of 5 s, as for the process.
+  const auto owned = [&] {
+    const ProcessRun has =
+        RunTool(FindTool("dbus-send", "/usr/bin:/bin"),
+                {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                vars_, std::chrono::milliseconds(5000));
+    return has.Succeeded() && has.out.find("true") != std::string::npos;
+  };
+  for (int i = 0; i < 500 && owned(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void WriteSmallBmp(const std::filesystem::path& file, int seed) {

@@ -87,8 +87,8 @@ class PrivateSessionBus {
   bool running() const { return !address_.empty(); }
   const std::string& address() const { return address_; }
   std::string error() const { return error_; }
-  // Ends the service that owns `name` and waits until it is gone, so that it writes its
-  // files before the temporary home is removed.
+  // Ends the service that owns `name` and waits until it is gone and the bus knows it, so that
+  // it writes its files before the temporary home is removed, and the next call starts it anew.
   void StopService(const std::string& name);
 
  private:
