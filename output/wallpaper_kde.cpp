@@ -9,6 +9,11 @@
 namespace morvi::wallpaper {
 namespace {
 
+// What the script prints last, the reply of evaluateScript: how many desktops took the picture
+// (none when the shell has no desktop, as when its shell package failed to load).
+constexpr const char* kCountLine = " print(\"morvi-desktops: \" + all.length);";
+constexpr std::string_view kCountMark = "morvi-desktops: ";
+
 // FillMode 6 is Image.Pad: the picture at its own size, centred.
 std::string PlasmaScript(const std::filesystem::path& file) {
   return "var all = desktops();"
@@ -20,7 +25,8 @@ std::string PlasmaScript(const std::filesystem::path& file) {
          JsString(FileUri(file)) +
          ");"
          " d.writeConfig(\"FillMode\", 6);"
-         " }";
+         " }" +
+         std::string(kCountLine);
 }
 
 // With several pictures each screen's desktop takes the one whose monitor starts where the
@@ -51,7 +57,8 @@ std::string PlasmaScript(const std::vector<MonitorFile>& files) {
          " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
          " d.writeConfig(\"Image\", uri);"
          " d.writeConfig(\"FillMode\", 6);"
-         " }";
+         " }" +
+         std::string(kCountLine);
 }
 
 class KdeBackend : public ToolBackend {
@@ -74,14 +81,14 @@ class KdeBackend : public ToolBackend {
       const ProcessRun run = Run(qdbus, {"org.kde.plasmashell", "/PlasmaShell",
                                          "org.kde.PlasmaShell.evaluateScript", script});
       if (!run.Succeeded()) return Failed(DescribeFailure(name, run));
-      return Ok();
+      return Confirmed(run.out);
     }
     if (const auto send = Find("dbus-send"); !send.empty()) {
       const ProcessRun run =
           Run(send, {"--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
                      "org.kde.PlasmaShell.evaluateScript", "string:" + script});
       if (!run.Succeeded()) return Failed(DescribeFailure("dbus-send", run));
-      return Ok();
+      return Confirmed(run.out);
     }
     // Without a D-Bus caller: Plasma's own tool. Plasma 6's takes the fill mode; Plasma 5's
     // knows no option but -h and stops at one before it changes anything, so there it sets
@@ -130,6 +137,17 @@ class KdeBackend : public ToolBackend {
   }
 
  private:
+  // Success once plasmashell's reply says that at least one desktop took the picture.
+  static WallpaperResult Confirmed(const std::string& reply) {
+    const std::size_t at = reply.rfind(kCountMark);
+    if (at == std::string::npos)
+      return Failed("plasmashell did not say whether a desktop took the picture");
+    const std::size_t digits = at + kCountMark.size();
+    if (digits >= reply.size() || reply[digits] < '1' || reply[digits] > '9')
+      return Failed("plasmashell has no desktop to take the picture (did its shell load?)");
+    return Ok();
+  }
+
   // KConfig's value escapes: \s \t \n \r \\.
   static std::string UnescapeKConfig(const std::string& value) {
     std::string text;

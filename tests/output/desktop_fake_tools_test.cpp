@@ -50,13 +50,43 @@ std::string PlasmaScriptFor(const std::string& uri) {
          " d.wallpaperPlugin = \"org.kde.image\";"
          " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
          " d.writeConfig(\"Image\", \"" +
-         uri + "\"); d.writeConfig(\"FillMode\", 6); }";
+         uri + "\"); d.writeConfig(\"FillMode\", 6); } print(\"morvi-desktops: \" + all.length);";
+}
+
+// qdbus or dbus-send as they print plasmashell's reply to evaluateScript: what the script
+// printed, here the count of `desktops` that took the picture.
+void AddPlasmaCaller(const FakeDesktop& desk, const std::string& tool, int desktops = 1) {
+  desk.AddFake(tool);
+  const std::string printed = "morvi-desktops: " + std::to_string(desktops);
+  desk.SetStdout(tool, tool == "qdbus" ? printed
+                                       : "method return time=1.2 sender=:1.5 -> destination=:1.9"
+                                         " serial=88 reply_serial=2\n   string \"" +
+                                             printed + "\"");
+}
+
+// A plasmashell without desktops (its shell package did not load) or one that does not say is
+// no success, and the copy in use stays.
+TEST(KdeWallpaper, APlasmashellWithoutDesktopsIsAFailure) {
+  for (const char* tool : {"qdbus", "dbus-send"}) {
+    FakeDesktop desk;
+    AddPlasmaCaller(desk, tool, 0);
+    WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("kde"));
+    EXPECT_FALSE(result.ok) << tool;
+    EXPECT_NE(result.reason.find("no desktop"), std::string::npos) << result.reason;
+    EXPECT_TRUE(desk.Copies().empty());
+    desk.SetStdout(tool, "");
+    result = SetWallpaper(desk.picture().string(), desk.Env("kde"));
+    EXPECT_FALSE(result.ok) << tool;
+    EXPECT_NE(result.reason.find("did not say"), std::string::npos) << result.reason;
+    AddPlasmaCaller(desk, tool, 12);
+    EXPECT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok) << tool;
+  }
 }
 
 TEST(KdeWallpaper, EvaluatesOnePlasmaScriptThatCentresEveryDesktop) {
   FakeDesktop desk;
-  desk.AddFake("qdbus");
-  desk.AddFake("dbus-send");
+  AddPlasmaCaller(desk, "qdbus");
+  AddPlasmaCaller(desk, "dbus-send");
   const WallpaperResult result = SetWallpaper(desk.picture().string(), desk.Env("kde"));
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.backend, "kde");
@@ -75,7 +105,7 @@ TEST(KdeWallpaper, EvaluatesOnePlasmaScriptThatCentresEveryDesktop) {
 TEST(KdeWallpaper, FallsBackToDbusSendThenToPlasmasOwnTool) {
   {
     FakeDesktop desk;
-    desk.AddFake("dbus-send");
+    AddPlasmaCaller(desk, "dbus-send");
     desk.AddFake("plasma-apply-wallpaperimage");
     ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok);
     const auto calls = desk.Calls("dbus-send");
@@ -244,7 +274,7 @@ TEST(WallpaperCopies, EachCallHandsOverAFreshNameAndRemovesTheOldCopy) {
 // copy they show: setting one never removes the other's.
 TEST(WallpaperCopies, EachDesktopKeepsItsOwnCopy) {
   FakeDesktop desk;
-  desk.AddFake("qdbus");
+  AddPlasmaCaller(desk, "qdbus");
   desk.AddFake("feh");
   ASSERT_TRUE(SetWallpaper(desk.picture().string(), desk.Env("kde")).ok);
   const auto kde = OnlyCopy(desk);
@@ -262,7 +292,7 @@ TEST(WallpaperCopies, EachDesktopKeepsItsOwnCopy) {
 // Plasma's saved applet configuration tells whose picture each desktop shows.
 TEST(KdeWallpaper, TheOwnerIsReadFromPlasmasSavedConfiguration) {
   FakeDesktop desk;
-  desk.AddFake("qdbus");
+  AddPlasmaCaller(desk, "qdbus");
   const DesktopEnvironment env = desk.Env("kde");
   EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Unknown);  // nothing saved yet
   ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
@@ -286,7 +316,7 @@ TEST(KdeWallpaper, TheOwnerIsReadFromPlasmasSavedConfiguration) {
 
 TEST(WallpaperCopies, AFailedCallKeepsTheWallpaperInUse) {
   FakeDesktop desk;
-  desk.AddFake("qdbus");
+  AddPlasmaCaller(desk, "qdbus");
   const DesktopEnvironment env = desk.Env("kde");
   ASSERT_TRUE(SetWallpaper(desk.picture().string(), env).ok);
   const auto inUse = OnlyCopy(desk);
@@ -382,7 +412,7 @@ TEST(MonitorWallpapers, FehXwallpaperAndPlasmaGetAPicturePerMonitor) {
   }
   {
     FakeDesktop desk;
-    desk.AddFake("qdbus");
+    AddPlasmaCaller(desk, "qdbus");
     ASSERT_TRUE(SetMonitorWallpapers(pictures(desk), "", desk.Env("kde")).ok);
     const auto calls = desk.Calls("qdbus");
     ASSERT_EQ(calls.size(), 1u);
