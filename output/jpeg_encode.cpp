@@ -15,6 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "output/strip_pipeline.h"
 
 namespace morvi {
@@ -137,6 +141,38 @@ struct SymbolCounter {
 void CountNothing(j_compress_ptr, boolean) {}
 void FinishNothing(j_compress_ptr) {}
 
+// The coefficients of a block that are not zero, as bits in zigzag order: most are zero, and
+// the runs between the others are the distances between the bits. Found in the block's own
+// order, eight at a time, then each row's byte of bits moved to the zigzag places by a table.
+std::uint64_t ZigzagNonzero(const JCOEF* block) {
+  static const auto kRowBits = [] {
+    std::array<std::array<std::uint64_t, 256>, 8> table{};
+    int zigzagOf[DCTSIZE2];
+    for (int k = 0; k < DCTSIZE2; ++k) zigzagOf[jpeg_natural_order[k]] = k;
+    for (int row = 0; row < 8; ++row)
+      for (int bits = 0; bits < 256; ++bits)
+        for (int column = 0; column < 8; ++column)
+          if (bits >> column & 1)
+            table[row][bits] |= std::uint64_t{1} << zigzagOf[row * 8 + column];
+    return table;
+  }();
+  std::uint64_t zigzag = 0;
+  for (int row = 0; row < 8; ++row) {
+    const JCOEF* r = block + row * 8;
+#if defined(__SSE2__)
+    const __m128i zero =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)), _mm_setzero_si128());
+    const unsigned bits =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xFF;
+#else
+    unsigned bits = 0;
+    for (int column = 0; column < 8; ++column) bits |= unsigned{r[column] != 0} << column;
+#endif
+    zigzag |= kRowBits[static_cast<std::size_t>(row)][bits];
+  }
+  return zigzag;
+}
+
 boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
   auto* self = reinterpret_cast<SymbolCounter*>(cinfo->entropy);
   for (int b = 0; b < cinfo->blocks_in_MCU; ++b) {
@@ -150,11 +186,7 @@ boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
     int bits = std::bit_width(static_cast<unsigned>(diff < 0 ? -diff : diff));
     if (bits > 11) return FALSE;
     ++dc[bits];
-    // The coefficients that are not zero, in zigzag order, as bits: most are zero, and the
-    // runs between the others are the distances between the bits.
-    std::uint64_t nonzero = 0;
-    for (int k = 1; k < DCTSIZE2; ++k)
-      nonzero |= std::uint64_t{block[jpeg_natural_order[k]] != 0} << k;
+    std::uint64_t nonzero = ZigzagNonzero(block) & ~std::uint64_t{1};
     int last = 0;
     while (nonzero) {
       const int k = std::countr_zero(nonzero);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
 #include <zlib.h>
 
 #include <QBuffer>
@@ -12,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -255,6 +260,63 @@ TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
     EXPECT_EQ((static_cast<unsigned char>(one.bytes[sof + 5]) << 8) |
                   static_cast<unsigned char>(one.bytes[sof + 6]),
               size.height());
+  }
+}
+
+// The whole picture through libjpeg's own optimize_coding, with a restart at every band
+// boundary (as the joined bands have): its counts are those of all the bands together, so its
+// file must be ours byte for byte, tables included.
+std::string LibjpegOptimized(const QImage& picture, int quality, unsigned restartInterval) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &bytes, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+  for (int c = 0; c < cinfo.num_components; ++c)
+    cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  cinfo.optimize_coding = TRUE;
+  cinfo.restart_interval = restartInterval;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row =
+        const_cast<JSAMPROW>(picture.constScanLine(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string file(reinterpret_cast<const char*>(bytes), size);
+  std::free(bytes);
+  return file;
+}
+
+TEST(EncodeJpeg444, TheJoinedBandsAreLibjpegsOptimisedFileWithRestartsAtTheBands) {
+  std::vector<QSize> sizes(std::begin(kSizes), std::end(kSizes));
+  sizes.push_back({2500, 1500});
+  for (QSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+    const QImage picture = Picture(size.width(), size.height());
+    for (int quality : {10, 75, 100}) {
+      SCOPED_TRACE(quality);
+      Collected ours;
+      ASSERT_EQ(EncodeJpeg444(picture, quality, ours.writer(), 4), "");
+      const std::size_t dri = ours.bytes.find("\xFF\xDD\x00\x04");
+      const unsigned interval =
+          dri == std::string::npos
+              ? 0u
+              : static_cast<unsigned>(static_cast<unsigned char>(ours.bytes[dri + 4]) << 8 |
+                                      static_cast<unsigned char>(ours.bytes[dri + 5]));
+      EXPECT_TRUE(ours.bytes == LibjpegOptimized(picture, quality, interval));
+    }
   }
 }
 
