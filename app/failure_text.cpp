@@ -52,6 +52,31 @@ std::string WallpaperFailureText(const WallpaperResult& result) {
       return messages::UnknownDesktop(result.subject);
     case WallpaperProblem::TurnedOff:
       return messages::kWallpaperTurnedOff;
+    case WallpaperProblem::NotKept:
+      return messages::WallpaperNotKept(result.subject);
+    case WallpaperProblem::SettingsFailed: {
+      std::string text =
+          messages::kWallpaperSettingsFailed + std::string(messages::kNewLine) + result.subject;
+      if (const std::string why = messages::WriteFailureText(result.copy); !why.empty())
+        text += messages::kNewLine + why;
+      return text;
+    }
+    case WallpaperProblem::NoDesktopRunning:
+      return messages::NoDesktopRunning(result.subject);
+    case WallpaperProblem::PathUnfit:
+      return messages::kWallpaperPathUnfit + std::string(messages::kNewLine) + result.subject;
+    case WallpaperProblem::FormatUnfit:
+      return messages::WallpaperFormatUnfit(result.subject);
+    case WallpaperProblem::NoSessionBus:
+      return messages::kNoSessionBus;
+    case WallpaperProblem::NoPortal:
+      return messages::kNoPortal;
+    case WallpaperProblem::PortalRefused:
+      return messages::kPortalRefused;
+    case WallpaperProblem::PortalNoAnswer:
+      return messages::kPortalNoAnswer;
+    case WallpaperProblem::PortalDeclined:
+      return messages::kPortalDeclined;
     case WallpaperProblem::Other:
       break;
   }

@@ -261,6 +261,27 @@ inline std::string UnknownDesktop(const std::string& name) {
 }
 inline constexpr const char* kWallpaperTurnedOff =
     "MORVI_DESKTOP=none のため、壁紙は設定しません。";
+inline std::string WallpaperNotKept(const std::string& where) {
+  return "デスクトップの設定 (" + where + ") に壁紙が保存されませんでした。";
+}
+inline constexpr const char* kWallpaperSettingsFailed =
+    "デスクトップの設定ファイルを保存できませんでした。";
+inline std::string NoDesktopRunning(const std::string& tool) {
+  return tool + " のデスクトップが動いていません。";
+}
+inline constexpr const char* kWallpaperPathUnfit =
+    "デスクトップが扱えない文字が画像ファイルのパスにあります。";
+inline std::string WallpaperFormatUnfit(const std::string& extension) {
+  return "xwallpaper は " + extension + " の画像を読めません。";
+}
+inline constexpr const char* kNoSessionBus =
+    "セッションバスに接続できないため、デスクトップポータルに頼めません。";
+inline constexpr const char* kNoPortal = "壁紙を設定できるデスクトップポータルがありません。";
+inline constexpr const char* kPortalRefused = "デスクトップポータルが壁紙の設定を断りました。";
+inline constexpr const char* kPortalNoAnswer =
+    "デスクトップポータルから時間内に返事がありませんでした。";
+inline constexpr const char* kPortalDeclined =
+    "壁紙の設定は、デスクトップポータルの確認で取り消されました。";
 
 // Why the refresh timer was not installed or removed, beside a file's or systemctl's reason.
 inline constexpr const char* kNoConfigHome =

@@ -28,14 +28,24 @@ struct DesktopEnvironment {
 
 // What a message can say of a failed wallpaper beside its first line.
 enum class WallpaperProblem {
-  Other,           // nothing more than `reason`'s English
-  Tool,            // `tool` says what
-  PictureMissing,  // `subject` is no picture file
-  NoCopyFolder,    // no data folder for the copy (HOME is not set)
-  CopyFailed,      // the copy was not written: `copy` says why
-  NoDesktop,       // no known desktop in the environment
-  UnknownDesktop,  // MORVI_DESKTOP names `subject`, no backend
-  TurnedOff,       // MORVI_DESKTOP=none
+  Other,             // nothing more than `reason`'s English
+  Tool,              // `tool` says what
+  PictureMissing,    // `subject` is no picture file
+  NoCopyFolder,      // no data folder for the copy (HOME is not set)
+  CopyFailed,        // the copy was not written: `copy` says why
+  NoDesktop,         // no known desktop in the environment
+  UnknownDesktop,    // MORVI_DESKTOP names `subject`, no backend
+  TurnedOff,         // MORVI_DESKTOP=none
+  NotKept,           // the desktop's settings (`subject`) did not keep the picture
+  SettingsFailed,    // the desktop's settings file `subject` was not written: `copy` says why
+  NoDesktopRunning,  // `subject`'s desktop is not running
+  PathUnfit,         // the desktop cannot take the picture's path `subject`
+  FormatUnfit,       // xwallpaper cannot read pictures of the extension `subject`
+  NoSessionBus,      // the desktop portal cannot be asked
+  NoPortal,          // no desktop portal can set the wallpaper
+  PortalRefused,     // the portal said no
+  PortalNoAnswer,    // the portal did not answer in time
+  PortalDeclined,    // the user declined in the portal's dialog
 };
 
 struct WallpaperResult {

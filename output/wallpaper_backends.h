@@ -23,7 +23,9 @@ class ToolBackend : public WallpaperBackend {
   static WallpaperResult Ok();
   static WallpaperResult Failed(std::string reason);
   static WallpaperResult Failed(ToolFailure failure);
+  static WallpaperResult Failed(WallpaperProblem problem, std::string subject, std::string reason);
   static WallpaperResult Unsupported(std::string reason);
+  static WallpaperResult Unsupported(WallpaperProblem problem, std::string reason);
   const DesktopEnvironment& env() const { return env_; }
 
  private:

@@ -77,7 +77,8 @@ class GsettingsBackend : public ToolBackend {
     for (const Key& key : keys_) {
       if (!present.count(key.name)) {
         if (key.optional) continue;
-        return Failed("the schema " + schema_ + " has no key " + key.name);
+        return Failed(WallpaperProblem::NotKept, schema_,
+                      "the schema " + schema_ + " has no key " + key.name);
       }
       std::string text = option;
       if (key.value == Value::Uri) text = FileUri(file);
@@ -97,8 +98,9 @@ class GsettingsBackend : public ToolBackend {
       if (!get.Succeeded())
         return Failed(DescribeFailure("gsettings get " + schema_ + " " + key, get));
       if (ParseGVariantString(get.out) != text)
-        return Failed("the settings store did not keep " + schema_ + " " + key +
-                      " (is dconf running?)");
+        return Failed(
+            WallpaperProblem::NotKept, schema_,
+            "the settings store did not keep " + schema_ + " " + key + " (is dconf running?)");
     }
     return Ok();
   }

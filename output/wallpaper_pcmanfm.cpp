@@ -74,13 +74,15 @@ class PcmanfmBackend : public ToolBackend {
     if (program.empty()) return Failed(NotInstalled({tool_}));
     const std::optional<std::string> profile = RunningDesktopProfile();
     if (!profile)
-      return Failed("no " + tool_ + " desktop is running (" + tool_ +
-                    " --desktop) to take the wallpaper");
+      return Failed(
+          WallpaperProblem::NoDesktopRunning, tool_,
+          "no " + tool_ + " desktop is running (" + tool_ + " --desktop) to take the wallpaper");
     // "--option=value" keeps the path one argument that no option parser can mistake.
     const ProcessRun run =
         Run(program, {"--set-wallpaper=" + file.string(), "--wallpaper-mode=center"});
     if (run.timedOut)
-      return Failed(tool_ + " did not answer in time and was stopped; is the desktop running?");
+      return Failed(WallpaperProblem::NoDesktopRunning, tool_,
+                    tool_ + " did not answer in time and was stopped; is the desktop running?");
     if (!run.Succeeded()) return Failed(DescribeFailure(tool_, run));
     // The desktop saves its settings once it has the picture; give it a moment.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -90,8 +92,9 @@ class PcmanfmBackend : public ToolBackend {
       if (std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return Failed(tool_ + " finished, but its desktop (profile " + *profile +
-                  ") did not take the picture");
+    return Failed(
+        WallpaperProblem::NotKept, tool_,
+        tool_ + " finished, but its desktop (profile " + *profile + ") did not take the picture");
   }
 
   WallpaperOwner Owner(const std::filesystem::path& copies, std::string* shown) const override {
@@ -109,10 +112,16 @@ class PcmanfmBackend : public ToolBackend {
     const std::string settings = ReadWholeFile(file);
     const std::string centred = WithLxqtMode(settings, "center");
     if (centred != settings)
-      if (const WriteResult written = WriteFileAtomically(file, centred); !written.ok)
-        return Failed("cannot save the centred mode in " + file.string() + ": " + written.reason);
+      if (const WriteResult written = WriteFileAtomically(file, centred); !written.ok) {
+        WallpaperResult failed =
+            Failed(WallpaperProblem::SettingsFailed, file.string(),
+                   "cannot save the centred mode in " + file.string() + ": " + written.reason);
+        failed.copy = written;
+        return failed;
+      }
     if (SavedLxqtMode(profile) != "center")
-      return Failed("pcmanfm-qt's settings did not keep the centred mode: " + file.string());
+      return Failed(WallpaperProblem::NotKept, "pcmanfm-qt",
+                    "pcmanfm-qt's settings did not keep the centred mode: " + file.string());
     return Ok();
   }
 

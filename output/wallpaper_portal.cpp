@@ -60,7 +60,8 @@ class PortalBackend : public ToolBackend {
   WallpaperResult Apply(const std::filesystem::path& file) const override {
     const std::string address = env().Get("DBUS_SESSION_BUS_ADDRESS");
     if (address.empty() || address.rfind("disabled:", 0) == 0)
-      return Unsupported("no session bus, so the desktop portal cannot be asked");
+      return Unsupported(WallpaperProblem::NoSessionBus,
+                         "no session bus, so the desktop portal cannot be asked");
     if (!QCoreApplication::instance())
       return Failed("the desktop portal's answer needs a running application");
     static std::atomic<int> serial{0};
@@ -74,8 +75,9 @@ class PortalBackend : public ToolBackend {
  private:
   WallpaperResult Ask(QDBusConnection bus, const std::filesystem::path& file) const {
     if (!bus.isConnected())
-      return Unsupported("the session bus cannot be reached: " +
-                         bus.lastError().message().toStdString());
+      return Unsupported(
+          WallpaperProblem::NoSessionBus,
+          "the session bus cannot be reached: " + bus.lastError().message().toStdString());
     const int timeout = static_cast<int>(env().toolTimeout.count());
     // Not every portal backend has the Wallpaper interface; its version property tells.
     QDBusMessage probe = QDBusMessage::createMethodCall(kPortal, kPortalPath,
@@ -83,8 +85,9 @@ class PortalBackend : public ToolBackend {
     probe << QStringLiteral("org.freedesktop.portal.Wallpaper") << QStringLiteral("version");
     const QDBusMessage version = bus.call(probe, QDBus::Block, timeout);
     if (version.type() != QDBusMessage::ReplyMessage)
-      return Unsupported("no desktop portal with a Wallpaper interface: " +
-                         version.errorMessage().toStdString());
+      return Unsupported(
+          WallpaperProblem::NoPortal,
+          "no desktop portal with a Wallpaper interface: " + version.errorMessage().toStdString());
 
     // Listen before asking: the answer may come before the call returns.
     static std::atomic<int> tokens{0};
@@ -105,8 +108,9 @@ class PortalBackend : public ToolBackend {
     call << QString() << QString::fromStdString(FileUri(file)) << options;
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage)
-      return Failed("the desktop portal refused the wallpaper: " +
-                    reply.errorMessage().toStdString());
+      return Failed(
+          WallpaperProblem::PortalRefused, {},
+          "the desktop portal refused the wallpaper: " + reply.errorMessage().toStdString());
     // A portal older than handle tokens names its own request object.
     const QString given = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (!waiter.answered && !given.isEmpty() && given != handle) {
@@ -124,13 +128,17 @@ class PortalBackend : public ToolBackend {
     if (!waiter.answered) {
       QDBusMessage close = QDBusMessage::createMethodCall(kPortal, handle, kRequest, "Close");
       bus.call(close, QDBus::NoBlock);
-      return Failed("the desktop portal did not answer within " +
-                    std::to_string(env().portalTimeout.count() / 1000) + " s");
+      return Failed(WallpaperProblem::PortalNoAnswer, {},
+                    "the desktop portal did not answer within " +
+                        std::to_string(env().portalTimeout.count() / 1000) + " s");
     }
-    if (waiter.response == 1) return Failed("the wallpaper was declined in the portal's dialog");
+    if (waiter.response == 1)
+      return Failed(WallpaperProblem::PortalDeclined, {},
+                    "the wallpaper was declined in the portal's dialog");
     if (waiter.response != 0)
-      return Failed("the desktop portal did not set the wallpaper (response " +
-                    std::to_string(waiter.response) + ")");
+      return Failed(WallpaperProblem::PortalRefused, {},
+                    "the desktop portal did not set the wallpaper (response " +
+                        std::to_string(waiter.response) + ")");
     return Ok();
   }
 };

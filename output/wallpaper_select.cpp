@@ -267,6 +267,20 @@ WallpaperResult ToolBackend::Unsupported(std::string reason) {
   return result;
 }
 
+WallpaperResult ToolBackend::Failed(WallpaperProblem problem, std::string subject,
+                                    std::string reason) {
+  WallpaperResult result = Failed(std::move(reason));
+  result.problem = problem;
+  result.subject = std::move(subject);
+  return result;
+}
+
+WallpaperResult ToolBackend::Unsupported(WallpaperProblem problem, std::string reason) {
+  WallpaperResult result = Unsupported(std::move(reason));
+  result.problem = problem;
+  return result;
+}
+
 WallpaperResult ToolBackend::Failed(ToolFailure failure) {
   WallpaperResult result = Failed(failure.English());
   result.problem = WallpaperProblem::Tool;

@@ -115,7 +115,8 @@ class SwayBackend : public ToolBackend {
   }
 
   static WallpaperResult Unspeakable(const std::filesystem::path& file) {
-    return Failed("the wallpaper path has characters sway cannot take: " + file.string());
+    return Failed(WallpaperProblem::PathUnfit, file.string(),
+                  "the wallpaper path has characters sway cannot take: " + file.string());
   }
 
   // The width and height a BMP file's header gives; nullopt for anything else.

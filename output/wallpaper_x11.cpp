@@ -42,7 +42,8 @@ class X11Backend : public ToolBackend {
       std::string extension = file.extension().string();
       if (!extension.empty()) extension.erase(0, 1);
       if (!XwallpaperReads(extension))
-        return Failed("xwallpaper cannot read ." + extension + " files");
+        return Failed(WallpaperProblem::FormatUnfit, "." + extension,
+                      "xwallpaper cannot read ." + extension + " files");
       const ProcessRun run = Run(xwallpaper, {"--center", file.string()});
       if (!run.Succeeded()) return Failed(DescribeFailure("xwallpaper", run));
       return Ok();
@@ -67,7 +68,8 @@ class X11Backend : public ToolBackend {
         std::string extension = f.file.extension().string();
         if (!extension.empty()) extension.erase(0, 1);
         if (!XwallpaperReads(extension))
-          return Failed("xwallpaper cannot read ." + extension + " files");
+          return Failed(WallpaperProblem::FormatUnfit, "." + extension,
+                        "xwallpaper cannot read ." + extension + " files");
         if (f.monitor.name.empty()) continue;
         args.insert(args.end(), {"--output", f.monitor.name, "--center", f.file.string()});
       }

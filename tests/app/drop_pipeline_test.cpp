@@ -503,6 +503,26 @@ TEST(WallpaperFailureText, EachProblemInJapanese) {
       {make(WallpaperProblem::UnknownDesktop, "amiga"),
        "MORVI_DESKTOP=amiga に合う壁紙の設定方法がありません。"},
       {make(WallpaperProblem::TurnedOff), "MORVI_DESKTOP=none のため、壁紙は設定しません。"},
+      {make(WallpaperProblem::NotKept, "org.gnome.desktop.background"),
+       "デスクトップの設定 (org.gnome.desktop.background) に壁紙が保存されませんでした。"},
+      {make(WallpaperProblem::SettingsFailed, "/home/taro/.config/pcmanfm-qt/lxqt/settings.conf",
+            {}, {false, "", FileWriteError::NoSpace, {}}),
+       "デスクトップの設定ファイルを保存できませんでした。\r\n"
+       "/home/taro/.config/pcmanfm-qt/lxqt/settings.conf\r\n" +
+           std::string(messages::kWriteNoSpace)},
+      {make(WallpaperProblem::NoDesktopRunning, "pcmanfm"),
+       "pcmanfm のデスクトップが動いていません。"},
+      {make(WallpaperProblem::PathUnfit, "/home/taro/\"a\".bmp"),
+       "デスクトップが扱えない文字が画像ファイルのパスにあります。\r\n/home/taro/\"a\".bmp"},
+      {make(WallpaperProblem::FormatUnfit, ".bmp"), "xwallpaper は .bmp の画像を読めません。"},
+      {make(WallpaperProblem::NoSessionBus),
+       "セッションバスに接続できないため、デスクトップポータルに頼めません。"},
+      {make(WallpaperProblem::NoPortal), "壁紙を設定できるデスクトップポータルがありません。"},
+      {make(WallpaperProblem::PortalRefused), "デスクトップポータルが壁紙の設定を断りました。"},
+      {make(WallpaperProblem::PortalNoAnswer),
+       "デスクトップポータルから時間内に返事がありませんでした。"},
+      {make(WallpaperProblem::PortalDeclined),
+       "壁紙の設定は、デスクトップポータルの確認で取り消されました。"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WallpaperFailureText(c.result), c.text) << static_cast<int>(c.result.problem);

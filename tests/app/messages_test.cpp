@@ -127,6 +127,18 @@ const PinnedText kOwnTexts[] = {
      "デスクトップの種類がわかりません (XDG_CURRENT_DESKTOP などが設定されていません)。"},
     {"kWallpaperTurnedOff", messages::kWallpaperTurnedOff,
      "MORVI_DESKTOP=none のため、壁紙は設定しません。"},
+    {"kWallpaperSettingsFailed", messages::kWallpaperSettingsFailed,
+     "デスクトップの設定ファイルを保存できませんでした。"},
+    {"kWallpaperPathUnfit", messages::kWallpaperPathUnfit,
+     "デスクトップが扱えない文字が画像ファイルのパスにあります。"},
+    {"kNoSessionBus", messages::kNoSessionBus,
+     "セッションバスに接続できないため、デスクトップポータルに頼めません。"},
+    {"kNoPortal", messages::kNoPortal, "壁紙を設定できるデスクトップポータルがありません。"},
+    {"kPortalRefused", messages::kPortalRefused, "デスクトップポータルが壁紙の設定を断りました。"},
+    {"kPortalNoAnswer", messages::kPortalNoAnswer,
+     "デスクトップポータルから時間内に返事がありませんでした。"},
+    {"kPortalDeclined", messages::kPortalDeclined,
+     "壁紙の設定は、デスクトップポータルの確認で取り消されました。"},
     {"kNoConfigHome", messages::kNoConfigHome,
      "設定フォルダーがわかりません (XDG_CONFIG_HOME も HOME も設定されていません)。"},
     {"kProgramPathUnfit", messages::kProgramPathUnfit,
@@ -193,6 +205,11 @@ TEST(Messages, ToolFailuresInWords) {
             "(xfconf-query の出力: Property does not exist)");
   EXPECT_EQ(messages::UnknownDesktop("beos"),
             "MORVI_DESKTOP=beos に合う壁紙の設定方法がありません。");
+  EXPECT_EQ(messages::WallpaperNotKept("xfce4-desktop"),
+            "デスクトップの設定 (xfce4-desktop) に壁紙が保存されませんでした。");
+  EXPECT_EQ(messages::NoDesktopRunning("pcmanfm-qt"),
+            "pcmanfm-qt のデスクトップが動いていません。");
+  EXPECT_EQ(messages::WallpaperFormatUnfit(".png"), "xwallpaper は .png の画像を読めません。");
 }
 
 TEST(Messages, WriteFailuresInWords) {

@@ -170,12 +170,13 @@ TEST_F(PortalWallpaper, ADenialOrNoAnswerIsAFailureAndKeepsNoCopy) {
     int answer;
     int delayMs;
     std::string reasonHas;
+    WallpaperProblem problem;  // what the message says
   };
   const std::vector<Case> cases{
-      {1, 50, "declined"},
-      {2, 50, "response 2"},
-      {-1, 0, "did not answer within 1 s"},
-      {0, 3000, "did not answer"},  // a yes after the time limit
+      {1, 50, "declined", WallpaperProblem::PortalDeclined},
+      {2, 50, "response 2", WallpaperProblem::PortalRefused},
+      {-1, 0, "did not answer within 1 s", WallpaperProblem::PortalNoAnswer},
+      {0, 3000, "did not answer", WallpaperProblem::PortalNoAnswer},  // a yes after the limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reasonHas);
@@ -185,6 +186,7 @@ TEST_F(PortalWallpaper, ADenialOrNoAnswerIsAFailureAndKeepsNoCopy) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.unsupported);
     EXPECT_NE(result.reason.find(c.reasonHas), std::string::npos) << result.reason;
+    EXPECT_EQ(result.problem, c.problem);
     EXPECT_TRUE(desk_.Copies().empty());
   }
 }
@@ -198,8 +200,11 @@ TEST_F(PortalWallpaper, APortalWithoutTheInterfaceOrNoneIsUnsupported) {
   EXPECT_FALSE(without.ok);
   EXPECT_TRUE(without.unsupported) << without.reason;
   EXPECT_NE(without.reason.find("Wallpaper interface"), std::string::npos) << without.reason;
+  EXPECT_EQ(without.problem, WallpaperProblem::NoPortal);
   env_.vars["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
-  EXPECT_TRUE(SetWallpaper(desk_.picture().string(), env_).unsupported);
+  const WallpaperResult noBus = SetWallpaper(desk_.picture().string(), env_);
+  EXPECT_TRUE(noBus.unsupported);
+  EXPECT_EQ(noBus.problem, WallpaperProblem::NoSessionBus);
 }
 
 }  // namespace
