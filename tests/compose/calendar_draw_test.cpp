@@ -255,7 +255,7 @@ TEST_F(DrawCalendarTest, AbsurdStylesFinish) {
     style_.PanelPercent = 30;
     const auto start = steady_clock::now();
     EXPECT_EQ(DrawCalendar(board_, file, style_, holidays_, 2015y / February / 10), result);
-    EXPECT_LT(steady_clock::now() - start, seconds(5));
+    EXPECT_LT(steady_clock::now() - start, test::kHangDeadline);
   }
   // The file's numbers really arrived.
   EXPECT_EQ(style_.SpaceWidth, 2147483647);

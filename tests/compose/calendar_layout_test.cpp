@@ -14,6 +14,7 @@
 #include "compose/calendar.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
+#include "tests/support/test_support.h"
 
 namespace morvi {
 namespace {
@@ -694,7 +695,7 @@ TEST_P(AbsurdStyle, LayoutStaysBounded) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // A title and up to ten draws for each of 42 cells, for every month that gets draws.
   EXPECT_LE(layout.draws.size(), static_cast<std::size_t>(kMaxDrawnMonths * (1 + 42 * 10)));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+  EXPECT_LT(elapsed, test::kHangDeadline);
   for (const TextDraw& d : layout.draws) {
     ASSERT_FALSE(d.text.empty());
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "compose/calendar.h"
+#include "tests/support/test_support.h"
 
 namespace morvi {
 namespace {
@@ -281,7 +282,7 @@ TEST(GdiDrawText, HugeFontsStayCheap) {
       InkOf(Draw(Font("ＭＳ ゴシック", 2147483647, 0, 400), "8",
                  PixelRect{-2147483647, -2147483647, 2147483647, 2147483647}, kDtCenter));
   EXPECT_EQ(beyond.count, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
 }
 
 TEST(GdiDrawText, NullImageDrawsNothing) {

@@ -140,7 +140,7 @@ TEST_P(HostileJpeg, IsRefusedQuicklyWithItsReason) {
   const std::string bytes = c.bytes();
   const auto start = std::chrono::steady_clock::now();
   const PictureLoadResult r = Decode(bytes);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
   EXPECT_EQ(r.error, c.error) << r.reason;
   EXPECT_NE(r.reason.find(c.detail), std::string::npos) << r.reason;
   EXPECT_TRUE(r.picture.image.isNull());

@@ -349,7 +349,7 @@ TEST(DecodeBmp, RleMemoryIsBoundedByWhatTheDataCanPaint) {
     const auto start = std::chrono::steady_clock::now();
     const PictureLoadResult r =
         Decode(MakeBmp({40, c.width, c.height, 8, 1, kRlePalette, -1, {}, c.stream}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
     EXPECT_EQ(r.error, c.error) << r.reason;
   }
 }

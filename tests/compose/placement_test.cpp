@@ -538,7 +538,7 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   const auto start = std::chrono::steady_clock::now();
   PlacePicture(board, loaded.picture, false, 0);
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_LT(took, test::kHangDeadline);
   // A strip two million pixels wide, stretched: each column of the board averages about
   // 3789 source columns, and the middle row lies between the strip's rows.
   const QImage& strip = loaded.picture.image;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/holidays/law_holidays.h"
+#include "tests/support/test_support.h"
 
 namespace morvi {
 namespace {
@@ -388,7 +389,7 @@ TEST(HolidayRules, ManyExtraEntriesStayCheap) {
   EXPECT_EQ(HolidayName(table, Date(2026, 5, 4)), "furikae");
   EXPECT_EQ(HolidayName(table, Date(2027, 5, 4)), "kokumin");
   // Well under a second even under the sanitizers; one look-back per entry would take hours.
-  EXPECT_LT(steady_clock::now() - start, seconds(10));
+  EXPECT_LT(steady_clock::now() - start, test::kHangDeadline);
 }
 
 HolidayEntry Years(HolidayEntry entry, std::int32_t first, std::int32_t last) {

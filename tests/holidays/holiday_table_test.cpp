@@ -280,7 +280,7 @@ TEST(LoadHolidays, FilesOver64MiBAreNotRead) {
     std::filesystem::resize_file(file, c.size);  // sparse: zeros after the first line
     const auto start = std::chrono::steady_clock::now();
     const HolidayLoadResult r = LoadHolidays(file);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.table.Holidays.size(), c.entries);
   }
@@ -320,7 +320,8 @@ TEST(LoadHolidays, TableHoldsAtMost32767Entries) {
   }
 }
 
-TEST(LoadHolidays, BigFilesLoadFast) {
+// How fast: bench/limits_bench.cpp (HolidayFile/BigFile).
+TEST(LoadHolidays, BigFilesAreReadUpToTheEntryLimit) {
   test::TempDir dir;
   // Long lines past the limit as well: they need not be read at all.
   std::string bytes = ManyLines(100000);
@@ -331,13 +332,7 @@ TEST(LoadHolidays, BigFilesLoadFast) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.table.Holidays.size(), kMaxHolidayEntries);
   EXPECT_EQ(r.badLine, 32768u);
-  // About 0.05 s in a debug build and 0.2 s under the sanitizers, with room for a busy
-  // machine; a loader that copies its table or its text per line takes far longer.
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(took, std::chrono::seconds(3));
-#else
-  EXPECT_LT(took, std::chrono::seconds(1));
-#endif
+  EXPECT_LT(took, test::kHangDeadline);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(PcmanfmWallpaper, HangingPcmanfmIsKilledAfterTheTimeLimit) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("pcmanfm did not answer"), std::string::npos) << result.reason;
-  EXPECT_LT(elapsed, std::chrono::seconds(4));
+  EXPECT_LT(elapsed, test::kHangDeadline);
   EXPECT_TRUE(desk.Copies().empty());
   running.kill();
   running.waitForFinished(5000);

@@ -96,11 +96,12 @@ class PcmanfmDesktop : public ::testing::TestWithParam<Lx> {
 };
 
 TEST_P(PcmanfmDesktop, WithoutARunningDesktopTheCallFailsAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
+  // At once: the tool is not waited for until its time limit.
+  env_.toolTimeout = std::chrono::milliseconds(test::kHangDeadline);
   const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("desktop is running"), std::string::npos) << result.reason;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(result.reason.find("in time"), std::string::npos) << result.reason;
   EXPECT_TRUE(desk_.Copies().empty());
 }
 

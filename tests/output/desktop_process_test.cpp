@@ -65,12 +65,13 @@ TEST(RunTool, EndsWithTheToolNotWithWhatItLeftRunning) {
   const std::filesystem::path pid = dir / "pid";
   test::WriteFile(tool, "#!/bin/sh\necho before\nsleep 30 & echo $! >\"$1\"\necho after >&2\n");
   std::filesystem::permissions(tool, std::filesystem::perms(0755));
-  const auto start = std::chrono::steady_clock::now();
   const ProcessRun run =
       RunTool(tool, {pid.string()}, {{"PATH", "/usr/bin:/bin"}}, std::chrono::milliseconds(20000));
-  if (const long left = std::atol(test::ReadFile(pid).c_str()); left > 0)
-    ::kill(static_cast<pid_t>(left), SIGKILL);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  // What it left is still running when the run is over: the run did not wait for it.
+  const long left = std::atol(test::ReadFile(pid).c_str());
+  ASSERT_GT(left, 0);
+  EXPECT_EQ(::kill(static_cast<pid_t>(left), 0), 0);
+  ::kill(static_cast<pid_t>(left), SIGKILL);
   EXPECT_TRUE(run.Succeeded());
   EXPECT_EQ(run.out, "before\n");
   EXPECT_EQ(run.err, "after\n");
@@ -106,7 +107,7 @@ TEST(RunTool, AToolIgnoringSigtermIsKilledAtTheTimeLimit) {
   const auto start = std::chrono::steady_clock::now();
   const ProcessRun run =
       RunTool(desk.fakeBin() / "tool", {}, desk.Env("").vars, std::chrono::milliseconds(200));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
   EXPECT_TRUE(run.timedOut);
   EXPECT_FALSE(run.Succeeded());
   EXPECT_EQ(DescribeFailure("tool", run).English(), "tool did not finish in time and was stopped");

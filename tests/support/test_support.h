@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests: temporary folders and whole-file I/O.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@
 #endif
 
 namespace morvi::test {
+
+// How long a case may run before it counts as hung: far beyond any run, also under the
+// sanitizers on two busy cores, and below the 60 s a hung fake tool sleeps. A test never
+// times speed; bench/ measures it.
+inline constexpr std::chrono::seconds kHangDeadline{30};
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
