@@ -3,6 +3,7 @@
 #include <map>
 
 #include "tests/support/test_support.h"
+#include "windows/refresh_task_win.h"
 
 namespace morvi::test {
 namespace {
@@ -14,24 +15,6 @@ std::wstring Wide(std::string_view utf8) {
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
-}
-
-// One argument as CommandLineToArgvW reads it back: quotes around, backslashes doubled only
-// before a quote.
-void AppendQuoted(std::wstring& line, const std::wstring& arg) {
-  line += L'"';
-  std::size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    line.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    line += c;
-  }
-  line.append(slashes * 2, L'\\');
-  line += L'"';
 }
 
 // This process's environment with `changes` applied, as CreateProcessW takes it.
@@ -68,12 +51,8 @@ HANDLE InheritableFile(const std::filesystem::path& file, DWORD access, DWORD di
 ProgramRun RunProgram(const std::filesystem::path& exe, const std::vector<std::string>& args,
                       const std::vector<std::string>& env,
                       const std::filesystem::path& workingDir) {
-  std::wstring line;
-  AppendQuoted(line, exe.wstring());
-  for (const std::string& a : args) {
-    line += L' ';
-    AppendQuoted(line, Wide(a));
-  }
+  std::wstring line = QuoteWindowsArgument(exe.wstring());
+  for (const std::string& a : args) line += L' ' + QuoteWindowsArgument(Wide(a));
   std::wstring block = EnvironmentBlock(env);
 
   TempDir io;
