@@ -115,6 +115,15 @@ frmMain::frmMain(AppState& state, MainWindowServices services)
   }
   BuildControls();
   InitMainWindow();
+  // The boxes follow the primary monitor while the window is open (and at every drop).
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    auto watch = [this](QScreen* screen) {
+      connect(screen, &QScreen::geometryChanged, this, [this] { RefreshSizeBoxes(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(gui, &QGuiApplication::screenAdded, this, watch);
+    connect(gui, &QGuiApplication::primaryScreenChanged, this, [this] { RefreshSizeBoxes(); });
+  }
 }
 
 frmMain::~frmMain() = default;
@@ -141,8 +150,25 @@ void frmMain::BuildControls() {
 
   frmArea_ = new EtchedFrame(QStringLiteral("　作成画像　"), this);
   frmArea_->setGeometry(TwipsRect(120, 960, 6735, 2895));
-  QWidget* area = frmArea_;
+  BuildAreaControls(frmArea_);
 
+  cmdSaveOption_ = MakeButton(this, "画像オプション", TwipsRect(120, 3960, 1335, 375));
+  cmdHelp_ = MakeButton(this, "バージョン", TwipsRect(1560, 3960, 1335, 375));
+  cmdHelp_->setToolTip(QStringLiteral("バージョン表示"));
+  cmdMobile_ = MakeButton(this, "携帯用設定", TwipsRect(3000, 3960, 1335, 375));
+  cmdOK_ = MakeButton(this, "閉じる", TwipsRect(5520, 3960, 1335, 375));
+
+  connect(cmbStyle_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { OnStyleSelected(index); });
+  connect(vscTrans_, &QScrollBar::valueChanged, this, [this](int value) { OnTransChange(value); });
+  connect(cmdSaveOption_, &QPushButton::clicked, this, [this] { OnSaveOption(); });
+  connect(cmdHelp_, &QPushButton::clicked, this, [this] { OnHelp(); });
+  connect(cmdMobile_, &QPushButton::clicked, this, [this] { OnMobile(); });
+  connect(cmdOK_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The controls inside the frame "作成画像".
+void frmMain::BuildAreaControls(QWidget* area) {
   lblDsp_[0] = MakeLabel(area, "画像サイズ", TwipsRect(120, 300, 1095, 255));
   txtInput_[0] = new QLineEdit(area);
   txtInput_[0]->setGeometry(TwipsRect(1320, 240, 735, 270));
@@ -187,20 +213,6 @@ void frmMain::BuildControls() {
   // Morvi's own choices, in the one free row of the frame, so that no original control moves.
   chkFill_ = MakeCheckBox(area, "画面を埋める", TwipsRect(3480, 2580, 1500, 255));
   chkPanelAuto_ = MakeCheckBox(area, "透過率を自動", TwipsRect(5040, 2580, 1560, 255));
-
-  cmdSaveOption_ = MakeButton(this, "画像オプション", TwipsRect(120, 3960, 1335, 375));
-  cmdHelp_ = MakeButton(this, "バージョン", TwipsRect(1560, 3960, 1335, 375));
-  cmdHelp_->setToolTip(QStringLiteral("バージョン表示"));
-  cmdMobile_ = MakeButton(this, "携帯用設定", TwipsRect(3000, 3960, 1335, 375));
-  cmdOK_ = MakeButton(this, "閉じる", TwipsRect(5520, 3960, 1335, 375));
-
-  connect(cmbStyle_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { OnStyleSelected(index); });
-  connect(vscTrans_, &QScrollBar::valueChanged, this, [this](int value) { OnTransChange(value); });
-  connect(cmdSaveOption_, &QPushButton::clicked, this, [this] { OnSaveOption(); });
-  connect(cmdHelp_, &QPushButton::clicked, this, [this] { OnHelp(); });
-  connect(cmdMobile_, &QPushButton::clicked, this, [this] { OnMobile(); });
-  connect(cmdOK_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void frmMain::InitMainWindow() {
@@ -208,6 +220,7 @@ void frmMain::InitMainWindow() {
   const QSize screen = services_.screenSize();
   txtInput_[0]->setText(QString::number(screen.width()));
   txtInput_[1]->setText(QString::number(screen.height()));
+  boxesScreen_ = screen;
 
   // The valid styles, the first one selected.
   flbStyle_ = ListStyles(state_.layout.StyleFolders());
@@ -296,7 +309,21 @@ void frmMain::OnMobile() {
   cmdSaveOption_->setFocus();
 }
 
+// A primary monitor that changed size since the boxes were filled fills them again, unless
+// the user has typed a size of their own there since.
+void frmMain::RefreshSizeBoxes() {
+  const QSize screen = services_.screenSize();
+  if (screen == boxesScreen_ || screen.isEmpty()) return;
+  if (txtInput_[0]->text() == QString::number(boxesScreen_.width()) &&
+      txtInput_[1]->text() == QString::number(boxesScreen_.height())) {
+    txtInput_[0]->setText(QString::number(screen.width()));
+    txtInput_[1]->setText(QString::number(screen.height()));
+  }
+  boxesScreen_ = screen;
+}
+
 DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
+  RefreshSizeBoxes();
   DropChoices choices;
   choices.widthText = SizeBoxText(*txtInput_[0]);
   choices.heightText = SizeBoxText(*txtInput_[1]);

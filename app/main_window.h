@@ -106,7 +106,9 @@ class frmMain : public QWidget {
  private:
   class WindowReporter;
   void BuildControls();
+  void BuildAreaControls(QWidget* area);
   DropRequest MakeRequest(std::vector<std::string> files);
+  void RefreshSizeBoxes();
   bool StartRun(std::vector<std::string> files);
   void Run(const DropRequest& request);
 
@@ -117,6 +119,7 @@ class frmMain : public QWidget {
   Board picBoard_;
   std::vector<StyleListEntry> flbStyle_;
   bool running_ = false;
+  QSize boxesScreen_;            // the screen size the size boxes were last filled with
   bool settingsWarned_ = false;  // the settings file's failure has been told
   std::vector<std::function<void()>> whenShown_;
   QPointer<frmAbout> about_;

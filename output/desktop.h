@@ -19,8 +19,9 @@ struct DesktopEnvironment {
   std::map<std::string, std::string> vars;       // XDG_CURRENT_DESKTOP, DESKTOP_SESSION, PATH, ...
   std::filesystem::path dataFolder;              // Morvi's own data folder (wallpaper copies)
   std::chrono::milliseconds toolTimeout{10000};  // per tool run; then it is killed
-  // How long the desktop portal may take to answer (it may ask the user first).
-  std::chrono::milliseconds portalTimeout{120000};
+  // How long the desktop portal may take to answer: it may ask the user first, which takes a
+  // person seconds; a portal that cannot show its dialog never answers, and the drop waits.
+  std::chrono::milliseconds portalTimeout{45000};
   // This process's environment; dataFolder $XDG_DATA_HOME/morvi or ~/.local/share/morvi.
   static DesktopEnvironment FromProcess();
   std::string Get(const std::string& name) const;  // empty when unset

@@ -70,7 +70,10 @@ class MainWindowTest : public ::testing::Test {
     services.desktop = &desktop;
     services.documentsFolder = [this] { return docs.path().string(); };
     services.today = [] { return kToday; };
-    services.screenSize = [] { return QSize(200, 180); };
+    services.screenSize = [this] {
+      return monitors.empty() ? QSize(200, 180)
+                              : QSize(monitors.front().width, monitors.front().height);
+    };
     services.monitors = [this] { return monitors; };
     services.openWebPage = [this](const std::string& url) {
       opened.push_back(url);
@@ -120,6 +123,48 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<frmMain> window;
 };
 
+struct Control {
+  QWidget* widget;
+  const char* text;  // nullptr: no text to check
+  QRect rect;        // px, in its parent
+};
+
+// The control stands where it should, shows its text, and the text fits (but `wrapped`'s).
+void ExpectPlaced(const Control& c, const QWidget* wrapped) {
+  SCOPED_TRACE(c.widget->metaObject()->className() + std::string(" ") + (c.text ? c.text : ""));
+  EXPECT_EQ(c.widget->geometry(), c.rect);
+  EXPECT_TRUE(c.widget->isVisible());
+  QString text;
+  if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) text = button->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) text = edit->text();
+  if (auto* combo = qobject_cast<QComboBox*>(c.widget)) text = combo->currentText();
+  if (auto* frame = qobject_cast<QGroupBox*>(c.widget)) text = frame->title();
+  if (c.text) {
+    EXPECT_EQ(text.toStdString(), c.text);
+  }
+  // Nothing cut off: one-line texts fit their control in the window font.
+  if (c.text && c.widget != wrapped && !text.isEmpty()) {
+    int room = c.rect.width();
+    if (qobject_cast<QCheckBox*>(c.widget)) {
+      QStyleOptionButton option;
+      option.initFrom(c.widget);
+      room -=
+          c.widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, c.widget).left();
+    }
+    if (qobject_cast<QPushButton*>(c.widget) || qobject_cast<QComboBox*>(c.widget) ||
+        qobject_cast<QLineEdit*>(c.widget))
+      room -= 8;  // frame and padding
+    EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room);
+    const QFontMetrics metrics = c.widget->fontMetrics();
+    if (qobject_cast<QLabel*>(c.widget)) {  // top-aligned: the ink ends above the bottom
+      EXPECT_LE(metrics.ascent() + metrics.tightBoundingRect(text).bottom(), c.rect.height());
+    } else {
+      EXPECT_LE(metrics.height(), c.rect.height());
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   frmMain& w = Open();
   EXPECT_EQ(w.windowTitle(), "Morvi");
@@ -129,11 +174,6 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(w.isVisible());
 
-  struct Control {
-    QWidget* widget;
-    const char* text;  // nullptr: no text to check
-    QRect rect;        // px, in its parent
-  };
   const Control controls[] = {
       {w.lblDrop(), "", {8, 8, 449, 49}},
       {w.lblInfo(0), "ここに画像をドロップ", {8, 16, 441, 17}},
@@ -172,39 +212,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
   };
   for (const Control& c : controls) {
     ASSERT_NE(c.widget, nullptr);
-    SCOPED_TRACE(c.widget->metaObject()->className() + std::string(" ") + (c.text ? c.text : ""));
-    EXPECT_EQ(c.widget->geometry(), c.rect);
-    EXPECT_TRUE(c.widget->isVisible());
-    QString text;
-    if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) text = button->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) text = edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(c.widget)) text = combo->currentText();
-    if (auto* frame = qobject_cast<QGroupBox*>(c.widget)) text = frame->title();
-    if (c.text) {
-      EXPECT_EQ(text.toStdString(), c.text);
-    }
-    // Nothing cut off: one-line texts fit their control in the window font.
-    if (c.text && c.widget != w.lblCreater(1) && !text.isEmpty()) {
-      int room = c.rect.width();
-      if (qobject_cast<QCheckBox*>(c.widget)) {
-        QStyleOptionButton option;
-        option.initFrom(c.widget);
-        room -= c.widget->style()
-                    ->subElementRect(QStyle::SE_CheckBoxContents, &option, c.widget)
-                    .left();
-      }
-      if (qobject_cast<QPushButton*>(c.widget) || qobject_cast<QComboBox*>(c.widget) ||
-          qobject_cast<QLineEdit*>(c.widget))
-        room -= 8;  // frame and padding
-      EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room);
-      const QFontMetrics metrics = c.widget->fontMetrics();
-      if (qobject_cast<QLabel*>(c.widget)) {  // top-aligned: the ink ends above the bottom
-        EXPECT_LE(metrics.ascent() + metrics.tightBoundingRect(text).bottom(), c.rect.height());
-      } else {
-        EXPECT_LE(metrics.height(), c.rect.height());
-      }
-    }
+    ExpectPlaced(c, w.lblCreater(1));
   }
   // Morvi's own controls stand clear of every original one, inside the frame's border.
   for (QWidget* own :
@@ -603,6 +611,29 @@ TEST_F(MainWindowTest, AWallpaperDropCoversEveryMonitor) {
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
   EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove", "busy off"}));
   EXPECT_EQ(LoadLastPicture(app / "Morvi.ini").record.Monitors, "");
+}
+
+// The primary monitor changes size while the window is open: the next drop fills the boxes
+// with its new size and covers every monitor; a size the user typed stays theirs.
+TEST_F(MainWindowTest, TheBoxesFollowAPrimaryMonitorThatChangedSize) {
+  monitors = ParseMonitorList("200x180+0+0,180x200+200+0").monitors;
+  frmMain& w = Open();
+  w.chkWallpaper()->setChecked(true);
+  monitors = ParseMonitorList("220x190+0+0,180x200+220+0").monitors;
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(w.txtInput(0)->text(), "220");
+  EXPECT_EQ(w.txtInput(1)->text(), "190");
+  const std::string a = (docs / "morvi.bmp").string(), b = (docs / "morvi-2.bmp").string();
+  EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
+                                "monitor wallpapers " + a + " " + b, "busy off"}));
+  EXPECT_EQ(QImage(QString::fromStdString(a)).size(), QSize(220, 190));
+
+  w.txtInput(0)->setText(QStringLiteral("230"));
+  monitors = ParseMonitorList("200x180+0+0").monitors;
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_EQ(w.txtInput(0)->text(), "230");
+  EXPECT_EQ(w.txtInput(1)->text(), "190");
+  EXPECT_EQ(QImage(QString::fromStdString(a)).size(), QSize(230, 190));
 }
 
 TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {
