@@ -118,6 +118,8 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
   record.Quality = state.settings.Quality;
   record.SetWallPaper = request.wallpaper;
   record.Month = today.year() / today.month();
+  if (MarksToday(state.style))
+    record.Day = static_cast<std::int16_t>(static_cast<unsigned>(today.day()));
   record.OutputFile = full(writtenFile);
   if (request.monitors.size() > 1) record.Monitors = MonitorListText(request.monitors);
   return record;

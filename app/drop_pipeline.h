@@ -159,6 +159,9 @@ struct DropOutcome {
   std::vector<TextContrast> contrast;
 };
 
+// Whether the style draws a mark on today's date, so that its picture changes every day.
+inline bool MarksToday(const Style& style) { return style.TodayMark == 1 || style.TodayMark == 2; }
+
 // The picture of monitor `index` (0 the primary, whose picture is `primaryFile` itself) and of
 // the whole desktop, beside the primary's: "morvi.bmp", "morvi-2.bmp", ..., "morvi-desktop.bmp".
 std::string MonitorPictureName(const std::string& primaryFile, std::size_t index);

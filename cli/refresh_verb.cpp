@@ -22,6 +22,7 @@
 #include "compose/monitor_layout.h"
 #include "profiles/last_picture.h"
 #include "profiles/state_lock.h"
+#include "profiles/style.h"
 #include "profiles/wallpaper_record.h"
 
 namespace morvi::cli {
@@ -158,7 +159,14 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   }
   // Pictures for several monitors are put back by drawing them all again.
   if (plan == WallpaperPlan::PutBack && !monitors.empty()) layoutChanged = true;
-  if (!options.force && record.Month == month && !layoutChanged) {
+  // A style that marks today makes a picture of the day: it is made again on another day, and
+  // only then (the timer runs daily).
+  Style recordedStyle;
+  if (!record.StyleFile.empty()) LoadStyle(record.StyleFile, recordedStyle, today);
+  const bool daily = MarksToday(recordedStyle);
+  const auto day = static_cast<std::int16_t>(static_cast<unsigned>(today.day()));
+  const bool sameDay = !daily || record.Day == day;
+  if (!options.force && record.Month == month && sameDay && !layoutChanged) {
     if (plan == WallpaperPlan::PutBack && IsFile(record.OutputFile))
       return PutWallpaperBack(settingsPath, record.OutputFile);
     std::cerr << kName << ": " << messages::kRefreshUpToDate << " (" << MonthText(month) << ", "
@@ -213,6 +221,7 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     return 1;
   }
   record.Month = month;
+  record.Day = daily ? day : std::int16_t{0};
   record.OutputFile = outcome.fileName;
   record.Monitors = monitors.size() > 1 ? MonitorListText(monitors) : std::string();
   const WriteResult saved = SaveLastPicture(settingsPath, record);

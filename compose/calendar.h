@@ -42,7 +42,7 @@ struct TextDraw {
   std::string text;
   PixelRect rect;
   std::int32_t color = 0;  // 0x00BBGGRR
-  int font = 0;            // 0 day numbers, 1 title
+  int font = 0;            // 0 day numbers, 1 title, 2 weekday names
   std::uint32_t flags = 0;
   bool operator==(const TextDraw&) const = default;
 };
@@ -56,12 +56,20 @@ struct MonthArea {
   bool operator==(const MonthArea&) const = default;
 };
 
+// A rectangle filled in one colour before any text is drawn (today's mark).
+struct FillDraw {
+  PixelRect rect;
+  std::int32_t color = 0;  // 0x00BBGGRR
+  bool operator==(const FillDraw&) const = default;
+};
+
 struct CalendarLayout {
   std::int32_t left = 0, top = 0, width = 0, height = 0;  // block's outer rectangle
-  bool panel = false;           // PanelPercent > 0: BlendBackingPanel over the block
-  bool cellsInside = true;      // every main day rectangle passed the edge test
-  std::vector<TextDraw> draws;  // in drawing order
-  std::array<LogFont, 2> fonts;
+  bool panel = false;             // PanelPercent > 0: BlendBackingPanel over the block
+  bool cellsInside = true;        // every main day rectangle passed the edge test
+  std::vector<TextDraw> draws;    // in drawing order
+  std::vector<FillDraw> fills;    // under the texts
+  std::array<LogFont, 3> fonts;   // by TextDraw::font
   std::vector<MonthArea> months;  // the drawn months, in drawing order
 };
 

@@ -11,8 +11,29 @@
 
 namespace morvi {
 
+namespace {
+
+std::size_t FontIndex(const TextDraw& draw) {
+  return draw.font == 1 || draw.font == 2 ? static_cast<std::size_t>(draw.font) : 0;
+}
+
+// The fills under the texts, clipped to the board.
+void Fill(QImage& image, const std::vector<FillDraw>& fills) {
+  for (const FillDraw& f : fills) {
+    const QRgb colour = qRgb(f.color & 0xFF, (f.color >> 8) & 0xFF, (f.color >> 16) & 0xFF);
+    const int x0 = std::max(f.rect.left, 0), x1 = std::min(f.rect.right, image.width());
+    const int y0 = std::max(f.rect.top, 0), y1 = std::min(f.rect.bottom, image.height());
+    for (int y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(row + std::min(x0, x1), row + x1, colour);
+    }
+  }
+}
+
+}  // namespace
+
 struct PreparedCalendar::Fonts {
-  GdiFont fonts[2];
+  GdiFont fonts[3];
 };
 
 PreparedCalendar::PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
@@ -22,9 +43,10 @@ PreparedCalendar::PreparedCalendar(const std::filesystem::path& stylePath, Style
   style_ = style;
   layout_ = LayoutCalendar(style, holidays);
   if (!qGuiApp) return;  // fonts need a QGuiApplication
-  fonts_ = std::make_unique<Fonts>(Fonts{{GdiFont(layout_.fonts[0]), GdiFont(layout_.fonts[1])}});
+  fonts_ = std::make_unique<Fonts>(
+      Fonts{{GdiFont(layout_.fonts[0]), GdiFont(layout_.fonts[1]), GdiFont(layout_.fonts[2])}});
   for (const TextDraw& draw : layout_.draws)
-    fonts_->fonts[draw.font == 1 ? 1 : 0].OutlineOf(QString::fromStdString(draw.text));
+    fonts_->fonts[FontIndex(draw)].OutlineOf(QString::fromStdString(draw.text));
 }
 
 PreparedCalendar::~PreparedCalendar() = default;
@@ -56,6 +78,9 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
     if (!BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height))
       result = false;
   }
+  if (!layout_.fills.empty() && !board.Image().isNull() &&
+      board.Image().format() == QImage::Format_RGB32)
+    Fill(board.Image(), layout_.fills);
   if (contrast) *contrast = MeasureTextContrast(board.Image(), layout_, style_.BackColor, percents);
   if (!fonts_) return false;
   QImage& image = board.Image();
@@ -81,7 +106,7 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
     GdiDeviceContext dc(view, y0, y1);
     for (const TextDraw& draw : layout_.draws) {
       dc.SetTextColor(draw.color);
-      dc.SelectFont(&fonts_->fonts[draw.font == 1 ? 1 : 0]);
+      dc.SelectFont(&fonts_->fonts[FontIndex(draw)]);
       dc.DrawText(draw.text, draw.rect, draw.flags);
     }
   };

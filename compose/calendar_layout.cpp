@@ -127,6 +127,7 @@ struct CellGrid {
   int64_t gapAcross = 0;  // SpaceDayWidth: between two cells of a row
   int64_t gapDown = 0;    // SpaceDayHeight: between two rows
   double titleBand = 0;   // the title font's size plus SpaceTitleHeight
+  double headerBand = 0;  // the weekday row: its font's size plus SpaceHeaderHeight, or none
 
   // The right edge of a week's seven cells that start at `left`.
   double WeekRight(double left) const {
@@ -138,9 +139,14 @@ struct CellGrid {
   }
   // Below a month of `rows` rows that starts at `top`: its title band and its rows. The one
   // height of a month, so that the block's size and the months' places round alike.
-  double MonthBottom(double top, int rows) const { return RowsBottom(top, rows) + titleBand; }
-  // The top of a month's first row of cells.
-  int64_t RowsTop(int64_t monthTop) const { return Nearest(AsDouble(monthTop) + titleBand); }
+  double MonthBottom(double top, int rows) const {
+    return RowsBottom(top, rows) + (titleBand + headerBand);
+  }
+  // The bottom of a month's title band, and the top of its first row of cells.
+  int64_t TitleBottom(int64_t monthTop) const { return Nearest(AsDouble(monthTop) + titleBand); }
+  int64_t RowsTop(int64_t monthTop) const {
+    return Nearest(AsDouble(monthTop) + (titleBand + headerBand));
+  }
   int64_t CellLeft(int64_t monthLeft, int column, int shift) const {
     return Nearest(AsDouble(monthLeft) + column * (daySize + AsDouble(gapAcross)) + shift);
   }
@@ -279,9 +285,13 @@ class MonthDrawer {
     MonthArea& area = out_.months.emplace_back();
     area.rect = Rect32(monthLeft_, monthTop_, monthLeft_, monthTop_);  // the start, for now
     area.texts.push_back(out_.draws.size());
+    const int64_t titleBottom = grid_.TitleBottom(monthTop_);
     out_.draws.push_back({std::to_string(month.year) + "/" + std::to_string(month.month),
-                          Rect32(monthLeft_, monthTop_, titleRight, rowsTop), style_.TitleColor, 1,
-                          kDtSingleLine | kDtVCenter | kDtCenter});
+                          Rect32(monthLeft_, monthTop_, titleRight, titleBottom), style_.TitleColor,
+                          1, kDtSingleLine | kDtVCenter | kDtCenter});
+    if (style_.Header) {
+      for (int column = 0; column < 7; ++column) DrawWeekday(column, titleBottom, rowsTop);
+    }
     for (int row = 0; row < 6; ++row) {
       if (!month.RowShown(row)) continue;
       for (int column = 0; column < 7; ++column) DrawDay(month, row, column, rowsTop);
@@ -305,6 +315,22 @@ class MonthDrawer {
     return maxX > 0 && minX < style_.BoardWidth && maxY > 0 && minY < style_.BoardHeight;
   }
 
+  // A weekday's name over its column, in the weekday's colours and decoration, centred in the
+  // cell's width and the header band.
+  void DrawWeekday(int column, int64_t top, int64_t bottom) {
+    static constexpr const char* kNames[] = {"日", "月", "火", "水", "木", "金", "土"};
+    for (const Offset& offset : offsets_) {
+      const int64_t left = grid_.CellLeft(monthLeft_, column, offset.x);
+      out_.draws.push_back(
+          {kNames[column], Rect32(left, top + offset.y, grid_.CellRight(left), bottom + offset.y),
+           style_.DayBackColor[column], 2, kDtSingleLine | kDtVCenter | kDtCenter});
+    }
+    const int64_t left = grid_.CellLeft(monthLeft_, column, 0);
+    out_.months.back().texts.push_back(out_.draws.size());
+    out_.draws.push_back({kNames[column], Rect32(left, top, grid_.CellRight(left), bottom),
+                          style_.DayColor[column], 2, kDtSingleLine | kDtVCenter | kDtCenter});
+  }
+
   void DrawDay(const MonthGrid& month, int row, int column, int64_t rowsTop) {
     const int64_t day = month.start + 7 * row + column;
     std::int32_t fore = style_.DayColor[column], back = style_.DayBackColor[column];
@@ -316,6 +342,7 @@ class MonthDrawer {
       back = style_.HolidayBackColor;
     }
     const std::string text = std::to_string(month.DayOfMonth(day));
+    if (month.InMonth(day) && IsToday(day)) MarkToday(column, row, rowsTop);
     for (const Offset& offset : offsets_) {
       const int64_t left = grid_.CellLeft(monthLeft_, column, offset.x);
       const int64_t top = grid_.CellTop(rowsTop, row, offset.y);
@@ -328,6 +355,33 @@ class MonthDrawer {
     out_.draws.push_back({text, Rect32(left, top, grid_.CellRight(left), grid_.CellBottom(top)),
                           fore, 0, kDtCenter});
     if (!CellInside(left, top)) out_.cellsInside = false;
+  }
+
+  bool IsToday(int64_t day) const {
+    if (style_.TodayMark != 1 && style_.TodayMark != 2) return false;
+    const chr::year_month_day today{chr::year{style_.Year},
+                                    chr::month{static_cast<unsigned>(style_.Month)},
+                                    chr::day{static_cast<unsigned>(style_.Day)}};
+    return today.ok() && chr::sys_days{today}.time_since_epoch().count() == day;
+  }
+
+  // Today's cell, a pixel wider than its text's rectangle on every side: framed (the frame
+  // about a fourteenth of the day size thick) or filled, under its number.
+  void MarkToday(int column, int row, int64_t rowsTop) {
+    const int64_t left = grid_.CellLeft(monthLeft_, column, 0) - 1;
+    const int64_t top = grid_.CellTop(rowsTop, row, 0) - 1;
+    const int64_t right = grid_.CellRight(left + 1) + 1;
+    const int64_t bottom = grid_.CellBottom(top + 1) + 1;
+    const std::int32_t color = style_.TodayColor;
+    if (style_.TodayMark == 2) {
+      out_.fills.push_back({Rect32(left, top, right, bottom), color});
+      return;
+    }
+    const int64_t t = std::max<int64_t>(1, Nearest(grid_.daySize / 14));
+    out_.fills.push_back({Rect32(left, top, right, top + t), color});
+    out_.fills.push_back({Rect32(left, bottom - t, right, bottom), color});
+    out_.fills.push_back({Rect32(left, top + t, left + t, bottom - t), color});
+    out_.fills.push_back({Rect32(right - t, top + t, right, bottom - t), color});
   }
 
   // The shown rows are 0 .. rows - 1, and left, right, top and bottom are monotonic in row and
@@ -388,10 +442,15 @@ void ShareTheBlock(bool stacked, CalendarLayout& out) {
 
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) {
   CalendarLayout out;
-  out.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1])};
+  // The weekday names are no larger than the day numbers, so that each fits its column.
+  FontSpec header = style.HeaderFont;
+  header.Size = std::min(header.Size, style.Fonts[0].Size);
+  out.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1]), MakeLogFont(header)};
   out.panel = style.PanelPercent > 0;
-  const CellGrid grid{style.Fonts[0].Size, style.SpaceDayWidth, style.SpaceDayHeight,
-                      static_cast<double>(style.Fonts[1].Size) + style.SpaceTitleHeight};
+  const CellGrid grid{
+      style.Fonts[0].Size, style.SpaceDayWidth, style.SpaceDayHeight,
+      static_cast<double>(style.Fonts[1].Size) + style.SpaceTitleHeight,
+      style.Header ? static_cast<double>(header.Size) + style.SpaceHeaderHeight : 0};
 
   const MonthRun months = ListMonths(style);
   BlockSize size = SizeMonths(style, grid, months);

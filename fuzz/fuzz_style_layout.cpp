@@ -16,9 +16,10 @@ using namespace morvi;
 
 namespace {
 
-// A month's draws: its title and 42 cells, each drawn once plus once per decoration offset
-// (up to 9 for the outline).
-constexpr std::size_t kMaxDrawsPerMonth = 1 + 42 * 10;
+// A month's draws: its title, 7 weekday names and 42 cells, each drawn once plus once per
+// decoration offset (up to 9 for the outline); today's mark is four fills at most.
+constexpr std::size_t kMaxDrawsPerMonth = 1 + 7 * 10 + 42 * 10;
+constexpr std::size_t kMaxFills = 4;
 
 // Drawing needs fonts, so a QGuiApplication; a small board keeps each run short, as the
 // layout above has already met the large ones.
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout.draws.size() > static_cast<std::size_t>(kMaxDrawnMonths) * kMaxDrawsPerMonth)
     std::abort();
   for (const TextDraw& draw : layout.draws)
-    if (draw.font != 0 && draw.font != 1) std::abort();
+    if (draw.font < 0 || draw.font > 2) std::abort();
+  if (layout.fills.size() > kMaxFills) std::abort();
 
   Board board;
   if (!board.Resize(kDrawWidth, kDrawHeight)) std::abort();

@@ -184,6 +184,11 @@ LastPictureLoad LoadLastPicture(const std::filesystem::path& settingsFile) {
   const auto month = ParseMonthText(doc.Read(kLastPictureSection, "Month", kAbsent));
   if (!month) return bad("Month");
   r.Month = *month;
+  if (!doc.Read(kLastPictureSection, "Day", "").empty()) {
+    const auto day = ReadInteger<std::int16_t>(doc, "Day");
+    if (!day || *day < 0 || *day > 31) return bad("Day");
+    r.Day = *day;
+  }
   const std::optional<std::string> output = ReadPath(doc, "OutputFile");
   if (!output || output->empty()) return bad("OutputFile");
   r.OutputFile = *output;
@@ -233,6 +238,8 @@ WriteResult SaveLastPicture(const std::filesystem::path& settingsFile, const Las
   number("Quality", record.Quality);
   number("SetWallPaper", record.SetWallPaper ? 1 : 0);
   values.emplace_back("Month", MonthText(record.Month));
+  if (record.Day != 0 || !doc.Read(kLastPictureSection, "Day", "").empty())
+    number("Day", record.Day);
   fits = path("OutputFile", record.OutputFile) && fits;
   // One board writes no layout, only empties one that an earlier drop left.
   if (!record.Monitors.empty() || StoredPieces(doc, "Monitors") > 0)

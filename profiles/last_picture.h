@@ -36,7 +36,10 @@ struct LastPicture {
   std::int16_t Quality = 50;
   bool SetWallPaper = false;        // the picture was asked to become the wallpaper
   std::chrono::year_month Month{};  // the base month the calendar was drawn for
-  std::string OutputFile;           // the written picture, full path (the primary monitor's)
+  // The day of Month the picture marks as today, when its style marks today (no key: 0,
+  // nothing marked); refresh then makes it again on every other day.
+  std::int16_t Day = 0;
+  std::string OutputFile;  // the written picture, full path (the primary monitor's)
   // Several monitors: their layout as "WxH+X+Y,..." (primary first), each with its own picture
   // beside OutputFile. Empty: the one board of BoardWidth x BoardHeight. Records written
   // before it existed have no key and read as empty.

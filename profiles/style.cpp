@@ -60,6 +60,19 @@ struct StyleKey {
   StyleField field;
 };
 
+// The field a key fills: a member of Style, of one of its two fonts, or of the header's font.
+template <auto Member>
+auto& Of(Style& s) {
+  return s.*Member;
+}
+template <std::size_t F, auto Member>
+auto& FontOf(Style& s) {
+  return s.Fonts[F].*Member;
+}
+template <auto Member>
+auto& HeaderFontOf(Style& s) {
+  return s.HeaderFont.*Member;
+}
 template <std::size_t D>
 std::int32_t& DayColorOf(Style& s) {
   return s.DayColor[D];
@@ -70,9 +83,10 @@ std::int32_t& DayBackColorOf(Style& s) {
 }
 
 // Every key LoadStyle reads, in the order it reads them, with its default text and its field.
-// Each key is found by its name, so a key added anywhere changes no other.
+// Each key is found by its name, so a key added anywhere changes no other. The original
+// program's keys come first in each section; "Today", "HeaderFont", "Header",
+// "SpaceHeaderHeight" and "TodayMark" are Morvi's own, which it ignores.
 const std::vector<StyleKey>& KeyTable() {
-  using S = Style&;
   static const std::vector<StyleKey> keys = {
       {"Color", "Sunday", "224", Int32Field{DayColorOf<0>}},
       {"Color", "Monday", "9474192", Int32Field{DayColorOf<1>}},
@@ -88,118 +102,43 @@ const std::vector<StyleKey>& KeyTable() {
       {"Color", "ThursdayBackcolor", "0", Int32Field{DayBackColorOf<4>}},
       {"Color", "FridayBackcolor", "0", Int32Field{DayBackColorOf<5>}},
       {"Color", "SaturdayBackcolor", "4194304", Int32Field{DayBackColorOf<6>}},
-      {"Color", "Holiday", "15991008", Int32Field{[](S s) -> auto& {return s.HolidayColor;
-}
-}  // namespace
-}  // namespace morvi
-, {"Color", "HolidayBackcolor", "4194368", Int32Field{[](S s) -> auto& {return s.HolidayBackColor;
-}
-}
-}
-, {"Color", "Scopeout", "16048352", Int32Field{[](S s) -> auto& {return s.ScopeoutColor;
-}
-}
-}
-, {"Color", "ScopeoutBackcolor", "0", Int32Field{[](S s) -> auto& {return s.ScopeoutBackColor;
-}
-}
-}
-, {"Color", "Title", "0", Int32Field{[](S s) -> auto& {return s.TitleColor;
-}
-}
-}
-, {"DetailFont", "Name", kFontName, TextField{[](S s) -> auto& {return s.Fonts[0].Name;
-}
-}
-}
-, {"DetailFont", "Size", "14", SingleField{[](S s) -> auto& {return s.Fonts[0].Size;
-}
-}
-}
-, {"DetailFont", "Italic", "0", BoolField{[](S s) -> auto& {return s.Fonts[0].Italic;
-}
-}
-}
-, {"DetailFont", "Bold", "1", BoolField{[](S s) -> auto& {return s.Fonts[0].Bold;
-}
-}
-}
-, {"TitleFont", "Name", kFontName, TextField{[](S s) -> auto& {return s.Fonts[1].Name;
-}
-}
-}
-, {"TitleFont", "Size", "16", SingleField{[](S s) -> auto& {return s.Fonts[1].Size;
-}
-}
-}
-, {"TitleFont", "Italic", "1", BoolField{[](S s) -> auto& {return s.Fonts[1].Italic;
-}
-}
-}
-, {"TitleFont", "Bold", "1", BoolField{[](S s) -> auto& {return s.Fonts[1].Bold;
-}
-}
-}
-, {"Span", "From", "-1", Int16In32Field{[](S s) -> auto& {return s.SpanFrom;
-}
-}
-}
-, {"Span", "To", "1", Int16In32Field{[](S s) -> auto& {return s.SpanTo;
-}
-}
-}
-, {"Layout", "Direction", "1", BoolField{[](S s) -> auto& {return s.Direction;
-}
-}
-}
-, {"Layout", "SpaceMonthHeight", "14", Int32Field{[](S s) -> auto& {return s.SpaceMonthHeight;
-}
-}
-}
-, {"Layout", "SpaceMonthWidth", "14", Int32Field{[](S s) -> auto& {return s.SpaceMonthWidth;
-}
-}
-}
-, {"Layout", "SpaceDayHeight", "4", Int32Field{[](S s) -> auto& {return s.SpaceDayHeight;
-}
-}
-}
-, {"Layout", "SpaceDayWidth", "4", Int32Field{[](S s) -> auto& {return s.SpaceDayWidth;
-}
-}
-}
-, {"Layout", "SpaceTitleHeight", "24", Int32Field{[](S s) -> auto& {return s.SpaceTitleHeight;
-}
-}
-}
-, {"Layout", "StartLeft", "-1", Int32Field{[](S s) -> auto& {return s.StartLeft;
-}
-}
-}
-, {"Layout", "StartTop", "-1", Int32Field{[](S s) -> auto& {return s.StartTop;
-}
-}
-}
-, {"Layout", "BackColor", "0", Int32Field{[](S s) -> auto& {return s.BackColor;
-}
-}
-}
-, {"Layout", "Decoration", "1", Int16Field{[](S s) -> auto& {return s.Decoration;
-}
-}
-}
-, {"Layout", "SpaceWidth", "8", Int32Field{[](S s) -> auto& {return s.SpaceWidth;
-}
-}
-}
-, {"Layout", "SpaceHeight", "8", Int32Field{[](S s) -> auto& {return s.SpaceHeight;
-}
-}
-}
-,
-}
-;
-return keys;
+      {"Color", "Holiday", "15991008", Int32Field{Of<&Style::HolidayColor>}},
+      {"Color", "HolidayBackcolor", "4194368", Int32Field{Of<&Style::HolidayBackColor>}},
+      {"Color", "Scopeout", "16048352", Int32Field{Of<&Style::ScopeoutColor>}},
+      {"Color", "ScopeoutBackcolor", "0", Int32Field{Of<&Style::ScopeoutBackColor>}},
+      {"Color", "Title", "0", Int32Field{Of<&Style::TitleColor>}},
+      {"Color", "Today", "65535", Int32Field{Of<&Style::TodayColor>}},
+      {"DetailFont", "Name", kFontName, TextField{FontOf<0, &FontSpec::Name>}},
+      {"DetailFont", "Size", "14", SingleField{FontOf<0, &FontSpec::Size>}},
+      {"DetailFont", "Italic", "0", BoolField{FontOf<0, &FontSpec::Italic>}},
+      {"DetailFont", "Bold", "1", BoolField{FontOf<0, &FontSpec::Bold>}},
+      {"TitleFont", "Name", kFontName, TextField{FontOf<1, &FontSpec::Name>}},
+      {"TitleFont", "Size", "16", SingleField{FontOf<1, &FontSpec::Size>}},
+      {"TitleFont", "Italic", "1", BoolField{FontOf<1, &FontSpec::Italic>}},
+      {"TitleFont", "Bold", "1", BoolField{FontOf<1, &FontSpec::Bold>}},
+      {"HeaderFont", "Name", kFontName, TextField{HeaderFontOf<&FontSpec::Name>}},
+      {"HeaderFont", "Size", "12", SingleField{HeaderFontOf<&FontSpec::Size>}},
+      {"HeaderFont", "Italic", "0", BoolField{HeaderFontOf<&FontSpec::Italic>}},
+      {"HeaderFont", "Bold", "1", BoolField{HeaderFontOf<&FontSpec::Bold>}},
+      {"Span", "From", "-1", Int16In32Field{Of<&Style::SpanFrom>}},
+      {"Span", "To", "1", Int16In32Field{Of<&Style::SpanTo>}},
+      {"Layout", "Direction", "1", BoolField{Of<&Style::Direction>}},
+      {"Layout", "SpaceMonthHeight", "14", Int32Field{Of<&Style::SpaceMonthHeight>}},
+      {"Layout", "SpaceMonthWidth", "14", Int32Field{Of<&Style::SpaceMonthWidth>}},
+      {"Layout", "SpaceDayHeight", "4", Int32Field{Of<&Style::SpaceDayHeight>}},
+      {"Layout", "SpaceDayWidth", "4", Int32Field{Of<&Style::SpaceDayWidth>}},
+      {"Layout", "SpaceTitleHeight", "24", Int32Field{Of<&Style::SpaceTitleHeight>}},
+      {"Layout", "StartLeft", "-1", Int32Field{Of<&Style::StartLeft>}},
+      {"Layout", "StartTop", "-1", Int32Field{Of<&Style::StartTop>}},
+      {"Layout", "BackColor", "0", Int32Field{Of<&Style::BackColor>}},
+      {"Layout", "Decoration", "1", Int16Field{Of<&Style::Decoration>}},
+      {"Layout", "SpaceWidth", "8", Int32Field{Of<&Style::SpaceWidth>}},
+      {"Layout", "SpaceHeight", "8", Int32Field{Of<&Style::SpaceHeight>}},
+      {"Layout", "Header", "0", BoolField{Of<&Style::Header>}},
+      {"Layout", "SpaceHeaderHeight", "4", Int32Field{Of<&Style::SpaceHeaderHeight>}},
+      {"Layout", "TodayMark", "0", Int16Field{Of<&Style::TodayMark>}},
+  };
+  return keys;
 }
 
 // The table as the profile reader's query: one entry per section, in the order of first use.
@@ -275,6 +214,7 @@ bool ReadStyleInfo(const std::filesystem::path& path, StyleInfo& info) {
 void LoadStyle(const std::filesystem::path& path, Style& style, std::chrono::year_month_day today) {
   style.Year = static_cast<int>(today.year());
   style.Month = static_cast<std::int32_t>(static_cast<unsigned>(today.month()));
+  style.Day = static_cast<std::int32_t>(static_cast<unsigned>(today.day()));
   const KeyQuery& query = Query();
   const std::vector<std::vector<std::string>> v =
       ProfileDocument::Load(path).ReadSections(query.sections);

@@ -30,6 +30,7 @@ struct FontSpec {
 struct Style {
   std::int32_t Year = 0;                       // base month, from today's date
   std::int32_t Month = 0;                      // 1..12
+  std::int32_t Day = 0;                        // today's day of the month, for TodayMark
   std::array<std::int32_t, 7> DayColor{};      // index 0 Sunday .. 6 Saturday
   std::array<std::int32_t, 7> DayBackColor{};  // decoration colours
   std::int32_t HolidayColor = 0;
@@ -58,6 +59,12 @@ struct Style {
   std::int16_t Decoration = 0;   // 1 shadow, 2 outline, other: none
   std::int32_t SpaceWidth = 0;   // margin inside the block, left and right
   std::int32_t SpaceHeight = 0;  // margin inside the block, top and bottom
+  // Morvi's own keys, which the original ignores.
+  bool Header = false;                 // a row of weekday names under each title
+  FontSpec HeaderFont;                 // section "HeaderFont"; drawn no larger than day numbers
+  std::int32_t SpaceHeaderHeight = 0;  // added to the header font's size: the row's height, px
+  std::int16_t TodayMark = 0;          // today's number: 1 framed, 2 on a filled cell, other none
+  std::int32_t TodayColor = 0;         // key "Today": the frame or the cell's colour
   friend bool operator==(const Style&, const Style&) = default;
 };
 

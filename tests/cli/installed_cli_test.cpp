@@ -39,7 +39,7 @@ TEST(InstalledCli, StylesComeFromShareAndTheUsersFolderWhoseFileWins) {
   for (const std::string& line : Lines(r.out)) files.push_back(FirstField(line));
   EXPECT_EQ(files, (std::vector<std::string>{"basic.style", "large4k.style", "light.style",
                                              "mobile.style", "outline.style", "side.style",
-                                             "small.style", "Zebra.style"}));
+                                             "small.style", "weekdays.style", "Zebra.style"}));
   EXPECT_EQ(Lines(r.out).front(), "basic.style\t私の基本\tme\tmine");
 }
 

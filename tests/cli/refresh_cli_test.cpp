@@ -101,6 +101,39 @@ TEST_F(RefreshCliTest, ANewMonthMakesThePictureAgainForThatMonth) {
   EXPECT_EQ(Record().Month, 2028y / std::chrono::January);
 }
 
+// A style that marks today makes a picture of the day: refresh makes it again on the next day
+// and only then; a style that does not waits for the next month.
+TEST_F(RefreshCliTest, APictureThatMarksTodayIsMadeAgainEachDayAndOnlyThen) {
+  const fs::path style = tree.share() / "today.style";
+  WriteStyle(style, "Today", "u", "i", kSmallLayout + "[Layout]\r\nTodayMark=1\r\n");
+  WindowDrop drop;
+  drop.picture = picture().string();
+  drop.style = style.string();
+  ASSERT_EQ(DropOnTheWindow(tree, drop, kApril).status, DropStatus::Done);
+  EXPECT_EQ(Record().Day, 15);
+  const std::string fifteenth = ReadFile(output());
+
+  CliResult r = tree.Run({"refresh", "--today", "2027-04-15"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, messages::kRefreshUpToDate)) << r.err;
+
+  r = tree.Run({"refresh", "--today", "2027-04-16"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, output().string() + "\n");
+  EXPECT_EQ(Record().Day, 16);
+  EXPECT_FALSE(ReadFile(output()) == fifteenth);  // the frame moved on a day
+  r = tree.Run({"refresh", "--today", "2027-04-16"});
+  EXPECT_EQ(r.out, "");
+
+  // The style no longer marks today: the next day is nothing to do, the next month is, and
+  // the record no longer names a day.
+  WriteStyle(style, "Today", "u", "i", kSmallLayout);
+  EXPECT_EQ(tree.Run({"refresh", "--today", "2027-04-17"}).out, "");
+  ASSERT_EQ(tree.Run({"refresh", "--today", "2027-05-01"}).code, 0);
+  EXPECT_EQ(Record().Day, 0);
+}
+
 // The automatic panel is redone from the new month's picture, and stored for the window.
 TEST_F(RefreshCliTest, TheAutomaticPanelIsMadeAgain) {
   WritePicture(picture(), 40, 30, QColor(250, 250, 240), "BMP");

@@ -263,3 +263,21 @@ TEST_F(DrawCalendarTest, AbsurdStylesFinish) {
 
 }  // namespace
 }  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// Today's mark is painted under its number: the filled cell's corner (which no digit reaches)
+// takes the "Today" colour, yellow by default.
+TEST_F(DrawCalendarTest, TodaysMarkIsPaintedUnderItsNumber) {
+  MakeBoard(400, 300);
+  Draw("TodayMark=2\n");
+  const CalendarLayout layout = LayoutCalendar(style_, holidays_);
+  ASSERT_EQ(layout.fills.size(), 1u);
+  const PixelRect& r = layout.fills[0].rect;
+  EXPECT_EQ(board_.Image().pixel(r.left, r.top), qRgb(255, 255, 0));
+  EXPECT_EQ(board_.Image().pixel(r.left - 1, r.top), kGrey);
+}
+
+}  // namespace
+}  // namespace morvi

@@ -817,3 +817,97 @@ TEST(AbsurdStyle, MonthsOnTheBoardAreCapped) {
 
 }  // namespace
 }  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// The main draw of day `day` of the base month (the month whose title is `title`).
+const TextDraw* DayDraw(const CalendarLayout& layout, const std::string& title, int day) {
+  for (const MonthArea& m : layout.months) {
+    if (layout.draws[m.texts[0]].text != title) continue;
+    bool inMonth = false;
+    for (std::size_t i = 1; i < m.texts.size(); ++i) {
+      const TextDraw& d = layout.draws[m.texts[i]];
+      if (d.text == "1") inMonth = !inMonth;  // the month's first day, then the next month's
+      if (inMonth && d.text == std::to_string(day)) return &d;
+    }
+  }
+  return nullptr;
+}
+
+// Today's mark: a frame one pixel outside its number's rectangle, or the rectangle filled, on
+// the base month's today alone (not on the same date of the months around it).
+TEST(TodayMark, FramesOrFillsTodaysCellOnly) {
+  for (const int mark : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mark);
+    Style s = BuiltInStyle(2015, 2, 1024, 768);
+    s.Day = 12;
+    s.TodayMark = static_cast<std::int16_t>(mark);
+    s.TodayColor = 0x00D7FF;
+    const CalendarLayout layout = LayoutCalendar(s, HolidayTable{});
+    const TextDraw* today = DayDraw(layout, "2015/2", 12);
+    ASSERT_NE(today, nullptr);
+    const PixelRect box{today->rect.left - 1, today->rect.top - 1, today->rect.right + 1,
+                        today->rect.bottom + 1};
+    if (mark == 1) {
+      ASSERT_EQ(layout.fills.size(), 4u);
+      for (const FillDraw& f : layout.fills) {
+        EXPECT_EQ(f.color, 0x00D7FF);
+        EXPECT_TRUE(f.rect.left >= box.left && f.rect.right <= box.right && f.rect.top >= box.top &&
+                    f.rect.bottom <= box.bottom);
+        // On the edge: the frame leaves the number's own rectangle free.
+        EXPECT_FALSE(f.rect.left > today->rect.left && f.rect.right < today->rect.right &&
+                     f.rect.top > today->rect.top && f.rect.bottom < today->rect.bottom);
+      }
+      EXPECT_EQ(layout.fills[0].rect, (PixelRect{box.left, box.top, box.right, box.top + 1}));
+    } else if (mark == 2) {
+      ASSERT_EQ(layout.fills.size(), 1u);
+      EXPECT_EQ(layout.fills[0].rect, box);
+    } else {
+      EXPECT_TRUE(layout.fills.empty());
+    }
+  }
+  // Today outside the months shown, or no day: nothing.
+  Style s = BuiltInStyle(2015, 2, 1024, 768);
+  s.TodayMark = 1;
+  EXPECT_TRUE(LayoutCalendar(s, HolidayTable{}).fills.empty());
+}
+
+// The weekday row adds its height to every month, in one place: the block grows by it per
+// month stacked and once side by side, and the rows move down by it.
+TEST(WeekdayHeader, TakesItsHeightInTheBlockAndPushesTheRowsDown) {
+  for (const bool stacked : {true, false}) {
+    SCOPED_TRACE(stacked);
+    Style s = BuiltInStyle(2015, 2, 1024, 768);
+    s.Direction = stacked;
+    s.HeaderFont = {"ＭＳ ゴシック", 12, false, true};
+    s.SpaceHeaderHeight = 4;
+    const CalendarLayout plain = LayoutCalendar(s, HolidayTable{});
+    s.Header = true;
+    const CalendarLayout header = LayoutCalendar(s, HolidayTable{});
+    EXPECT_EQ(header.height - plain.height, stacked ? 3 * 16 : 16);
+    EXPECT_EQ(header.width, plain.width);
+    // Under its own title, the first day lies 16 px lower; the title keeps its band.
+    auto belowTitle = [](const CalendarLayout& l) {
+      const TextDraw* day = DayDraw(l, "2015/2", 1);
+      for (const MonthArea& m : l.months)
+        if (l.draws[m.texts[0]].text == "2015/2" && day) {
+          const PixelRect& title = l.draws[m.texts[0]].rect;
+          EXPECT_EQ(title.bottom - title.top, 16 + 24);
+          return day->rect.top - title.top;
+        }
+      ADD_FAILURE() << "no February";
+      return 0;
+    };
+    EXPECT_EQ(belowTitle(header) - belowTitle(plain), 16);
+  }
+  // A name larger than the numbers is drawn at their size.
+  Style s = BuiltInStyle(2015, 2, 1024, 768);
+  s.Header = true;
+  s.HeaderFont = {"ＭＳ ゴシック", 40, false, true};
+  const CalendarLayout layout = LayoutCalendar(s, HolidayTable{});
+  EXPECT_EQ(layout.fonts[2], MakeLogFont({"ＭＳ ゴシック", 14, false, true}));
+}
+
+}  // namespace
+}  // namespace morvi

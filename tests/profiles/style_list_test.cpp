@@ -68,7 +68,7 @@ TEST(ListStyles, MissingOrEmptyFolderGivesNoStyles) {
 TEST(ListStyles, ShipsTheStylesInTheirListOrder) {
   EXPECT_EQ(FileNames(ListStyles(test::SourceDataDir().string())),
             (std::vector<std::string>{"basic.style", "large4k.style", "light.style", "mobile.style",
-                                      "outline.style", "side.style"}));
+                                      "outline.style", "side.style", "weekdays.style"}));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(StylesCli, PrintsTheBundledStylesInListOrder) {
   EXPECT_EQ(run.err, "");
   std::string expected;
   for (const char* file : {"basic.style", "large4k.style", "light.style", "mobile.style",
-                           "outline.style", "side.style"}) {
+                           "outline.style", "side.style", "weekdays.style"}) {
     StyleInfo info;
     ASSERT_TRUE(ReadStyleInfo(test::SourceDataDir() / file, info)) << file;
     expected += std::string(file) + "\t" + info.Name + "\t" + info.User + "\t" + info.Info + "\n";

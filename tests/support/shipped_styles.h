@@ -9,8 +9,9 @@ struct Shipped {
 };
 
 inline constexpr Shipped kShipped[] = {
-    {"basic.style", 1024, 768}, {"large4k.style", 3840, 2160}, {"light.style", 1024, 768},
-    {"mobile.style", 240, 320}, {"outline.style", 1024, 768},  {"side.style", 1024, 768},
+    {"basic.style", 1024, 768},    {"large4k.style", 3840, 2160}, {"light.style", 1024, 768},
+    {"mobile.style", 240, 320},    {"outline.style", 1024, 768},  {"side.style", 1024, 768},
+    {"weekdays.style", 1024, 768},
 };
 
 }  // namespace morvi::test
