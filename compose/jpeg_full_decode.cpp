@@ -21,6 +21,7 @@
 
 #include "compose/board_memory.h"
 #include "compose/jpeg_structure.h"
+#include "compose/usable_cpus.h"
 
 namespace morvi {
 namespace {
@@ -31,6 +32,10 @@ constexpr int kMaxPipelinedScans = 16;
 // Rows of blocks of a single-scan file held at once: enough for the rows' decoder to be a few
 // behind the scan's (16 rows of a 4:2:0 photo 6000 wide are 4.6 MB).
 constexpr int kRingRows = 16;
+// CPUs the process may use before a one-scan file's scan gets a thread of its own: on two,
+// the thread took a core from the resampler's workers, and a 24-megapixel photo placed at
+// 1920 x 1080 took 5 to 13 % longer than decoded by one decoder.
+constexpr unsigned kRingCpus = 3;
 static_assert(kRingRows >= 3, "a piece of rows must fit the ring past the rows of blocks held");
 
 // libjpeg reports through callbacks that must not return after an error: they jump back to
@@ -780,7 +785,7 @@ JpegRowReader::~JpegRowReader() = default;
 bool JpegRowReader::Fail() { return State::Fail(*this, state_->d); }
 
 bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
-                         const JpegStructure& structure) {
+                         const JpegStructure& structure, unsigned threads) {
   // A progressive file's entropy decoding is the slow part of it and cannot be cut into
   // bands within a scan: its scans are decoded side by side, each by a decoder of its own, or
   // (a file of more scans than that takes) in two halves, the first component's AC scans on
@@ -790,8 +795,10 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   // A file of one scan is read on a thread of its own too, into a ring of coefficients, while
   // its rows are made from them here: entropy decoding and the rest, half each, side by side.
   int ring = 0;
-  if (!parts && !structure.progressive && !structure.arithmetic && structure.scansComplete &&
-      structure.scanList.size() == 1 && structure.scanList[0].components == structure.components &&
+  const unsigned cpus = threads > 0 ? threads + 1 : UsableCpus();
+  if (!parts && cpus >= kRingCpus && !structure.progressive && !structure.arithmetic &&
+      structure.scansComplete && structure.scanList.size() == 1 &&
+      structure.scanList[0].components == structure.components &&
       structure.scanList[0].end <= size) {
     parts.emplace(1);
     parts->front().bytes.push_back({0, size});

@@ -38,8 +38,11 @@ class JpegRowReader {
   JpegRowReader& operator=(const JpegRowReader&) = delete;
 
   // `structure` is ReadJpegStructure's of the file's first bytes (a file given an EOI it
-  // lacked may be two bytes longer).
-  bool Open(const unsigned char* data, std::size_t size, int denom, const JpegStructure& structure);
+  // lacked may be two bytes longer). `threads`: those the rows' consumer has besides the
+  // reading one (0: as many as the process may use), which decide whether a one-scan file's
+  // scan gets a thread of its own.
+  bool Open(const unsigned char* data, std::size_t size, int denom, const JpegStructure& structure,
+            unsigned threads = 0);
   bool Cmyk() const;
   int Width() const;  // of the decoded rows, once opened
   int Height() const;

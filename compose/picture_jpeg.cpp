@@ -15,6 +15,7 @@
 #include "compose/jpeg_full_decode.h"
 #include "compose/jpeg_structure.h"
 #include "compose/placement.h"
+#include "compose/usable_cpus.h"
 
 namespace morvi {
 namespace {
@@ -314,7 +315,7 @@ namespace {
 // Decoders turning a multi-scan file's coefficients into rows: one for a small picture.
 unsigned JpegRowMakers(QSize decoded, unsigned threads) {
   if (threads == 1 || std::int64_t{decoded.width()} * decoded.height() < (2 << 20)) return 1;
-  return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
+  return std::clamp(UsableCpus() / 4, 1u, 2u);
 }
 
 }  // namespace
@@ -342,7 +343,7 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_
   int denom = 1;
   while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
   JpegRowReader reader;
-  if (!reader.Open(data, size, denom, structure) || reader.Cmyk() ||
+  if (!reader.Open(data, size, denom, structure, threads) || reader.Cmyk() ||
       reader.Width() != decoded.width() || reader.Height() != decoded.height())
     return std::nullopt;
 

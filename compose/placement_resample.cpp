@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "compose/usable_cpus.h"
+
 namespace morvi {
 namespace {
 
@@ -335,7 +337,7 @@ unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads
   if (threads == 0) {
     threads = 1;
     if (static_cast<std::int64_t>(width) * height >= kParallelPixels) {
-      threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+      threads = std::clamp(UsableCpus(), 1u, kMaxThreads);
       threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, height / 64)));
     }
   }
@@ -458,7 +460,7 @@ unsigned ChooseStreamThreads(std::int32_t width, std::int32_t height, unsigned t
   if (threads == 0) {
     threads = 1;
     if (static_cast<std::int64_t>(width) * height >= kParallelPixels)
-      threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMaxThreads + 1) - 1;
+      threads = std::clamp(UsableCpus(), 2u, kMaxThreads + 1) - 1;
   }
   return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
 }

@@ -122,10 +122,11 @@ struct Rows {
   QImage image;
   PictureError error = PictureError::None;
 };
-Rows ReadRows(const std::string& jpeg, int denom) {
+// `threads` as the consumer's: from 2 on, a one-scan file's scan has a thread of its own.
+Rows ReadRows(const std::string& jpeg, int denom, unsigned threads = 8) {
   Rows rows;
   JpegRowReader reader;
-  if (reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg)) && reader.Start()) {
+  if (reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg), threads) && reader.Start()) {
     rows.image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
     for (int y = 0; y < reader.Height() && rows.error == PictureError::None; y += 7) {
       if (!reader.Read(rows.image.scanLine(y), static_cast<std::size_t>(rows.image.bytesPerLine()),
@@ -148,7 +149,7 @@ struct ParallelRows {
 ParallelRows ReadRowsAtOnce(const std::string& jpeg, int denom, unsigned readers, int group) {
   ParallelRows out;
   JpegRowReader reader;
-  if (!reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg))) {
+  if (!reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg), 8)) {
     out.rows.error = reader.error;
     return out;
   }
@@ -277,9 +278,11 @@ TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
     const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85);
     const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
     ASSERT_EQ(one.error, PictureError::None) << one.reason;
-    const Rows ring = ReadRows(jpeg, c.denom);
-    ASSERT_EQ(ring.error, PictureError::None);
-    EXPECT_TRUE(ring.image == one.image);
+    for (const unsigned threads : {1u, 8u}) {  // one decoder, or the ring
+      const Rows rows = ReadRows(jpeg, c.denom, threads);
+      ASSERT_EQ(rows.error, PictureError::None) << threads;
+      EXPECT_TRUE(rows.image == one.image) << threads;
+    }
   }
   // Damage anywhere is refused as one decoder refuses it, also after rows were made.
   const std::string jpeg = MakeJpeg(Texture(600, 1200), TJSAMP_420, 90);
@@ -306,7 +309,7 @@ TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
       SCOPED_TRACE(std::string(name) + ", " + std::to_string(rowsFirst) + " rows first");
       test::WithinDeadline(name, [&] {
         JpegRowReader reader;
-        ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg)));
+        ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg), 8));
         QImage rows(reader.Width(), 40, QImage::Format_RGB32);
         const auto stride = static_cast<std::size_t>(rows.bytesPerLine());
         ASSERT_TRUE(reader.Start());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <QImage>
 #include <atomic>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include "compose/board.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
+#include "compose/usable_cpus.h"
 #include "tests/compose/picture_fixtures.h"
 
 namespace morvi {
@@ -238,6 +243,24 @@ TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
       EXPECT_TRUE(!moving || out == whole);
     }
 }
+
+#if defined(__linux__)
+// Threads are counted from the CPUs the process may use (taskset, a cpuset), not from the
+// machine's.
+TEST(UsableCpus, TheAffinitySetNotTheMachine) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableCpus(), static_cast<unsigned>(CPU_COUNT(&saved)));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableCpus(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+#endif
 
 TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
   // 8000 rows to 2: a kernel of all of them, 16 KB each.
