@@ -211,6 +211,7 @@ class DropRun {
     }
     if (!WritePicture()) return outcome_;
     if (PerMonitor() && !WriteOtherMonitors()) return outcome_;
+    RemoveStaleMonitorPictures();
     outcome_.status = DropStatus::Done;
     const WriteResult recorded = RecordLastPicture();
     writing.Release();  // the saved message waits for the user
@@ -480,6 +481,17 @@ class DropRun {
     return true;
   }
 
+  // The pictures of monitors that an earlier drop had beyond this one's (16 monitors then, 8
+  // now): left, they would pass for this month's.
+  void RemoveStaleMonitorPictures() const {
+    for (std::size_t i = PerMonitor() ? request_.monitors.size() : 1; i < kMaxMonitors; ++i) {
+      const std::filesystem::path stale = MonitorPictureName(outcome_.fileName, i);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(stale, ec)))
+        std::filesystem::remove(stale, ec);
+    }
+  }
+
   static void CopyInto(Board& desktop, const Board& board, const PixelRect& area) {
     QImage& target = desktop.Image();
     const QImage& source = board.Image();
@@ -501,13 +513,20 @@ class DropRun {
     return true;
   }
 
-  // Every written picture's name, each on its line, then the text.
+  // Every written picture's name, each on its line, then the text. Beyond four, the second
+  // line names the rest from the first to the last, so that the box fits a small screen.
   void AnnounceSaved() {
+    const std::vector<std::string>& files = outcome_.monitorFiles.empty()
+                                                ? std::vector<std::string>{outcome_.fileName}
+                                                : outcome_.monitorFiles;
     std::string names;
-    for (const std::string& name : outcome_.monitorFiles.empty()
-                                       ? std::vector<std::string>{outcome_.fileName}
-                                       : outcome_.monitorFiles)
-      names += ReadableFileName(name) + messages::kNewLine;
+    if (files.size() > 4) {
+      names = ReadableFileName(files[0]) + messages::kNewLine + ReadableFileName(files[1]) +
+              " ～ " + ReadableFileName(std::filesystem::path(files.back()).filename().string()) +
+              messages::kNewLine;
+    } else {
+      for (const std::string& name : files) names += ReadableFileName(name) + messages::kNewLine;
+    }
     Show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
          names + messages::kSavedUnderNameAbove);
   }

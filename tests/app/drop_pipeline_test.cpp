@@ -713,6 +713,40 @@ TEST_F(MonitorDropTest, APerMonitorDesktopGetsEachMonitorsPicture) {
   EXPECT_EQ(outcome.spannedFile, "");
 }
 
+// Fewer monitors than at the last drop: the pictures of the monitors gone are removed, those
+// of other formats and other names stay.
+TEST_F(MonitorDropTest, PicturesOfMonitorsGoneAreRemoved) {
+  for (int i = 2; i <= 16; ++i)
+    WriteFile(docs / ("morvi-" + std::to_string(i) + ".bmp"), "an earlier drop's");
+  WriteFile(docs / "morvi-9.jpg", "another format");
+  WriteFile(docs / "morvi-17.bmp", "not a monitor's");
+  std::string eight;
+  for (int i = 0; i < 8; ++i)
+    eight += (i ? "," : "") + std::string("64x48+") + std::to_string(i * 64) + "+0";
+  ASSERT_EQ(Run(eight).status, DropStatus::Done);
+  for (int i = 2; i <= 16; ++i)
+    EXPECT_EQ(std::filesystem::exists(docs / ("morvi-" + std::to_string(i) + ".bmp")), i <= 8) << i;
+  EXPECT_EQ(Read("morvi-8.bmp").size(), QSize(64, 48));
+  // The saved message names the first and the rest from the second to the last.
+  ASSERT_FALSE(reporter.messages.empty());
+  EXPECT_EQ(reporter.messages.back().text, (docs / "morvi.bmp").string() + messages::kNewLine +
+                                           (docs / "morvi-2.bmp").string() + " ～ morvi-8.bmp" +
+                                           messages::kNewLine + messages::kSavedUnderNameAbove);
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi-9.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi-17.bmp"));
+  // One board of the boxes' size: only its picture is left.
+  DropRequest request;
+  request.files = {(pictures / "red.bmp").string()};
+  request.styleFile = "a.style";
+  request.widthText = "64";
+  request.heightText = "48";
+  DropContext context{state,  board,    [this] { return docs.path().string(); },
+                      kToday, reporter, desktop};
+  ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+  EXPECT_FALSE(std::filesystem::exists(docs / "morvi-2.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(docs / "morvi.bmp"));
+}
+
 // Without the wallpaper, the pictures are still made, and nothing is asked of the desktop.
 TEST_F(MonitorDropTest, WithoutTheWallpaperOnlyTheFilesAreWritten) {
   desktop.spans = true;
