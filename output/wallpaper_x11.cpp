@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/read_file.h"
+#include "output/monitor_query.h"
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
@@ -51,13 +52,13 @@ class X11Backend : public ToolBackend {
     return Failed(NotInstalled({"feh", "xwallpaper"}));
   }
 
-  // feh gives its files to the Xinerama screens in their order, the primary first as ours;
-  // xwallpaper takes one per output name.
+  // feh gives its files to the Xinerama screens in their order; xwallpaper takes one per
+  // output name.
   WallpaperResult ApplyPerMonitor(const std::vector<MonitorFile>& files) const override {
     if (files.size() == 1) return Apply(files.front().file);
     if (const auto feh = Find("feh"); !feh.empty()) {
       std::vector<std::string> args{"--bg-center", "--"};
-      for (const MonitorFile& f : files) args.push_back(f.file.string());
+      for (const std::filesystem::path& f : FehFiles(files)) args.push_back(f.string());
       const ProcessRun run = Run(feh, args);
       if (!run.Succeeded()) return Failed(DescribeFailure("feh", run));
       return Ok();
@@ -110,6 +111,27 @@ class X11Backend : public ToolBackend {
   }
 
  private:
+  // One file per Xinerama screen, in their order: XRandR's list of monitors, primary first,
+  // mirrors included (a mirror left out would shift every later screen's picture by one).
+  // Each screen gets the picture of its rectangle (else the primary's); without the list, or
+  // when none of it matches, the files as given.
+  std::vector<std::filesystem::path> FehFiles(const std::vector<MonitorFile>& files) const {
+    MonitorLayout given;
+    for (const MonitorFile& f : files) given.push_back(f.monitor);
+    std::vector<std::filesystem::path> ordered;
+    bool matched = false;
+    for (const Monitor& screen : DesktopMonitors(env())) {
+      const std::optional<std::size_t> at = FindMonitor(given, screen);
+      matched = matched || at.has_value();
+      ordered.push_back(files[at.value_or(0)].file);
+    }
+    if (!matched) {
+      ordered.clear();
+      for (const MonitorFile& f : files) ordered.push_back(f.file);
+    }
+    return ordered;
+  }
+
   // The words of one line of a POSIX shell script: blanks part them; '...' keeps every byte,
   // "..." all but \ before $ ` " \, and \ the next byte. nullopt for an open quote.
   static std::optional<std::vector<std::string>> ShellWords(const std::string& line) {

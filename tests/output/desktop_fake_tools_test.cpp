@@ -389,6 +389,39 @@ namespace {
 
 using test::FakeDesktop;
 
+// A mirrored pair and two more, as XRandR lists them (the Xvfb here ignores --setmonitor, so
+// xrandr is faked with the real one's output): feh gets one file per Xinerama screen, the
+// mirror its rectangle's picture, so that no later screen shows another's.
+TEST(MonitorWallpapers, FehGetsAFileForEveryScreenMirrorsIncluded) {
+  FakeDesktop desk;
+  desk.AddFake("feh");
+  desk.AddFake("xrandr");
+  desk.SetStdout("xrandr",
+                 "Monitors: 4\n"
+                 " 0: +*DP-1 1920/530x1080/300+0+0  DP-1\n"
+                 " 1: +HDMI-1 1920/530x1080/300+0+0  HDMI-1\n"
+                 " 2: +DP-2 1080/300x1920/530+1920+0  DP-2\n"
+                 " 3: +DP-3 1280/340x1024/270+3000+0  DP-3\n");
+  DesktopEnvironment env = desk.Env("x11");
+  env.vars["DISPLAY"] = ":97";
+  std::vector<MonitorFile> pictures;
+  const MonitorLayout monitors{
+      {"DP-1", 0, 0, 1920, 1080}, {"DP-2", 1920, 0, 1080, 1920}, {"DP-3", 3000, 0, 1280, 1024}};
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::filesystem::path file = desk.root() / ("m" + std::to_string(i) + ".bmp");
+    test::WriteSmallBmp(file, static_cast<int>(i) + 3);
+    pictures.push_back({monitors[i], file});
+  }
+  ASSERT_TRUE(SetMonitorWallpapers(pictures, "", env).ok);
+  const auto calls = desk.Calls("feh");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 6u);
+  for (const auto& [arg, picture] :
+       std::vector<std::pair<std::size_t, std::size_t>>{{2, 0}, {3, 0}, {4, 1}, {5, 2}})
+    EXPECT_EQ(test::ReadFile(calls[0][arg]), test::ReadFile(pictures[picture].file)) << arg;
+  EXPECT_EQ(desk.Copies().size(), 3u);
+}
+
 // Two monitors on desktops that cannot run here: feh and xwallpaper take a file per screen,
 // Plasma's script a picture per screen; the monitors' list comes from xrandr.
 TEST(MonitorWallpapers, FehXwallpaperAndPlasmaGetAPicturePerMonitor) {
