@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,7 @@ struct MonthCase {
   bool firstCellInMonth;
   std::string lastCell;  // day text of the last shown cell
 };
+void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.year << "/" << c.month; }
 
 class MonthGrid : public ::testing::TestWithParam<MonthCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 namespace morvi {
 namespace {
@@ -21,6 +22,7 @@ struct LayoutCase {
   PixelRect box;
   std::vector<PixelRect> areas;  // in the spanned picture
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what << " (" << c.text << ")"; }
 
 class MonitorLayouts : public testing::TestWithParam<LayoutCase> {};
 

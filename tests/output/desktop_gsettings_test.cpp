@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QUrl>
+#include <ostream>
 
 #include "output/desktop.h"
 #include "output/process_run.h"
@@ -23,6 +24,7 @@ struct GsettingsDesktop {
   std::vector<std::string> uriKeys;   // hold the copy's file URI
   std::vector<std::string> pathKeys;  // hold the copy's path
 };
+void PrintTo(const GsettingsDesktop& d, std::ostream* os) { *os << d.desktop; }
 
 const std::vector<GsettingsDesktop>& Desktops() {
   static const std::vector<GsettingsDesktop> desktops{

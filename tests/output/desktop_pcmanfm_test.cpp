@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "output/desktop.h"
@@ -25,6 +26,7 @@ struct Lx {
   std::vector<std::string> desktopArgs;
   std::string settings;  // under XDG_CONFIG_HOME
 };
+void PrintTo(const Lx& lx, std::ostream* os) { *os << lx.desktop; }
 
 class PcmanfmDesktop : public ::testing::TestWithParam<Lx> {
  protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "output/image_output.h"
@@ -12,6 +13,9 @@ struct NameCase {
   std::int16_t format;
   const char* expected;
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"' << c.path << "\" as format " << c.format;
+}
 
 class CompleteImageFileNameTest : public testing::TestWithParam<NameCase> {};
 
