@@ -504,6 +504,29 @@ TEST(CalendarFonts, LongFaceNamesAreCutToTheField) {
 
 // ---- Drawing order, decoration and colours -----------------------------------------------
 
+// The draws of one day cell of February 2015 (from the grid's origin, `inner` in): the
+// back-colour draws at `offsets` first, then the main one.
+void ExpectCellDraws(const CalendarLayout& layout, int cell, std::int32_t inner,
+                     const std::vector<std::pair<int, int>>& offsets) {
+  const std::size_t perCell = offsets.size() + 1;
+  const std::int32_t left = 8 + inner + 18 * (cell % 7), top = 48 + inner + 18 * (cell / 7);
+  const std::int32_t weekday = cell % 7;
+  const std::string text = std::to_string(cell < 28 ? cell + 1 : cell - 27);
+  const bool scopeout = cell >= 28;
+  for (std::size_t k = 0; k < perCell; ++k) {
+    const TextDraw& d = layout.draws[1 + cell * perCell + k];
+    const bool main = k == offsets.size();
+    const int dx = main ? 0 : offsets[k].first, dy = main ? 0 : offsets[k].second;
+    EXPECT_EQ(d.text, text);
+    EXPECT_EQ(d.rect, (PixelRect{left + dx, top + dy, left + dx + 16, top + dy + 13}));
+    EXPECT_EQ(d.flags, kDtCenter);
+    EXPECT_EQ(d.font, 0);
+    const std::int32_t expected = main ? (scopeout ? kScopeout : kDay + weekday)
+                                       : (scopeout ? kScopeoutBack : kDayBack + weekday);
+    EXPECT_EQ(d.color, expected) << "cell " << cell << " draw " << k;
+  }
+}
+
 TEST(CalendarDraws, DecorationDrawCountsAndOrder) {
   // February 2015 alone: 35 cells, one title.
   const struct {
@@ -522,29 +545,11 @@ TEST(CalendarDraws, DecorationDrawCountsAndOrder) {
     style.Decoration = c.decoration;
     zeroStart(style);
     const CalendarLayout layout = LayoutCalendar(style, kNoHolidays);
-    const std::size_t perCell = c.offsets.size() + 1;
-    ASSERT_EQ(layout.draws.size(), 1 + 35 * perCell);
+    ASSERT_EQ(layout.draws.size(), 1 + 35 * (c.offsets.size() + 1));
     EXPECT_EQ(layout.draws[0].font, 1);
     // Origin of the grid: (8 + inner, 48 + inner).
     const std::int32_t inner = c.decoration == 2 ? 1 : 0;
-    for (int cell = 0; cell < 35; ++cell) {
-      const std::int32_t left = 8 + inner + 18 * (cell % 7), top = 48 + inner + 18 * (cell / 7);
-      const std::int32_t weekday = cell % 7;
-      const std::string text = std::to_string(cell < 28 ? cell + 1 : cell - 27);
-      const bool scopeout = cell >= 28;
-      for (std::size_t k = 0; k < perCell; ++k) {
-        const TextDraw& d = layout.draws[1 + cell * perCell + k];
-        const bool main = k == c.offsets.size();
-        const int dx = main ? 0 : c.offsets[k].first, dy = main ? 0 : c.offsets[k].second;
-        EXPECT_EQ(d.text, text);
-        EXPECT_EQ(d.rect, (PixelRect{left + dx, top + dy, left + dx + 16, top + dy + 13}));
-        EXPECT_EQ(d.flags, kDtCenter);
-        EXPECT_EQ(d.font, 0);
-        const std::int32_t expected = main ? (scopeout ? kScopeout : kDay + weekday)
-                                           : (scopeout ? kScopeoutBack : kDayBack + weekday);
-        EXPECT_EQ(d.color, expected) << "cell " << cell << " draw " << k;
-      }
-    }
+    for (int cell = 0; cell < 35; ++cell) ExpectCellDraws(layout, cell, inner, c.offsets);
   }
 }
 
