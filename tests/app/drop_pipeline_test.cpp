@@ -730,8 +730,8 @@ TEST_F(MonitorDropTest, PicturesOfMonitorsGoneAreRemoved) {
   // The saved message names the first and the rest from the second to the last.
   ASSERT_FALSE(reporter.messages.empty());
   EXPECT_EQ(reporter.messages.back().text, (docs / "morvi.bmp").string() + messages::kNewLine +
-                                           (docs / "morvi-2.bmp").string() + " ～ morvi-8.bmp" +
-                                           messages::kNewLine + messages::kSavedUnderNameAbove);
+                                               (docs / "morvi-2.bmp").string() + " ～ morvi-8.bmp" +
+                                               messages::kNewLine + messages::kSavedUnderNameAbove);
   EXPECT_TRUE(std::filesystem::exists(docs / "morvi-9.jpg"));
   EXPECT_TRUE(std::filesystem::exists(docs / "morvi-17.bmp"));
   // One board of the boxes' size: only its picture is left.
