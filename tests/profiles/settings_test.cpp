@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/profiles/profile_fixtures.h"
 #include "tests/support/test_support.h"
@@ -88,30 +89,26 @@ TEST(Settings, MorvisOwnKeysAreWrittenOnceSetAndThenKept) {
       "RateHold=1\r\n";
   test::WriteFile(file, original);
   Settings s = LoadSettings(file);
-  EXPECT_EQ(s.Fill, 0);
   ASSERT_TRUE(SaveSettings(file, s).ok);
   EXPECT_EQ(test::ReadFile(file), original);
 
-  s.Fill = 1;
-  ASSERT_TRUE(SaveSettings(file, s).ok);
-  EXPECT_EQ(test::ReadFile(file), original + "Fill=1\r\n");
-  s = LoadSettings(file);
-  EXPECT_EQ(s.Fill, 1);
-  s.Fill = 0;
-  ASSERT_TRUE(SaveSettings(file, s).ok);
-  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\n");
-  EXPECT_EQ(LoadSettings(file).Fill, 0);
-
-  // The automatic panel likewise; a file without the key keeps the fixed panel it had.
-  EXPECT_EQ(s.PanelAuto, 0);
-  s.PanelAuto = 1;
-  ASSERT_TRUE(SaveSettings(file, s).ok);
-  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\nPanelAuto=1\r\n");
-  s = LoadSettings(file);
-  EXPECT_EQ(s.PanelAuto, 1);
-  s.PanelAuto = 0;
-  ASSERT_TRUE(SaveSettings(file, s).ok);
-  EXPECT_EQ(test::ReadFile(file), original + "Fill=0\r\nPanelAuto=0\r\n");
+  // Each key in turn; a file without PanelAuto keeps the fixed panel it had.
+  std::string kept;  // what the keys before it left
+  for (const auto& [key, field] :
+       {std::pair{"Fill", &Settings::Fill}, std::pair{"PanelAuto", &Settings::PanelAuto}}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(s.*field, 0);
+    s.*field = 1;
+    ASSERT_TRUE(SaveSettings(file, s).ok);
+    EXPECT_EQ(test::ReadFile(file), original + kept + key + "=1\r\n");
+    s = LoadSettings(file);
+    EXPECT_EQ(s.*field, 1);
+    s.*field = 0;
+    ASSERT_TRUE(SaveSettings(file, s).ok);
+    kept += std::string(key) + "=0\r\n";
+    EXPECT_EQ(test::ReadFile(file), original + kept);
+    EXPECT_EQ(LoadSettings(file).*field, 0);
+  }
 }
 
 // A first run, with no settings file at all, starts with the automatic panel; its first save
