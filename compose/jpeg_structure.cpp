@@ -251,8 +251,15 @@ std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegS
       }
     }
   }
-  auto shareCoefficients = [](const JpegScan& a, const JpegScan& b) {
-    if (a.se < b.ss || b.se < a.ss) return false;
+  // The coefficients a scan may write reach past its band when its data are damaged: a run
+  // of zeros carries libjpeg's first pass up to 15 places beyond the band's end, and a
+  // refinement one place. Scans that may meet there keep the file's order.
+  auto reach = [](const JpegScan& scan) {
+    if (scan.ss == 0) return scan.se;
+    return std::min(63, scan.se + (scan.ah == 0 ? 15 : 1));
+  };
+  auto shareCoefficients = [&reach](const JpegScan& a, const JpegScan& b) {
+    if (reach(a) < b.ss || reach(b) < a.ss) return false;
     for (int i = 0; i < a.components; ++i)
       for (int j = 0; j < b.components; ++j)
         if (a.componentIds[i] == b.componentIds[j]) return true;

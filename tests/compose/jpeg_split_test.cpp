@@ -339,8 +339,9 @@ TEST(ScanParts, EachScanWithTheEarlierScansOnItsCoefficients) {
   const auto parts = ScanParts(jpeg.size(), s, 16);
   ASSERT_TRUE(parts.has_value());
   ASSERT_EQ(parts->size(), 10u);
-  // DC; Y 1-5; Cr, Cb 1-63; Y 6-63; Y refined; DC refined; Cr, Cb, Y refined.
-  const std::vector<std::vector<int>> after = {{},     {},  {},  {},  {},
+  // DC; Y 1-5; Cr, Cb 1-63; Y 6-63; Y refined; DC refined; Cr, Cb, Y refined. Y 6-63 waits
+  // for Y 1-5, whose damaged data may run past coefficient 5.
+  const std::vector<std::vector<int>> after = {{},     {},  {},  {},  {1},
                                                {1, 4}, {0}, {2}, {3}, {1, 4, 5}};
   for (std::size_t j = 0; j < parts->size(); ++j) {
     SCOPED_TRACE(j);
