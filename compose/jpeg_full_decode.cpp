@@ -125,6 +125,13 @@ struct RangeSource {
   // It is looked at every kPiece bytes.
   std::atomic<bool> cancelled = false;
   static constexpr std::size_t kPiece = 64 << 10;
+  bool atEnd = false;  // past the last range
+
+  // How far into the file the decoder has read, give or take what it holds.
+  std::size_t Position() const {
+    if (atEnd) return SIZE_MAX;
+    return pub.next_input_byte ? static_cast<std::size_t>(pub.next_input_byte - data) : 0;
+  }
 
   static void Init(j_decompress_ptr) {}
   static void Term(j_decompress_ptr) {}
@@ -145,6 +152,7 @@ struct RangeSource {
       return TRUE;
     }
     static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};  // as libjpeg's memory source ends
+    self->atEnd = true;
     WARNMS(cinfo, JWRN_JPEG_EOF);
     self->pub.next_input_byte = kEoi;
     self->pub.bytes_in_buffer = 2;
@@ -448,7 +456,10 @@ struct ScanPipeline {
   static constexpr int kStopped = INT_MAX;
   SharedCoefficients coefficients;
   std::vector<std::unique_ptr<Scan>> scans;
-  std::atomic<bool> stopping = false;
+  // Scans after this one in the file stop: the earliest that failed, -1 when all stop. The
+  // scans before a failed one run on, so that the failure is the one a decoder reading the
+  // scans in turn meets first, however the threads ran.
+  std::atomic<int> stopAfter = INT_MAX;
   bool threaded = false;  // every scan on a thread of its own
   // In a ring: rows of blocks the rows' decoder is done with (it never waits for them).
   std::atomic<int> consumed = 0;
@@ -489,11 +500,13 @@ struct ScanPipeline {
     scan.ready.notify_all();
   }
 
+  bool Stopping(std::size_t j) const { return static_cast<int>(j) > stopAfter.load(); }
+
   // Until every scan has read its tables; false when one stopped. Each scan's thread reads
   // its header from memory without waiting for anything, then is ready, or stops.
   bool AwaitTables() {
     for (const std::unique_ptr<Scan>& scan : scans) scan->ready.wait(0);
-    return !stopping;
+    return stopAfter.load() == INT_MAX;
   }
   // Until every scan is done with `rows` rows of blocks; false when one stopped first. A scan
   // waits only for scans before it in the file (the first for none) and, in a ring, for rows
@@ -509,7 +522,7 @@ struct ScanPipeline {
   // From any thread: every scan stops within a row of blocks or a piece of its input, and
   // every wait on them ends.
   void Cancel() {
-    stopping = true;
+    stopAfter = -1;
     Raise(consumed, INT_MAX);
     for (const std::unique_ptr<Scan>& scan : scans) {
       scan->source.cancelled = true;
@@ -522,8 +535,8 @@ struct ScanPipeline {
     scan.ran = true;
     Decompressor& d = scan.d;
     d.err.scanAlone = true;
-    if (!ReadHeader(d, nullptr, 0, 1, &scan.source)) return Fail(scan);
-    if (setjmp(d.err.jump)) return Fail(scan);
+    if (!ReadHeader(d, nullptr, 0, 1, &scan.source)) return Fail(j);
+    if (setjmp(d.err.jump)) return Fail(j);
     d.cinfo.buffered_image = TRUE;  // its one scan is read a row of blocks at a time
     d.cinfo.do_block_smoothing = FALSE;
     d.cinfo.mem->realize_virt_arrays = RealizeNothing;
@@ -535,22 +548,22 @@ struct ScanPipeline {
       // An earlier scan makes its row or stops (raising its count past every row).
       for (const int k : scan.after) {
         std::atomic<int>& done = scans[static_cast<std::size_t>(k)]->rows;
-        for (int seen; !stopping && (seen = done.load()) <= row;) done.wait(seen);
+        for (int seen; !Stopping(j) && (seen = done.load()) <= row;) done.wait(seen);
       }
       if (coefficients.ring > 0) {
         // The row whose turn in the ring this was must be done with. The rows' decoder hands
         // it back before it asks for this one (RingPiece); a reader let go or cancelled
         // hands back every row.
-        for (int seen; !stopping && (seen = consumed.load()) <= row - coefficients.ring;)
+        for (int seen; !Stopping(j) && (seen = consumed.load()) <= row - coefficients.ring;)
           consumed.wait(seen);
-        if (!stopping) coefficients.Clear(d.cinfo, row);
+        if (!Stopping(j)) coefficients.Clear(d.cinfo, row);
       }
-      if (stopping) return Stop(scan);
+      if (Stopping(j)) return Stop(scan);
       const int status = jpeg_consume_input(&d.cinfo);
       if (status != JPEG_ROW_COMPLETED && status != JPEG_SCAN_COMPLETED) {
         std::snprintf(d.err.message, sizeof d.err.message, "JPEG scan cut short");
         d.err.base.msg_code = 0;
-        return Fail(scan);
+        return Fail(j);
       }
       d.progress.Tick();
       Raise(scan.rows, row + 1);
@@ -559,10 +572,11 @@ struct ScanPipeline {
     while (jpeg_consume_input(&d.cinfo) != JPEG_REACHED_EOI) d.progress.Tick();
   }
 
-  void Fail(Scan& scan) {
-    scan.failed = true;
-    stopping = true;
-    Stop(scan);
+  void Fail(std::size_t j) {
+    scans[j]->failed = true;
+    for (int after = stopAfter.load(); static_cast<int>(j) < after;)
+      if (stopAfter.compare_exchange_weak(after, static_cast<int>(j))) break;
+    Stop(*scans[j]);
   }
   // The rows' decoder has made every row of rows of blocks before `rows`.
   void Consumed(int rows) {
@@ -877,7 +891,10 @@ bool JpegRowReader::Start() {
   const bool started = StartDecompress(state_->d, state_->Split());
   if (!side) return started || Fail();
   side->Join();
-  if (!started) return Fail();
+  // When both halves fail, the failure met first in the file's order is the file's, as for a
+  // decoder reading the scans in turn.
+  if (!started && (side->ok || state_->mainSource->Position() <= side->source.Position()))
+    return Fail();
   if (!side->ok) {
     TakeFailure(state_->d, *side);
     return Fail();
