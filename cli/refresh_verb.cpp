@@ -35,6 +35,7 @@ constexpr const char* kNotes =
     "was made (always, with --force), writes it to the same file and sets it as the\n"
     "wallpaper again when the drop did, as long as the desktop still shows Morvi's picture.\n"
     "On desktops that forget the wallpaper at logout it puts it back, also within the month.\n"
+    "A picture whose style marks today's date is made again on each new day, and only then.\n"
     "Exits with 0 when there was nothing to do.\n";
 
 struct RefreshOptions {
