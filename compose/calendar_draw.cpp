@@ -8,6 +8,7 @@
 #include "compose/calendar.h"
 #include "compose/gdi_text.h"
 #include "compose/panel_contrast.h"
+#include "compose/usable_cpus.h"
 
 namespace morvi {
 
@@ -96,7 +97,7 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
   // Filling the outlines takes about 10 ms for a calendar of three months: bands of at least
   // 24 rows go to threads of their own, each drawing every text that reaches into its rows.
   const auto rows = static_cast<std::int32_t>(bottom - top);
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (threads == 0) threads = ThreadBudget(8);
   threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(1, rows / 24)));
   uchar* bits = image.bits();
   auto drawBand = [&](unsigned t) {

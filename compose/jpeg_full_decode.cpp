@@ -805,11 +805,13 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
   // (a file of more scans than that takes) in two halves, the first component's AC scans on
   // a second decoder. Every coefficient is there before its row is made, so block smoothing,
   // which a whole decode would not use either, stays off.
-  std::optional<std::vector<JpegScanPart>> parts = ScanParts(size, structure, kMaxPipelinedScans);
+  // On one CPU the decoders could only take turns: one decoder reads the file.
+  const unsigned cpus = threads > 0 ? threads + 1 : UsableCpus();
+  std::optional<std::vector<JpegScanPart>> parts;
+  if (cpus > 1) parts = ScanParts(size, structure, kMaxPipelinedScans);
   // A file of one scan is read on a thread of its own too, into a ring of coefficients, while
   // its rows are made from them here: entropy decoding and the rest, half each, side by side.
   int ring = 0;
-  const unsigned cpus = threads > 0 ? threads + 1 : UsableCpus();
   if (!parts && cpus >= kRingCpus && !structure.progressive && !structure.arithmetic &&
       structure.scansComplete && structure.scanList.size() == 1 &&
       structure.scanList[0].components == structure.components &&
@@ -819,7 +821,7 @@ bool JpegRowReader::Open(const unsigned char* data, std::size_t size, int denom,
     ring = kRingRows;
   }
   std::optional<JpegScanSplit> split;
-  if (!parts) split = SplitFirstComponentAc(size, structure);
+  if (!parts && cpus > 1) split = SplitFirstComponentAc(size, structure);
   if (split) state_->mainSource.emplace(data, std::move(split->main));
   state_->data = data;
   state_->size = size;

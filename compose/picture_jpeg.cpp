@@ -315,7 +315,7 @@ namespace {
 // Decoders turning a multi-scan file's coefficients into rows: one for a small picture.
 unsigned JpegRowMakers(QSize decoded, unsigned threads) {
   if (threads == 1 || std::int64_t{decoded.width()} * decoded.height() < (2 << 20)) return 1;
-  return std::clamp(UsableCpus() / 4, 1u, 2u);
+  return std::max(1u, ThreadBudget(8) / 4);
 }
 
 }  // namespace

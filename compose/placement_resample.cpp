@@ -337,7 +337,7 @@ unsigned ChooseThreads(std::int32_t width, std::int32_t height, unsigned threads
   if (threads == 0) {
     threads = 1;
     if (static_cast<std::int64_t>(width) * height >= kParallelPixels) {
-      threads = std::clamp(UsableCpus(), 1u, kMaxThreads);
+      threads = ThreadBudget(kMaxThreads);
       threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, height / 64)));
     }
   }
@@ -460,7 +460,7 @@ unsigned ChooseStreamThreads(std::int32_t width, std::int32_t height, unsigned t
   if (threads == 0) {
     threads = 1;
     if (static_cast<std::int64_t>(width) * height >= kParallelPixels)
-      threads = std::clamp(UsableCpus(), 2u, kMaxThreads + 1) - 1;
+      threads = std::max(2u, ThreadBudget(kMaxThreads + 1)) - 1;
   }
   return std::clamp<unsigned>(threads, 1u, static_cast<unsigned>(height));
 }

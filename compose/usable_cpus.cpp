@@ -21,4 +21,6 @@ unsigned UsableCpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned ThreadBudget(unsigned cap) { return std::clamp(UsableCpus(), 1u, std::max(cap, 1u)); }
+
 }  // namespace morvi

@@ -10,16 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "compose/usable_cpus.h"
+
 namespace morvi {
 
-// Makes strips 0..count-1 with make(k) on up to `threads` workers (0: one per core, at most
-// 16) and hands each to consume(k, strip) on the calling thread, in order, as soon as it is
+// Makes strips 0..count-1 with make(k) on up to `threads` workers (0: one per usable CPU, at
+// most 16) and hands each to consume(k, strip) on the calling thread, in order, as soon as it is
 // ready, so that writing overlaps the work. consume returning false stops the rest; the
 // result is whether every strip was consumed. Without a thread to spare the calling thread
 // makes them all.
 template <class Strip, class Make, class Consume>
 bool InOrderStrips(int count, unsigned threads, Make make, Consume consume) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = ThreadBudget(16);
   threads = std::clamp<unsigned>(threads, 1,
                                  std::min<unsigned>(16, static_cast<unsigned>(std::max(count, 1))));
   std::vector<std::optional<Strip>> strips(static_cast<std::size_t>(std::max(count, 0)));

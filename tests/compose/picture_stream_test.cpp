@@ -6,15 +6,19 @@
 #endif
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "compose/board.h"
+#include "compose/jpeg_full_decode.h"
+#include "compose/jpeg_structure.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
 #include "compose/usable_cpus.h"
@@ -258,6 +262,53 @@ TEST(UsableCpus, TheAffinitySetNotTheMachine) {
   CPU_SET(first, &one);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   EXPECT_EQ(UsableCpus(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// Threads of this process now.
+std::size_t TaskCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// Every job's thread count comes from one budget: pinned to one CPU, each gets one thread, and
+// a JPEG is read by one decoder with no thread of its own, with the same pixels.
+TEST(ThreadBudget, OneCpuOneThreadForEveryJob) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const auto cpus = static_cast<unsigned>(CPU_COUNT(&saved));
+  for (const unsigned cap : {1u, 2u, 8u, 16u, 0u})
+    EXPECT_EQ(ThreadBudget(cap), std::clamp(cpus, 1u, std::max(cap, 1u))) << cap;
+  const std::string files[] = {MakeJpeg(Texture(900, 700), TJSAMP_420, 90, TJFLAG_PROGRESSIVE),
+                               MakeJpeg(Texture(900, 700), TJSAMP_420, 90)};
+  QImage unpinned[2];
+  for (int i = 0; i < 2; ++i) {
+    Board board;
+    ASSERT_TRUE(board.ResizeUnfilled(300, 200));
+    ASSERT_EQ(Streamed(files[i], board, true, 0, 0)->error, PictureError::None);
+    unpinned[i] = board.Image();
+  }
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  for (const unsigned cap : {1u, 2u, 16u}) EXPECT_EQ(ThreadBudget(cap), 1u) << cap;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t before = TaskCount();
+    JpegRowReader reader;
+    ASSERT_TRUE(reader.Open(Bytes(files[i]), files[i].size(), 1,
+                            ReadJpegStructure(Bytes(files[i]), files[i].size())));
+    EXPECT_EQ(TaskCount(), before);
+    Board board;
+    ASSERT_TRUE(board.ResizeUnfilled(300, 200));
+    ASSERT_EQ(Streamed(files[i], board, true, 0, 0)->error, PictureError::None);
+    EXPECT_TRUE(board.Image() == unpinned[i]);
+  }
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 #endif
