@@ -99,6 +99,88 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
   return 0;
 }
 
+// A wallpaper made for the monitors follows them: another layout since (a monitor added,
+// removed or turned; looked at when the login runs refresh) is drawn for at once. `monitors`
+// and the record's board become the layout found now; true when it is not the recorded one.
+bool FollowMonitors(LastPicture& record, MonitorLayout& monitors) {
+  if (!record.SetWallPaper || !WritesBmp(record.PictureType)) return false;
+  const MonitorLayout now = DetectMonitors(DesktopEnvironment::FromProcess());
+  const bool boardWasPrimary = now.size() > 1 && now.front().width == record.BoardWidth &&
+                               now.front().height == record.BoardHeight;
+  if (now.empty() || (monitors.empty() && !boardWasPrimary)) return false;
+  const MonitorLayout wanted = now.size() > 1 ? now : MonitorLayout();
+  const bool changed = !SameGeometry(wanted, monitors) || now.front().width != record.BoardWidth ||
+                       now.front().height != record.BoardHeight;
+  monitors = wanted;
+  record.BoardWidth = now.front().width;
+  record.BoardHeight = now.front().height;
+  return changed;
+}
+
+// The wallpaper only while it is Morvi's (see PlanWallpaper): the user's choice is kept, and
+// a desktop that lost it at this login gets it back even within the month.
+WallpaperPlan PlanRefreshWallpaper(const std::string& settingsPath) {
+  const WallpaperState now = ReadWallpaperState(DesktopEnvironment::FromProcess());
+  const WallpaperRecord noted = LoadWallpaperRecord(settingsPath, now.desktop);
+  const WallpaperPlan plan = PlanWallpaper(now, noted);
+  if (plan == WallpaperPlan::LeaveToUser) {
+    std::cerr << kName << ": " << messages::kRefreshWallpaperLeftToUser << '\n';
+    if (!noted.userChose)
+      SaveWallpaperRecord(settingsPath, now.desktop, WallpaperRecord{true, true, noted.session});
+  }
+  return plan;
+}
+
+// The drop that makes the record's picture again, into the same file.
+CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, bool wallpaper) {
+  // A timer's environment may name a display that is gone; nothing here needs one.
+  CliDrop drop{kName, true, {}, {}};
+  DropChoices& choices = drop.choices;
+  choices.widthText = std::to_string(record.BoardWidth);
+  choices.heightText = std::to_string(record.BoardHeight);
+  choices.files = {record.Picture};
+  choices.keepRatio = record.RateHold;
+  choices.fill = record.Fill;
+  choices.drawPoint = record.DrawPoint;
+  choices.styleFile = record.StyleFile;
+  choices.wallpaper = wallpaper;
+  choices.panelPercent = record.PanelPercent;
+  choices.panelAuto = record.PanelAuto;
+  choices.pictureType = record.PictureType;
+  choices.quality = record.Quality;
+  choices.monitors = monitors;
+  drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
+  drop.policy.saveSettings = false;
+  drop.policy.recordLastPicture = false;  // by RecordRefresh, once the wallpaper is known set
+  return drop;
+}
+
+// After the drop: the month is recorded only once the desktop shows the new picture, so that
+// a run before the desktop was up (a timer catching up at start) is repeated by the next one.
+// `day`: the day a style that marks today marked, else 0.
+int RecordRefresh(const DropOutcome& outcome, LastPicture record, std::chrono::year_month month,
+                  std::int16_t day, const MonitorLayout& monitors,
+                  const std::string& settingsPath) {
+  if (outcome.status == DropStatus::Superseded) {
+    std::cerr << kName << ": " << messages::kRefreshSuperseded << '\n';
+    return 0;
+  }
+  if (outcome.status != DropStatus::Done) return 1;
+  if (outcome.wallpaperAsked && !outcome.wallpaperSet) {
+    std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
+    return 1;
+  }
+  record.Month = month;
+  record.Day = day;
+  record.OutputFile = outcome.fileName;
+  record.Monitors = monitors.size() > 1 ? MonitorListText(monitors) : std::string();
+  const WriteResult saved = SaveLastPicture(settingsPath, record);
+  if (!saved.ok)
+    return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
+                      messages::WriteFailureText(saved)));
+  return 0;
+}
+
 }  // namespace
 
 int RunRefresh(const Args& args, const AppLayout& layout) {
@@ -127,37 +209,11 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
       record.Monitors.empty() ? MonitorListParse{} : ParseMonitorList(record.Monitors);
   if (!recorded.error.empty())
     return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (Monitors)");
-  // A wallpaper made for the monitors follows them: another layout since (a monitor added,
-  // removed or turned; looked at when the login runs refresh) is drawn for at once.
   MonitorLayout monitors = recorded.monitors;
-  bool layoutChanged = false;
-  if (record.SetWallPaper && WritesBmp(record.PictureType)) {
-    const MonitorLayout now = DetectMonitors(DesktopEnvironment::FromProcess());
-    const bool boardWasPrimary = now.size() > 1 && now.front().width == record.BoardWidth &&
-                                 now.front().height == record.BoardHeight;
-    if (!now.empty() && (!monitors.empty() || boardWasPrimary)) {
-      const MonitorLayout wanted = now.size() > 1 ? now : MonitorLayout();
-      layoutChanged = !SameGeometry(wanted, monitors) || now.front().width != record.BoardWidth ||
-                      now.front().height != record.BoardHeight;
-      monitors = wanted;
-      record.BoardWidth = now.front().width;
-      record.BoardHeight = now.front().height;
-    }
-  }
-  // The wallpaper only while it is Morvi's (see PlanWallpaper): the user's choice is kept, and
-  // a desktop that lost it at this login gets it back even within the month.
+  bool layoutChanged = FollowMonitors(record, monitors);
   const bool wallpaperWanted = record.SetWallPaper && WritesBmp(record.PictureType);
-  WallpaperPlan plan = WallpaperPlan::SetAsUsual;
-  if (wallpaperWanted) {
-    const WallpaperState now = ReadWallpaperState(DesktopEnvironment::FromProcess());
-    const WallpaperRecord noted = LoadWallpaperRecord(settingsPath, now.desktop);
-    plan = PlanWallpaper(now, noted);
-    if (plan == WallpaperPlan::LeaveToUser) {
-      std::cerr << kName << ": " << messages::kRefreshWallpaperLeftToUser << '\n';
-      if (!noted.userChose)
-        SaveWallpaperRecord(settingsPath, now.desktop, WallpaperRecord{true, true, noted.session});
-    }
-  }
+  const WallpaperPlan plan =
+      wallpaperWanted ? PlanRefreshWallpaper(settingsPath) : WallpaperPlan::SetAsUsual;
   // Pictures for several monitors are put back by drawing them all again.
   if (plan == WallpaperPlan::PutBack && !monitors.empty()) layoutChanged = true;
   // A style that marks today makes a picture of the day: it is made again on another day, and
@@ -179,27 +235,9 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   if (!record.StyleFile.empty() && !IsFile(record.StyleFile))
     return Fail(std::string(messages::kRefreshStyleGone) + "\n" + record.StyleFile);
 
-  // A timer's environment may name a display that is gone; nothing here needs one.
-  CliDrop drop{kName, true, {}, {}};
-  DropChoices& choices = drop.choices;
-  choices.widthText = std::to_string(record.BoardWidth);
-  choices.heightText = std::to_string(record.BoardHeight);
-  choices.files = {record.Picture};
-  choices.keepRatio = record.RateHold;
-  choices.fill = record.Fill;
-  choices.drawPoint = record.DrawPoint;
-  choices.styleFile = record.StyleFile;
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
-  choices.wallpaper = wallpaperWanted && plan != WallpaperPlan::LeaveToUser;
-  choices.panelPercent = record.PanelPercent;
-  choices.panelAuto = record.PanelAuto;
-  choices.pictureType = record.PictureType;
-  choices.quality = record.Quality;
-  choices.monitors = monitors;
-  drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
-  drop.policy.saveSettings = false;
-  drop.policy.recordLastPicture = false;  // below, once the wallpaper is known to be set
-
+  CliDrop drop =
+      RefreshDrop(record, monitors, wallpaperWanted && plan != WallpaperPlan::LeaveToUser);
   // From the writing of the picture to the record, under the state lock; a drop that came in
   // while the picture was being made is newer, and stays.
   const LastPicture read = load.record;  // as read, before the monitors were looked at
@@ -209,27 +247,8 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     const LastPictureLoad now = LoadLastPicture(settingsPath);
     return now.status == LastPictureStatus::Found && now.record == read;
   };
-  const DropOutcome outcome = RunCliDrop(drop, layout, today);
-  if (outcome.status == DropStatus::Superseded) {
-    std::cerr << kName << ": " << messages::kRefreshSuperseded << '\n';
-    return 0;
-  }
-  if (outcome.status != DropStatus::Done) return 1;
-  // The month is recorded only once the desktop shows the new picture, so that a run before
-  // the desktop was up (a timer catching up at start) is repeated by the next one.
-  if (outcome.wallpaperAsked && !outcome.wallpaperSet) {
-    std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
-    return 1;
-  }
-  record.Month = month;
-  record.Day = daily ? day : std::int16_t{0};
-  record.OutputFile = outcome.fileName;
-  record.Monitors = monitors.size() > 1 ? MonitorListText(monitors) : std::string();
-  const WriteResult saved = SaveLastPicture(settingsPath, record);
-  if (!saved.ok)
-    return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
-                      messages::WriteFailureText(saved)));
-  return 0;
+  return RecordRefresh(RunCliDrop(drop, layout, today), record, month,
+                       daily ? day : std::int16_t{0}, monitors, settingsPath);
 }
 
 }  // namespace morvi::cli
