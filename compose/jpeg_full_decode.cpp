@@ -32,9 +32,9 @@ constexpr int kMaxPipelinedScans = 16;
 // Rows of blocks of a single-scan file held at once: enough for the rows' decoder to be a few
 // behind the scan's (16 rows of a 4:2:0 photo 6000 wide are 4.6 MB).
 constexpr int kRingRows = 16;
-// CPUs the process may use before a one-scan file's scan gets a thread of its own: on two,
-// the thread took a core from the resampler's workers, and a 24-megapixel photo placed at
-// 1920 x 1080 took 5 to 13 % longer than decoded by one decoder.
+// CPUs the process may use before a one-scan file's scan gets a thread of its own: on two it
+// takes a core from the resampler's workers and gained nothing measurable (a 24-megapixel
+// photo placed at 1920 x 1080 or 3840 x 2160: -4 to +6 %, within the noise of 31 runs).
 constexpr unsigned kRingCpus = 3;
 static_assert(kRingRows >= 3, "a piece of rows must fit the ring past the rows of blocks held");
 
