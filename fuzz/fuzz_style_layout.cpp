@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   style.BoardWidth = 1 + (data[0] | (data[1] & 0x3F) << 8);
   style.BoardHeight = 1 + (data[2] | (data[3] & 0x3F) << 8);
   style.PanelPercent = static_cast<std::int16_t>(data[0] % 101);
+  style.panelAuto = (data[1] & 0x40) != 0;  // the automatic panel reads the board it draws on
   using namespace std::chrono;
   const year_month_day today = year{2026} / December / 22;
   LoadStyle(file, style, today);
