@@ -156,11 +156,8 @@ int RunHolidays(const Args& args, const AppLayout& layout) {
 }
 
 int RunStyles(const Args& args, const AppLayout& layout) {
-  NoOptions none;
-  if (const std::optional<int> exit =
-          StartVerb<NoOptions>("styles", "", kNoOptions,
-                               "Prints the valid style files as file<TAB>Name<TAB>User<TAB>Info.\n",
-                               args, none, NoOperands))
+  if (const std::optional<int> exit = StartPlainVerb(
+          "styles", "Prints the valid style files as file<TAB>Name<TAB>User<TAB>Info.\n", args))
     return *exit;
   for (const StyleListEntry& entry : ListStyles(layout.StyleFolders()))
     std::cout << Field(entry.fileName) << '\t' << Field(entry.info.Name) << '\t'

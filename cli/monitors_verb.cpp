@@ -11,12 +11,11 @@
 namespace morvi::cli {
 
 int RunMonitors(const Args& args) {
-  NoOptions none;
-  if (const std::optional<int> exit = StartVerb<NoOptions>(
-          "monitors", "", kNoOptions,
+  if (const std::optional<int> exit = StartPlainVerb(
+          "monitors",
           "Prints the monitors a wallpaper drop makes pictures for, the primary first, as\n"
           "WxH+X+Y<TAB>name in physical pixels (the form compose --monitors takes).\n",
-          args, none, NoOperands))
+          args))
     return *exit;
   const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);
   const MonitorLayout monitors = DetectMonitors(DesktopEnvironment::FromProcess());

@@ -80,9 +80,15 @@ std::optional<std::string> SplitOptions(
   return std::nullopt;
 }
 
-std::optional<std::string> NoOperands(const std::vector<std::string>& operands) {
-  if (operands.empty()) return std::nullopt;
-  return "takes no arguments: " + operands.front();
+std::optional<int> StartPlainVerb(std::string_view verb, std::string_view notes, const Args& args) {
+  struct NoOptions {};
+  NoOptions none;
+  return StartVerb<NoOptions>(
+      verb, "", std::span<const OptionRow<NoOptions>>(), notes, args, none,
+      [](const std::vector<std::string>& operands) -> std::optional<std::string> {
+        if (operands.empty()) return std::nullopt;
+        return "takes no arguments: " + operands.front();
+      });
 }
 
 }  // namespace morvi::cli

@@ -85,9 +85,7 @@ std::optional<int> StartVerb(
   return std::nullopt;
 }
 
-// For a verb that takes no options: its table, and the check of a verb that takes no operands.
-struct NoOptions {};
-inline constexpr std::span<const OptionRow<NoOptions>> kNoOptions{};
-std::optional<std::string> NoOperands(const std::vector<std::string>& operands);
+// StartVerb for a verb that takes no arguments but --help: `notes` tell what it does.
+std::optional<int> StartPlainVerb(std::string_view verb, std::string_view notes, const Args& args);
 
 }  // namespace morvi::cli

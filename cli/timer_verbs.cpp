@@ -45,12 +45,11 @@ std::string TimerFailureText(const TimerResult& result) {
 }  // namespace
 
 int RunInstallTimer(const Args& args) {
-  NoOptions none;
-  if (const std::optional<int> exit = StartVerb<NoOptions>(
-          "install-timer", "", kNoOptions,
+  if (const std::optional<int> exit = StartPlainVerb(
+          "install-timer",
           "Runs morvi-cli refresh every day: a systemd user timer, or without a systemd user\n"
           "instance an autostart entry that runs it at every login. Prints the files written.\n",
-          args, none, NoOperands))
+          args))
     return *exit;
   const TimerResult result =
       InstallRefreshTimer(DesktopEnvironment::FromProcess(), ExecutablePath());
@@ -67,10 +66,8 @@ int RunInstallTimer(const Args& args) {
 }
 
 int RunUninstallTimer(const Args& args) {
-  NoOptions none;
   if (const std::optional<int> exit =
-          StartVerb<NoOptions>("uninstall-timer", "", kNoOptions,
-                               "Removes what install-timer installed.\n", args, none, NoOperands))
+          StartPlainVerb("uninstall-timer", "Removes what install-timer installed.\n", args))
     return *exit;
   const TimerResult result = UninstallRefreshTimer(DesktopEnvironment::FromProcess());
   if (!result.ok) {
