@@ -29,8 +29,13 @@ double Luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 // The pixels under a text's rectangle, clipped to the board, as bytes blue, green, red,
 // reserved.
-std::vector<std::uint32_t> PixelsUnder(const QImage& board, const PixelRect& r) {
+std::vector<std::uint32_t> PixelsUnder(const QImage& image, const PixelRect& r) {
   std::vector<std::uint32_t> pixels;
+  // The board is 32-bit as the placement leaves it; another format is converted first.
+  const QImage board =
+      image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+          ? image
+          : image.convertToFormat(QImage::Format_RGB32);
   const int x0 = std::max(r.left, 0), x1 = std::min(r.right, board.width());
   const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, board.height());
   if (x0 >= x1 || y0 >= y1) return pixels;
