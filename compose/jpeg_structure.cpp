@@ -131,7 +131,7 @@ JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
           break;
         }
       }
-      s.scanBlocks += blocks;
+      s.scanBlocks += blocks + kJpegScanCostBlocks;
       JpegScan scan;
       scan.begin = pos - 2;
       scan.components = count;
@@ -165,16 +165,14 @@ JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
 }
 
 std::string JpegBudgetRefusal(const JpegStructure& s) {
-  if (s.scans > kMaxJpegScans)
-    return "JPEG with " + std::to_string(s.scans) + " scans (at most " +
-           std::to_string(kMaxJpegScans) + ")";
   if (s.coefficientBytes > kMaxJpegCoefficientBytes)
     return "JPEG whose scans need " + std::to_string(s.coefficientBytes >> 20) +
            " MiB of coefficients (at most " + std::to_string(kMaxJpegCoefficientBytes >> 20) +
            " MiB)";
   if (s.scanBlocks > kMaxJpegScanBlocks)
-    return "JPEG whose scans visit " + std::to_string(s.scanBlocks) + " blocks (at most " +
-           std::to_string(kMaxJpegScanBlocks) + ")";
+    return "JPEG whose " + std::to_string(s.scans) + " scans visit " +
+           std::to_string(s.scanBlocks) + " blocks (at most " + std::to_string(kMaxJpegScanBlocks) +
+           ")";
   return {};
 }
 

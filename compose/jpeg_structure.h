@@ -12,19 +12,21 @@
 
 namespace morvi {
 
-// Limits of a decode, whatever the board. A progressive photo from a camera has about 10
-// scans; libjpeg's own progression has 10 (colour) or 6 (grey).
-inline constexpr int kMaxJpegScans = 100;
+// Limits of a decode, whatever the board; both grow with the picture, so that every photo of
+// a size the program takes (200 megapixels) passes whatever its progression.
 // A progressive or multi-scan JPEG keeps every DCT coefficient of the picture in memory
-// (2 bytes each) until its last scan: 256 MiB hold about 89 megapixels at 4:2:0 chroma,
-// 44 at 4:4:4 and 134 in grey.
-inline constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t{256} << 20;
+// (2 bytes each) until its last scan: six bytes a pixel of the largest picture, three
+// components at full resolution (a 48-megapixel photo at 4:4:4 takes 274 MiB).
+inline constexpr std::uint64_t kMaxJpegCoefficientBytes = 1'200'000'000;
 // Blocks of 8 x 8 coefficients that all scans together make the entropy decoder visit: every
-// scan walks every block of its components, however little data it carries. 100 scans of an
+// scan walks every block of its components, however little data it carries, and each scan
+// costs as much as kJpegScanCostBlocks blocks besides (its tables, its passes). 100 scans of an
 // 8000 x 8000 grey picture (100 million) took 1.6 to 3 s on a busy 15-core machine; 50 million
 // leave room for the rest of a drop. A 200-megapixel baseline photo at 4:2:0 is 4.7 million,
-// a 50-megapixel progressive one about 6 million.
+// a 50-megapixel progressive one about 6 million; hundreds of scans of a small picture are
+// far within it, 50,000 scans of any picture beyond it.
 inline constexpr std::uint64_t kMaxJpegScanBlocks = 50'000'000;
+inline constexpr std::uint64_t kJpegScanCostBlocks = 1000;
 
 // One scan as it lies in the file.
 struct JpegScan {
@@ -50,7 +52,7 @@ struct JpegStructure {
   // Coefficient memory of a decode that buffers the whole picture (progressive, or more than
   // one scan); 0 for a single-scan sequential file, which is decoded row by row.
   std::uint64_t coefficientBytes = 0;
-  std::uint64_t scanBlocks = 0;  // blocks visited by all scans together
+  std::uint64_t scanBlocks = 0;  // blocks visited by all scans together, and each scan's cost
   bool endsWithEoi = false;      // an EOI marker follows the last scan
   // Every coefficient of every component is in some scan at full precision (progressive),
   // or every component is in some scan (sequential): no scan is missing from the file.

@@ -288,7 +288,8 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   // BGRX is Format_RGB32's byte order; libjpeg-turbo sets the X byte to 0xFF.
   const int format = cmyk ? TJPF_CMYK : TJPF_BGRX;
-  const int flags = TJFLAG_LIMITSCANS;
+  // No TJFLAG_LIMITSCANS: the budget above bounds the scans by the work they make.
+  const int flags = 0;
   auto decode = [&](int extra) {
     return tjDecompress2(tj.get(), data, jpegSize, image.bits(), decoded.width(),
                          static_cast<int>(image.bytesPerLine()), decoded.height(), format,

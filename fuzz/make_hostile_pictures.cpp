@@ -21,8 +21,8 @@ using morvi::test::RleBmp;
 using morvi::test::WithExtraJpegScans;
 using morvi::test::WithJpegFrameSize;
 
-std::string Jpeg(int width, int height, int subsampling, bool progressive) {
-  const int channels = subsampling == TJSAMP_GRAY ? 1 : 3;
+std::string Jpeg(int width, int height, int subsampling, bool progressive, bool cmyk = false) {
+  const int channels = cmyk ? 4 : subsampling == TJSAMP_GRAY ? 1 : 3;
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
   for (std::size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
@@ -30,8 +30,8 @@ std::string Jpeg(int width, int height, int subsampling, bool progressive) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
-  tjCompress2(tj, pixels.data(), width, 0, height, channels == 1 ? TJPF_GRAY : TJPF_RGB, &out,
-              &size, subsampling, 90, flags);
+  const int format = cmyk ? TJPF_CMYK : channels == 1 ? TJPF_GRAY : TJPF_RGB;
+  tjCompress2(tj, pixels.data(), width, 0, height, format, &out, &size, subsampling, 90, flags);
   std::string bytes(reinterpret_cast<char*>(out), size);
   tjFree(out);
   tjDestroy(tj);
@@ -62,8 +62,12 @@ int main(int argc, char** argv) {
     const char* name;
     std::string bytes;
   } files[] = {
-      {"jpeg_many_scans.jpg", WithExtraJpegScans(Jpeg(16, 16, TJSAMP_420, true), 150)},
-      {"jpeg_huge_coefficients.jpg", WithJpegFrameSize(progressive, 12000, 12000)},
+      // Scans cost by the blocks they visit: 150 of a 5000 x 5000 picture are too many.
+      {"jpeg_many_scans.jpg",
+       WithJpegFrameSize(WithExtraJpegScans(Jpeg(16, 16, TJSAMP_420, true), 150), 5000, 5000)},
+      // Four components at full resolution of 165 megapixels.
+      {"jpeg_huge_coefficients.jpg",
+       WithJpegFrameSize(Jpeg(16, 16, TJSAMP_444, true, true), 15000, 11000)},
       {"jpeg_many_scan_blocks.jpg", WithJpegFrameSize(WithExtraJpegScans(grey, 90), 10000, 10000)},
       {"jpeg_claims_65535.jpg", WithJpegFrameSize(baseline, 65535, 65535)},
       {"jpeg_cut_between_scans.jpg", progressive.substr(0, LastJpegScan(progressive))},

@@ -123,6 +123,16 @@ std::vector<jpeg_scan_info> OddScans() {
           {1, {1}, 1, 63, 0, 1}, {1, {0}, 6, 63, 1, 0},   {1, {1}, 1, 63, 1, 0}};
 }
 
+// Every coefficient of every component a scan of its own: 192 scans, far more than a
+// decoder each, which the budget lets through for a small picture.
+std::vector<jpeg_scan_info> OneCoefficientEach() {
+  std::vector<jpeg_scan_info> script;
+  for (int c = 0; c < 3; ++c) script.push_back({1, {c}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c)
+    for (int k = 1; k < 64; ++k) script.push_back({1, {c}, k, k, 0, 0});
+  return script;
+}
+
 // The rows JpegRowReader gives, in bands of 7 (a failure as an error).
 struct Rows {
   QImage image;
@@ -267,6 +277,19 @@ TEST(JpegRowReader, AProgressiveFileReadByScansOrInTwoGivesTheRowsOfOneDecoder) 
     ASSERT_EQ(many.error, PictureError::None);
     EXPECT_TRUE(many.image == one.image);
   }
+}
+
+TEST(JpegRowReader, HundredsOfScansOfASmallPictureDecode) {
+  const std::string standard = MakeJpeg(Texture(33, 31), TJSAMP_420, 85, TJFLAG_PROGRESSIVE);
+  const std::string many = WithScans(standard, OneCoefficientEach());
+  ASSERT_EQ(Structure(many).scans, 192);
+  const PictureLoadResult whole = DecodeJpeg(Bytes(many), many.size(), 33, 31);
+  ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
+  EXPECT_TRUE(whole.picture.image ==
+              DecodeJpeg(Bytes(standard), standard.size(), 33, 31).picture.image);
+  const Rows rows = ReadRows(many, 1);
+  ASSERT_EQ(rows.error, PictureError::None);
+  EXPECT_TRUE(rows.image == DecodeJpegFull(Bytes(many), many.size(), 1).image);
 }
 
 // A file of one scan is read on a thread of its own into a ring of a few rows of blocks,

@@ -52,8 +52,8 @@ TEST(ReadJpegStructure, ScansCoefficientsAndTheEnd) {
   EXPECT_EQ(s.height, 48);
   EXPECT_EQ(s.scans, 1);
   EXPECT_EQ(s.coefficientBytes, 0u);  // decoded row by row
-  // 4 x 3 MCUs of 16 x 16 px: 4 luma and 2 chroma blocks each.
-  EXPECT_EQ(s.scanBlocks, 4u * 3 * 6);
+  // 4 x 3 MCUs of 16 x 16 px: 4 luma and 2 chroma blocks each, and the scan's own cost.
+  EXPECT_EQ(s.scanBlocks, 4u * 3 * 6 + kJpegScanCostBlocks);
   EXPECT_TRUE(s.endsWithEoi);
   EXPECT_TRUE(s.scansComplete);
 
@@ -85,16 +85,23 @@ struct HostileCase {
 
 const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = {
-      {"TooManyScans", [] { return WithExtraJpegScans(Progressive(TJSAMP_420), 100); },
-       PictureError::TooComplex, "scans"},
+      // Each scan costs work of its own, however small the picture.
+      {"TooManyScans",
+       [] { return WithExtraJpegScans(MakeJpeg(Photo(8, 8), TJSAMP_GRAY, 90), 60000); },
+       PictureError::TooComplex, "60001 scans"},
+      // Four components at full resolution of 165 megapixels.
       {"CoefficientsBeyondTheBudget",
-       [] { return WithJpegFrameSize(Progressive(TJSAMP_420), 12000, 12000); },
+       [] {
+         const std::vector<std::uint8_t> cmyk(16 * 16 * 4, 100);
+         return WithJpegFrameSize(
+             MakeJpeg(cmyk, 16, 16, TJPF_CMYK, TJSAMP_444, 90, TJFLAG_PROGRESSIVE), 15000, 11000);
+       },
        PictureError::TooComplex, "MiB of coefficients"},
       {"ScanBlocksBeyondTheBudget",
        [] {
          const std::string grey = Progressive(TJSAMP_GRAY);
-         return WithJpegFrameSize(WithExtraJpegScans(grey, kMaxJpegScans - Structure(grey).scans),
-                                  10000, 10000);
+         return WithJpegFrameSize(WithExtraJpegScans(grey, 100 - Structure(grey).scans), 10000,
+                                  10000);
        },
        PictureError::TooComplex, "blocks"},
       {"CutBetweenScans",
@@ -126,9 +133,9 @@ const std::vector<HostileCase>& HostileCases() {
        [] {
          const std::string odd =
              test::ReadFile(test::FixturePath("fixtures/pictures/im_sampling31.jpg"));
-         return WithExtraJpegScans(odd, 200);
+         return WithJpegFrameSize(WithExtraJpegScans(odd, 200), 4000, 4000);
        },
-       PictureError::TooComplex, "scans"},
+       PictureError::TooComplex, "blocks"},
   };
   return cases;
 }
@@ -160,9 +167,31 @@ TEST(HostileJpegNeighbours, FilesJustWithinTheBudgetDecode) {
   ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
   EXPECT_EQ(noEoi.picture.image, whole.picture.image);
   const std::string grey = Progressive(TJSAMP_GRAY);
-  const std::string many = WithExtraJpegScans(grey, kMaxJpegScans - Structure(grey).scans);
-  EXPECT_EQ(Structure(many).scans, kMaxJpegScans);
+  const std::string many = WithExtraJpegScans(grey, 200 - Structure(grey).scans);
+  EXPECT_EQ(Structure(many).scans, 200);
   EXPECT_TRUE(JpegBudgetRefusal(Structure(many)).empty());
+}
+
+// The budget grows with the picture: ordinary large photos of any sampling and progression
+// pass, and so do hundreds of scans of a small picture.
+TEST(JpegBudgetRefusal, OrdinaryLargePhotosPass) {
+  const struct {
+    const char* name;
+    int sampling, flags, width, height, extraScans;
+    bool refused;
+  } cases[] = {
+      {"48 MP progressive 4:4:4 (274 MiB)", TJSAMP_444, TJFLAG_PROGRESSIVE, 8000, 6000, 0, false},
+      {"100 MP progressive 4:2:0", TJSAMP_420, TJFLAG_PROGRESSIVE, 12000, 8400, 0, false},
+      {"200 MP baseline 4:2:0", TJSAMP_420, 0, 16000, 12500, 0, false},
+      {"150 scans of 33 x 31", TJSAMP_GRAY, TJFLAG_PROGRESSIVE, 33, 31, 144, false},
+      {"60 scans of 8000 x 8000 grey", TJSAMP_GRAY, TJFLAG_PROGRESSIVE, 8000, 8000, 54, true},
+  };
+  for (const auto& c : cases) {
+    const std::string jpeg = WithJpegFrameSize(
+        WithExtraJpegScans(MakeJpeg(Photo(64, 48), c.sampling, 90, c.flags), c.extraScans), c.width,
+        c.height);
+    EXPECT_EQ(JpegBudgetRefusal(Structure(jpeg)).empty(), !c.refused) << c.name;
+  }
 }
 
 }  // namespace

@@ -482,8 +482,8 @@ const std::vector<Row>& Table() {
       PictureRow("Strip20000x100", "strip.jpg", [] { return Bytes(Noise(20000, 100), "JPG", 80); },
                  {0, nullptr, true}),
       // Files that once took minutes or gigabytes, or were drawn from damaged data.
-      HostileRow("JpegWith150Scans", "jpeg_many_scans.jpg", {1, kTooComplex}),
-      HostileRow("ProgressiveJpegOf12000x12000Coefficients", "jpeg_huge_coefficients.jpg",
+      HostileRow("JpegWith150ScansOf5000x5000", "jpeg_many_scans.jpg", {1, kTooComplex}),
+      HostileRow("ProgressiveCmykJpegOf15000x11000Coefficients", "jpeg_huge_coefficients.jpg",
                  {1, kTooComplex}),
       HostileRow("ProgressiveJpegVisiting156MillionBlocks", "jpeg_many_scan_blocks.jpg",
                  {1, kTooComplex}),
