@@ -12,7 +12,7 @@
 
 #include "compose/board.h"
 #include "compose/gdi_logfont.h"
-#include "compose/placement.h"
+#include "geometry/pixel_rect.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "compose/gdi_logfont.h"
-#include "compose/placement.h"
+#include "geometry/pixel_rect.h"
 
 namespace morvi {
 

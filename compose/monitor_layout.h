@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compose/placement.h"
+#include "geometry/pixel_rect.h"
 
 namespace morvi {
 

@@ -6,17 +6,9 @@
 #include "compose/board.h"
 #include "compose/picture.h"
 #include "compose/placement_resample.h"
+#include "geometry/pixel_rect.h"
 
 namespace morvi {
-
-// left, top, right, bottom in board px; right and bottom lie just past the last pixel.
-struct PixelRect {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-  bool operator==(const PixelRect&) const = default;
-};
 
 // How the picture meets the board: stretched over it, scaled whole with its ratio kept (a black
 // band on the side away from the anchor), or scaled with its ratio kept to cover the board,
