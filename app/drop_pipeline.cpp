@@ -282,7 +282,8 @@ class DropRun {
     style.BoardHeight = height_;
     auto prepare = [this, &style] {
       return PreparedCalendar(StylePath(state_, request_.styleFile), style, state_.holidays,
-                              context_.today);
+                              context_.today,
+                              PerMonitor() ? request_.monitors.front().scale : request_.scale);
     };
     std::future<PreparedCalendar> preparing;
     try {
@@ -460,7 +461,7 @@ class DropRun {
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
       if (!DrawCalendar(board, StylePath(state_, request_.styleFile), style, state_.holidays,
-                        context_.today))
+                        context_.today, monitors[i].scale))
         overflow = true;
       const std::string name = MonitorPictureName(outcome_.fileName, i);
       if (!WriteBoard(board, name)) return false;

@@ -39,6 +39,9 @@ struct DropRequest {
   // texts are then not used), each placed and drawn as a board of that size. Fewer: the one
   // board of the size texts.
   MonitorLayout monitors;
+  // A single board's monitor scale: its calendar is drawn that much larger (each of several
+  // monitors has its own in `monitors`).
+  double scale = 1;
   // Whether every text's contrast is measured once the panel is tinted (DropOutcome::contrast).
   bool measureContrast = false;
 };

@@ -36,6 +36,7 @@ DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
   request.wallpaper = choices.wallpaper;
   request.preview = choices.preview;
   request.monitors = choices.monitors;
+  request.scale = choices.scale;
   request.measureContrast = choices.measureContrast;
   state.style.PanelPercent = choices.panelPercent
                                  ? static_cast<std::int16_t>(*choices.panelPercent)

@@ -31,6 +31,7 @@ struct DropChoices {
   std::optional<std::int16_t> pictureType;  // unset: the stored format
   std::optional<std::int16_t> quality;      // unset: the stored quality
   MonitorLayout monitors;                   // two or more: a picture per monitor
+  double scale = 1;                         // DropRequest::scale
   bool measureContrast = false;             // DropRequest::measureContrast
 };
 

@@ -54,15 +54,28 @@ MonitorLayout QtScreenMonitors() {
   return screens;
 }
 
-MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
-                              const std::string& heightText) {
-  if (detected.size() < 2) return {};
+namespace {
+
+bool HoldsPrimarySize(const MonitorLayout& detected, const std::string& widthText,
+                      const std::string& heightText) {
+  if (detected.empty()) return false;
   const BoardSide width = ParseBoardSide(widthText);
   const BoardSide height = ParseBoardSide(heightText);
-  if (width.error != BoardSizeError::None || height.error != BoardSizeError::None ||
-      width.value != detected.front().width || height.value != detected.front().height)
-    return {};
+  return width.error == BoardSizeError::None && height.error == BoardSizeError::None &&
+         width.value == detected.front().width && height.value == detected.front().height;
+}
+
+}  // namespace
+
+MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
+                              const std::string& heightText) {
+  if (detected.size() < 2 || !HoldsPrimarySize(detected, widthText, heightText)) return {};
   return detected;
+}
+
+double BoardScale(const MonitorLayout& detected, const std::string& widthText,
+                  const std::string& heightText) {
+  return HoldsPrimarySize(detected, widthText, heightText) ? detected.front().scale : 1;
 }
 
 }  // namespace morvi

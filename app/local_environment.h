@@ -30,4 +30,9 @@ MonitorLayout DetectMonitors(const DesktopEnvironment& env);
 MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
                               const std::string& heightText);
 
+// The calendar's scale for a single board of the size texts: the primary monitor's when the
+// texts hold its size (the picture is made for that screen), else 1.
+double BoardScale(const MonitorLayout& detected, const std::string& widthText,
+                  const std::string& heightText);
+
 }  // namespace morvi

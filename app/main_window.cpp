@@ -340,9 +340,12 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   choices.preview = chkPreview_->isChecked();
   choices.panelPercent = state_.style.PanelPercent;  // as the scroll bar set it
   // A wallpaper drop covers every monitor, each with its own picture, as long as the boxes
-  // hold the primary's size; any other size is the one board it always was.
+  // hold the primary's size; any other size is the one board it always was. A board of the
+  // primary's size gets its calendar at the primary's scale.
+  const MonitorLayout detected = services_.monitors();
+  choices.scale = BoardScale(detected, choices.widthText, choices.heightText);
   if (choices.wallpaper && chkWallpaper_->isEnabled())
-    choices.monitors = MonitorsForDrop(services_.monitors(), choices.widthText, choices.heightText);
+    choices.monitors = MonitorsForDrop(detected, choices.widthText, choices.heightText);
   return MakeDropRequest(choices, state_, flbStyle_);
 }
 

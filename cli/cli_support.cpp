@@ -62,6 +62,7 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
     choices.widthText = std::to_string(screen.width());
     choices.heightText = std::to_string(screen.height());
     if (monitors.size() > 1) choices.monitors = monitors;
+    if (!monitors.empty()) choices.scale = monitors.front().scale;
   }
   const DropRequest request = MakeDropRequest(
       choices, state,

@@ -120,9 +120,10 @@ Error SetOut(ComposeOptions& o, const std::string& v) {
 
 constexpr OptionRow<ComposeOptions> kOptions[] = {
     {{"--size", "WxH", "the picture's size in pixels, each side 1 to 16384"}, SetSize},
-    {{"--monitors", "WxH+X+Y[,WxH+X+Y...]",
-      "one picture per monitor, the first the primary\n"
-      "(morvi-cli monitors prints them in this form)"},
+    {{"--monitors", "WxH+X+Y[@S][,WxH+X+Y[@S]...]",
+      "one picture per monitor, the first the primary,\n"
+      "each calendar at its scale S (1 when left out;\n"
+      "morvi-cli monitors prints them in this form)"},
      SetMonitors},
     {{"--wallpaper", "", "set the picture as the wallpaper (BMP only)"},
      [](ComposeOptions& o, const std::string&) -> Error {
@@ -255,6 +256,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
     choices.widthText = std::to_string(options.monitors->front().width);
     choices.heightText = std::to_string(options.monitors->front().height);
     if (options.monitors->size() > 1) choices.monitors = *options.monitors;
+    choices.scale = options.monitors->front().scale;
   } else {
     drop.detectMonitors = options.wallpaper;
   }

@@ -14,7 +14,8 @@ int RunMonitors(const Args& args) {
   if (const std::optional<int> exit = StartPlainVerb(
           "monitors",
           "Prints the monitors a wallpaper drop makes pictures for, the primary first, as\n"
-          "WxH+X+Y<TAB>name in physical pixels (the form compose --monitors takes).\n",
+          "WxH+X+Y[@SCALE]<TAB>name in physical pixels (the form compose --monitors takes;\n"
+          "the scale, when not 1, is the one the calendar is drawn at).\n",
           args))
     return *exit;
   const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);

@@ -100,11 +100,14 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
 }
 
 // A wallpaper made for the monitors follows them: another layout since (a monitor added,
-// removed or turned; looked at when the login runs refresh) is drawn for at once. `monitors`
-// and the record's board become the layout found now; true when it is not the recorded one.
-bool FollowMonitors(LastPicture& record, MonitorLayout& monitors) {
+// removed, turned or rescaled; looked at when the login runs refresh) is drawn for at once.
+// `monitors` and the record's board become the layout found now; true when it is not the
+// recorded one. A single board on the primary monitor gets the primary's `boardScale`.
+bool FollowMonitors(LastPicture& record, MonitorLayout& monitors, double& boardScale) {
   if (!record.SetWallPaper || !WritesBmp(record.PictureType)) return false;
   const MonitorLayout now = DetectMonitors(DesktopEnvironment::FromProcess());
+  boardScale =
+      BoardScale(now, std::to_string(record.BoardWidth), std::to_string(record.BoardHeight));
   const bool boardWasPrimary = now.size() > 1 && now.front().width == record.BoardWidth &&
                                now.front().height == record.BoardHeight;
   if (now.empty() || (monitors.empty() && !boardWasPrimary)) return false;
@@ -132,7 +135,8 @@ WallpaperPlan PlanRefreshWallpaper(const std::string& settingsPath) {
 }
 
 // The drop that makes the record's picture again, into the same file.
-CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, bool wallpaper) {
+CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, double boardScale,
+                    bool wallpaper) {
   // A timer's environment may name a display that is gone; nothing here needs one.
   CliDrop drop{kName, true, {}, {}};
   DropChoices& choices = drop.choices;
@@ -149,6 +153,7 @@ CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, bo
   choices.pictureType = record.PictureType;
   choices.quality = record.Quality;
   choices.monitors = monitors;
+  choices.scale = boardScale;
   drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
   drop.policy.saveSettings = false;
   drop.policy.recordLastPicture = false;  // by RecordRefresh, once the wallpaper is known set
@@ -210,7 +215,8 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   if (!recorded.error.empty())
     return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (Monitors)");
   MonitorLayout monitors = recorded.monitors;
-  bool layoutChanged = FollowMonitors(record, monitors);
+  double boardScale = 1;
+  bool layoutChanged = FollowMonitors(record, monitors, boardScale);
   const bool wallpaperWanted = record.SetWallPaper && WritesBmp(record.PictureType);
   const WallpaperPlan plan =
       wallpaperWanted ? PlanRefreshWallpaper(settingsPath) : WallpaperPlan::SetAsUsual;
@@ -236,8 +242,8 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
     return Fail(std::string(messages::kRefreshStyleGone) + "\n" + record.StyleFile);
 
   // A JPEG or PNG never became the wallpaper; asking again would only repeat WallpaperNeedsBmp.
-  CliDrop drop =
-      RefreshDrop(record, monitors, wallpaperWanted && plan != WallpaperPlan::LeaveToUser);
+  CliDrop drop = RefreshDrop(record, monitors, boardScale,
+                             wallpaperWanted && plan != WallpaperPlan::LeaveToUser);
   // From the writing of the picture to the record, under the state lock; a drop that came in
   // while the picture was being made is newer, and stays.
   const LastPicture read = load.record;  // as read, before the monitors were looked at

@@ -79,10 +79,12 @@ CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
 
 // Reloads the style file into `style` (base month from `today`), tints the panel and draws
 // the calendar onto board.Image(); style.BoardWidth/BoardHeight must hold the board's size.
+// The calendar is laid out at `scale`, its monitor's (ScaledStyle); `style` keeps the file's.
 // True when every day cell and every panel pixel lay on the board. Needs a QGuiApplication
 // (fonts); without one no text is drawn and the result is false.
 bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
-                  const HolidayTable& holidays, std::chrono::year_month_day today);
+                  const HolidayTable& holidays, std::chrono::year_month_day today,
+                  double scale = 1);
 
 struct TextContrast;  // compose/panel_contrast.h
 
@@ -94,7 +96,8 @@ struct TextContrast;  // compose/panel_contrast.h
 class PreparedCalendar {
  public:
   PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
-                   const HolidayTable& holidays, std::chrono::year_month_day today);
+                   const HolidayTable& holidays, std::chrono::year_month_day today,
+                   double scale = 1);
   ~PreparedCalendar();
   PreparedCalendar(PreparedCalendar&&) noexcept;
   PreparedCalendar& operator=(PreparedCalendar&&) noexcept;

@@ -6,6 +6,7 @@
 
 #include "compose/backing_panel.h"
 #include "compose/calendar.h"
+#include "compose/calendar_scale.h"
 #include "compose/gdi_text.h"
 #include "compose/panel_contrast.h"
 #include "compose/usable_cpus.h"
@@ -38,11 +39,11 @@ struct PreparedCalendar::Fonts {
 };
 
 PreparedCalendar::PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
-                                   const HolidayTable& holidays,
-                                   std::chrono::year_month_day today) {
+                                   const HolidayTable& holidays, std::chrono::year_month_day today,
+                                   double scale) {
   LoadStyle(stylePath, style, today);
-  style_ = style;
-  layout_ = LayoutCalendar(style, holidays);
+  style_ = ScaledStyle(style, scale);
+  layout_ = LayoutCalendar(style_, holidays);
   if (!qGuiApp) return;  // fonts need a QGuiApplication
   fonts_ = std::make_unique<Fonts>(
       Fonts{{GdiFont(layout_.fonts[0]), GdiFont(layout_.fonts[1]), GdiFont(layout_.fonts[2])}});
@@ -127,8 +128,8 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
 }
 
 bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
-                  const HolidayTable& holidays, std::chrono::year_month_day today) {
-  return PreparedCalendar(stylePath, style, holidays, today).DrawOn(board);
+                  const HolidayTable& holidays, std::chrono::year_month_day today, double scale) {
+  return PreparedCalendar(stylePath, style, holidays, today, scale).DrawOn(board);
 }
 
 }  // namespace morvi

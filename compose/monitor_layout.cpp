@@ -41,8 +41,27 @@ std::optional<std::int64_t> TakeOffset(std::string_view& text) {
   return negative ? -*value : *value;
 }
 
-// One "WxH+X+Y"; nullopt when it is not one or out of range.
+// "@S" at the end of `text`, taken off it: nullopt when there is none; NaN when it is no
+// scale.
+std::optional<double> TakeScale(std::string_view& text) {
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = text.substr(at + 1);
+  text = text.substr(0, at);
+  double scale = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), scale,
+                                            std::chars_format::fixed);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() ||
+      !(digits.front() >= '0' && digits.front() <= '9') || !(scale >= kMinMonitorScale) ||
+      !(scale <= kMaxMonitorScale))
+    return std::numeric_limits<double>::quiet_NaN();
+  return scale;
+}
+
+// One "WxH+X+Y[@S]"; nullopt when it is not one or out of range.
 std::optional<Monitor> ParseEntry(std::string_view text) {
+  const std::optional<double> scale = TakeScale(text);
+  if (scale && std::isnan(*scale)) return std::nullopt;
   const std::optional<std::int64_t> width = TakeNumber(text);
   if (!width || text.empty() || (text.front() != 'x' && text.front() != 'X')) return std::nullopt;
   text.remove_prefix(1);
@@ -58,7 +77,16 @@ std::optional<Monitor> ParseEntry(std::string_view text) {
   monitor.height = static_cast<std::int32_t>(*height);
   monitor.x = static_cast<std::int32_t>(*x);
   monitor.y = static_cast<std::int32_t>(*y);
+  monitor.scale = scale.value_or(1);
   return monitor;
+}
+
+// The shortest decimal that reads back as `scale`.
+std::string ScaleText(double scale) {
+  char text[32];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, scale, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text, end) : "1";
 }
 
 std::string Offset(std::int32_t value) {
@@ -69,6 +97,10 @@ std::int32_t Scaled(int value, double ratio) {
   const double scaled = std::nearbyint(value * ratio);
   const double limit = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::clamp(scaled, -limit, limit));
+}
+
+double SaneScale(double scale) {
+  return scale >= kMinMonitorScale && scale <= kMaxMonitorScale ? scale : 1;
 }
 
 bool SameRect(const Monitor& a, const Monitor& b) {
@@ -87,9 +119,11 @@ MonitorListParse ParseMonitorList(std::string_view text) {
     const std::optional<Monitor> monitor = ParseEntry(entry);
     if (!monitor) {
       result.monitors.clear();
-      result.error = "each monitor is WIDTHxHEIGHT+X+Y with sides from 1 to " +
+      result.error = "each monitor is WIDTHxHEIGHT+X+Y[@SCALE] with sides from 1 to " +
                      std::to_string(kMaxBoardSide) +
-                     ", for example 1920x1080+0+0: " + std::string(entry);
+                     " and a scale from 0.25 to 8, for example 1920x1080+0+0 or "
+                     "3840x2160+1920+0@2: " +
+                     std::string(entry);
       return result;
     }
     result.monitors.push_back(*monitor);
@@ -109,18 +143,20 @@ std::string MonitorListText(const MonitorLayout& monitors) {
   for (const Monitor& m : monitors) {
     if (!text.empty()) text += ',';
     text += std::to_string(m.width) + "x" + std::to_string(m.height) + Offset(m.x) + Offset(m.y);
+    if (m.scale != 1) text += "@" + ScaleText(m.scale);
   }
   return text;
 }
 
 Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, double ratio) {
-  if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
+  ratio = SaneScale(ratio);
   Monitor monitor;
   monitor.name = std::move(name);
   monitor.x = Scaled(x, ratio);
   monitor.y = Scaled(y, ratio);
   monitor.width = Scaled(width, ratio);
   monitor.height = Scaled(height, ratio);
+  monitor.scale = ratio;
   return monitor;
 }
 
@@ -181,7 +217,7 @@ MonitorLayout PhysicalLayout(const std::vector<LogicalOutput>& outputs) {
   monitors.reserve(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i)
     monitors.push_back({outputs[i].name, Clamped(px[i]), Clamped(py[i]), outputs[i].physicalWidth,
-                        outputs[i].physicalHeight});
+                        outputs[i].physicalHeight, SaneScale(outputs[i].scale)});
   return monitors;
 }
 
@@ -209,7 +245,10 @@ std::vector<PixelRect> SpannedAreas(const MonitorLayout& monitors) {
 }
 
 bool SameGeometry(const MonitorLayout& a, const MonitorLayout& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRect);
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const Monitor& m, const Monitor& n) {
+           return SameRect(m, n) && m.scale == n.scale;
+         });
 }
 
 MonitorLayout WithoutMirrors(MonitorLayout monitors) {
@@ -227,6 +266,22 @@ std::optional<std::size_t> FindMonitor(const MonitorLayout& layout, const Monito
     if (layout[i].x == wanted.x && layout[i].y == wanted.y) return i;
   return std::nullopt;
 }
+
+namespace {
+
+// "1920/530x1080/300+0+0" as "1920x1080+0+0": the millimetres after each side are not needed.
+std::string WithoutMillimetres(std::string_view geometry) {
+  std::string plain;
+  bool skipping = false;
+  for (char c : geometry) {
+    if (c == '/') skipping = true;
+    if (c == 'x' || c == '+' || c == '-') skipping = false;
+    if (!skipping) plain += c;
+  }
+  return plain;
+}
+
+}  // namespace
 
 MonitorLayout ParseXrandrMonitors(std::string_view text) {
   MonitorLayout monitors;
@@ -254,15 +309,7 @@ MonitorLayout ParseXrandrMonitors(std::string_view text) {
     std::string name(line.substr(0, blank));
     std::string_view geometry = Trim(line.substr(blank + 1));
     geometry = geometry.substr(0, geometry.find(' '));
-    // Millimetres follow each side after '/'; they are not needed.
-    std::string plain;
-    bool skipping = false;
-    for (char c : geometry) {
-      if (c == '/') skipping = true;
-      if (c == 'x' || c == '+' || c == '-') skipping = false;
-      if (!skipping) plain += c;
-    }
-    std::optional<Monitor> monitor = ParseEntry(plain);
+    std::optional<Monitor> monitor = ParseEntry(WithoutMillimetres(geometry));
     if (!monitor) continue;
     monitor->name = std::move(name);
     if (isPrimary && !primary)

@@ -18,6 +18,7 @@ struct Monitor {
   std::int32_t y = 0;
   std::int32_t width = 0;  // physical px
   std::int32_t height = 0;
+  double scale = 1;  // device px per logical px: the calendar is drawn this much larger
   bool operator==(const Monitor&) const = default;
 };
 
@@ -26,22 +27,27 @@ using MonitorLayout = std::vector<Monitor>;
 
 inline constexpr std::size_t kMaxMonitors = 16;
 inline constexpr std::int32_t kMaxMonitorOffset = 1 << 20;  // px, |x| and |y|
+inline constexpr double kMinMonitorScale = 0.25;
+inline constexpr double kMaxMonitorScale = 8;
 
 struct MonitorListParse {
   MonitorLayout monitors;  // empty on error
   std::string error;       // what is wrong, in English (for morvi-cli)
 };
 
-// "WxH+X+Y[,WxH+X+Y...]", the first one the primary. X and Y may be negative ("+-1080" or
-// "-1080"); W and H are whole numbers from 1 to kMaxBoardSide. Blanks around each entry are
-// allowed; at most kMaxMonitors entries.
+// "WxH+X+Y[@S][,WxH+X+Y[@S]...]", the first one the primary. X and Y may be negative
+// ("+-1080" or "-1080"); W and H are whole numbers from 1 to kMaxBoardSide; S, the scale
+// (1 when left out), a decimal number from kMinMonitorScale to kMaxMonitorScale. Blanks
+// around each entry are allowed; at most kMaxMonitors entries.
 MonitorListParse ParseMonitorList(std::string_view text);
 
-// The layout written the way ParseMonitorList reads it (names are not kept).
+// The layout written the way ParseMonitorList reads it (names are not kept; a scale other
+// than 1 is written "@S", shortest form).
 std::string MonitorListText(const MonitorLayout& monitors);
 
 // The monitor of logical geometry (x, y, width, height) at `ratio` device pixels per logical
 // pixel, as sway reports an output: every coordinate scaled and rounded to the nearest pixel.
+// The ratio is the monitor's scale; one outside kMinMonitorScale..kMaxMonitorScale is 1.
 Monitor PhysicalMonitor(std::string name, int x, int y, int width, int height, double ratio);
 
 // The same for a screen as Qt reports it: its top-left corner stays in device pixels (so that
@@ -59,12 +65,13 @@ struct LogicalOutput {
   std::int32_t height = 0;
   std::int32_t physicalWidth = 0;
   std::int32_t physicalHeight = 0;
+  double scale = 1;
 };
 
 // The outputs in physical px, in their order. Each keeps its physical size; one that starts
 // where others end (to its left, or above) starts where they end in physical px too, so that
 // neighbours of different scales still meet; a gap keeps its logical width, and an output
-// with nothing before it keeps its logical corner.
+// with nothing before it keeps its logical corner. Each keeps its scale.
 MonitorLayout PhysicalLayout(const std::vector<LogicalOutput>& outputs);
 
 // The smallest rectangle holding every monitor, in desktop px; empty layout: all zero.
@@ -73,8 +80,8 @@ PixelRect BoundingBox(const MonitorLayout& monitors);
 // Each monitor's rectangle inside the spanned picture (the bounding box moved to 0, 0).
 std::vector<PixelRect> SpannedAreas(const MonitorLayout& monitors);
 
-// Whether both name the same rectangles in the same order; names are not compared (one
-// source may know them and another not).
+// Whether both name the same rectangles at the same scales in the same order; names are not
+// compared (one source may know them and another not).
 bool SameGeometry(const MonitorLayout& a, const MonitorLayout& b);
 
 // The layout with mirrored monitors (the same rectangle as an earlier one) left out: they

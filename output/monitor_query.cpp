@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "output/process_run.h"
@@ -35,9 +36,11 @@ MonitorLayout ParseSwayOutputs(std::string_view json) {
     const QString transform = output.value(QLatin1String("transform")).toString();
     if (transform.endsWith(QLatin1String("90")) || transform.endsWith(QLatin1String("270")))
       std::swap(o.physicalWidth, o.physicalHeight);
+    // sway keeps its scale in single precision (1.2 reads 1.2000000476837158): the decimal
+    // the user set is the one within a millionth.
+    o.scale = std::round(output.value(QLatin1String("scale")).toDouble(1) * 1e6) / 1e6;
     if (o.physicalWidth <= 0 || o.physicalHeight <= 0) {
-      const Monitor scaled = PhysicalMonitor("", 0, 0, o.width, o.height,
-                                             output.value(QLatin1String("scale")).toDouble(1));
+      const Monitor scaled = PhysicalMonitor("", 0, 0, o.width, o.height, o.scale);
       o.physicalWidth = scaled.width;
       o.physicalHeight = scaled.height;
     }

@@ -699,6 +699,32 @@ TEST_F(MonitorDropTest, ASpanningDesktopGetsTheWholeDesktopWithACalendarOnEachMo
 }
 
 // XFCE, KDE, sway, feh: one picture per monitor, each with its monitor; no spanned picture.
+// Each monitor's calendar at its own scale: the 2x primary's twice the 1x one's, on a single
+// board too; the record keeps the scales for refresh.
+TEST_F(MonitorDropTest, EachMonitorsCalendarIsDrawnAtItsScale) {
+  const DropOutcome outcome = Run("1920x1080+0+0@2,1920x1080+1920+0");
+  ASSERT_EQ(outcome.status, DropStatus::Done);
+  const QRect twice = CalendarBox(Read("morvi.bmp")), once = CalendarBox(Read("morvi-2.bmp"));
+  ASSERT_FALSE(once.isEmpty());
+  EXPECT_NEAR(twice.width(), 2 * once.width(), 4);
+  EXPECT_NEAR(twice.height(), 2 * once.height(), 4);
+  EXPECT_EQ(LoadLastPicture(app / "Morvi.ini").record.Monitors, "1920x1080+0+0@2,1920x1080+1920+0");
+
+  DropRequest request;
+  request.files = {(pictures / "red.bmp").string()};
+  request.styleFile = "a.style";
+  request.keepRatio = false;
+  request.widthText = "1920";
+  request.heightText = "1080";
+  request.scale = 1.5;
+  DropContext context{state,  board,    [this] { return docs.path().string(); },
+                      kToday, reporter, desktop};
+  ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+  const QRect half = CalendarBox(Read("morvi.bmp"));
+  EXPECT_NEAR(half.width(), 1.5 * once.width(), 6);
+  EXPECT_NEAR(half.height(), 1.5 * once.height(), 6);
+}
+
 TEST_F(MonitorDropTest, APerMonitorDesktopGetsEachMonitorsPicture) {
   const DropOutcome outcome = Run("1920x1080+0+0,1080x1920+1920+0,1280x1024-1280+0");
   ASSERT_EQ(outcome.status, DropStatus::Done);

@@ -636,6 +636,31 @@ TEST_F(MainWindowTest, TheBoxesFollowAPrimaryMonitorThatChangedSize) {
   EXPECT_EQ(QImage(QString::fromStdString(a)).size(), QSize(230, 190));
 }
 
+// A board of the primary's size gets its calendar at the primary's scale, wallpaper or not;
+// another size is drawn at 1x.
+TEST_F(MainWindowTest, TheBoardOfThePrimarysSizeGetsItsCalendarAtItsScale) {
+  auto calendarPixels = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+        n += p != 0xFF0000u && p != 0;
+      }
+    return n;
+  };
+  monitors = ParseMonitorList("600x480+0+0").monitors;
+  frmMain& w = Open();
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  const int once = calendarPixels(w.picBoard().Image());
+  ASSERT_GT(once, 0);
+  monitors = ParseMonitorList("600x480+0+0@2").monitors;
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_GT(calendarPixels(w.picBoard().Image()), 3 * once);  // about four times the area
+  w.txtInput(0)->setText(QStringLiteral("601"));
+  ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
+  EXPECT_LT(calendarPixels(w.picBoard().Image()), once * 3 / 2);
+}
+
 TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {
   TempDir user, config;
   WriteStyle(app / "b.style", "Shipped B", "s", "i", kSmallLayout);

@@ -31,11 +31,18 @@ TEST(QtScreens, PhysicalPixelsAtEveryScale) {
   TempDir dir;
   WriteFile(dir / "screens.json", kScreens);
   const std::string platform = "offscreen:configfile=" + (dir / "screens.json").string();
-  for (const char* scale : {"1", "1.25", "1.5", "2"}) {
-    const ProgramRun run = Probe(platform, scale);
+  struct Case {
+    const char *scale, *out;
+  };
+  for (const Case& c : {Case{"1", "1920x1080+0+0\tL\n1080x1920+1920+0@2\tP\n"},
+                        Case{"1.25", "1920x1080+0+0@1.25\tL\n1080x1920+1920+0@2.5\tP\n"},
+                        Case{"1.5", "1920x1080+0+0@1.5\tL\n1080x1920+1920+0@3\tP\n"},
+                        Case{"2", "1920x1080+0+0@2\tL\n1080x1920+1920+0@4\tP\n"}}) {
+    const ProgramRun run = Probe(platform, c.scale);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The scale factor shrinks the logical sizes; the physical ones stay.
-    EXPECT_EQ(run.out, "1920x1080+0+0\tL\n1080x1920+1920+0\tP\n") << "scale " << scale;
+    // The scale factor shrinks the logical sizes; the physical ones stay, and each screen
+    // keeps its pixel ratio, the calendar's scale.
+    EXPECT_EQ(run.out, c.out) << "scale " << c.scale;
   }
 }
 
@@ -54,10 +61,12 @@ TEST(QtScreens, OneXvfbScreenAtEveryScale) {
     xvfb.waitForFinished();
     GTEST_SKIP() << "Xvfb did not start: " << xvfb.readAllStandardError().toStdString();
   }
-  for (const char* scale : {"1", "1.25", "1.5", "2"}) {
+  for (const std::string scale : {"1", "1.25", "1.5", "2"}) {
     const ProgramRun run = Probe("xcb", scale, {"DISPLAY=:" + display});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\t')), "3000x1920+0+0") << "scale " << scale;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\t')),
+              "3000x1920+0+0" + (scale == "1" ? "" : "@" + scale))
+        << "scale " << scale;
   }
   xvfb.kill();
   xvfb.waitForFinished();

@@ -211,7 +211,7 @@ class SwayScales : public ::testing::Test {
                           setups[i].transform.find("270") != std::string::npos;
       const int w = turned ? setups[i].height : setups[i].width;
       const int h = turned ? setups[i].width : setups[i].height;
-      expected.push_back({name, physicalX, 0, w, h});
+      expected.push_back({name, physicalX, 0, w, h, setups[i].scale});
       physicalX += w;
     }
     return expected;

@@ -168,7 +168,7 @@ TEST_F(RealSway, TwoOutputsAreFoundAndEachGetsItsPicture) {
 
   // A scaled output is found at its mode's size, still where the first one ends.
   sway({"output", "HEADLESS-2", "scale", "2"});
-  EXPECT_EQ(DesktopMonitors(env)[1], (Monitor{"HEADLESS-2", 1920, 0, 1080, 1920}));
+  EXPECT_EQ(DesktopMonitors(env)[1], (Monitor{"HEADLESS-2", 1920, 0, 1080, 1920, 2}));
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// A style at a monitor's scale: the calendar keeps its apparent size on a 2x output. Pure.
+
+#include "compose/monitor_layout.h"
+#include "profiles/style.h"
+
+namespace morvi {
+
+// `style` with every length of the file times `scale`: the fonts' sizes (kept in single
+// precision, as read), the spacings and margins, and StartLeft/StartTop when they are a
+// position (their negative meanings stay). Each whole-pixel length is rounded once to the
+// nearest, a half to even, as the file's numbers are. Scale 1, or one outside
+// kMinMonitorScale..kMaxMonitorScale, gives `style` itself.
+Style ScaledStyle(const Style& style, double scale);
+
+}  // namespace morvi
