@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include <algorithm>
+
 namespace morvi::cli {
 namespace {
 
