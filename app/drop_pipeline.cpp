@@ -562,7 +562,7 @@ class DropRun {
     if (wallpaper.ok && policy_.recordWallpaper && !wallpaper.backend.empty() &&
         PrepareSettingsFolder(state_.SettingsPath).ok)
       SaveWallpaperRecord(state_.SettingsPath, wallpaper.backend,
-                          WallpaperRecord{true, false, wallpaper.session});
+                          WallpaperRecord{true, false, wallpaper.session, wallpaper.fingerprint});
     if (!wallpaper.ok)
       Show(DropMessageId::WallpaperFailed, MessageIcon::Error,
            Lines({messages::kWallpaperFailed, WallpaperFailureText(wallpaper)}));

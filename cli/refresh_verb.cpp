@@ -93,7 +93,8 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
     std::cerr << kName << ": " << messages::kRefreshRetryLater << '\n';
     return 1;
   }
-  SaveWallpaperRecord(settingsPath, result.backend, WallpaperRecord{true, false, result.session});
+  SaveWallpaperRecord(settingsPath, result.backend,
+                      WallpaperRecord{true, false, result.session, result.fingerprint});
   std::cerr << kName << ": " << messages::kRefreshWallpaperPutBack << '\n';
   std::cout << picture << '\n';
   return 0;
@@ -129,7 +130,8 @@ WallpaperPlan PlanRefreshWallpaper(const std::string& settingsPath) {
   if (plan == WallpaperPlan::LeaveToUser) {
     std::cerr << kName << ": " << messages::kRefreshWallpaperLeftToUser << '\n';
     if (!noted.userChose)
-      SaveWallpaperRecord(settingsPath, now.desktop, WallpaperRecord{true, true, noted.session});
+      SaveWallpaperRecord(settingsPath, now.desktop,
+                          WallpaperRecord{true, true, noted.session, noted.fingerprint});
   }
   return plan;
 }

@@ -201,6 +201,7 @@ WallpaperResult ApplyFreshCopies(
   result = apply(copies);
   result.backend = name;
   if (result.ok) result.session = backend.Session();
+  if (result.ok) result.fingerprint = backend.ShownFingerprint();
   if (result.ok)
     RemoveOtherCopies(folder, copies);
   else
@@ -238,6 +239,7 @@ WallpaperState ReadWallpaperState(const DesktopEnvironment& env) {
   state.keptAcrossSessions = backend->KeptAcrossSessions();
   state.choiceKeptAcrossSessions = backend->ChoiceKeptAcrossSessions();
   state.session = backend->Session();
+  state.fingerprint = backend->ShownFingerprint();
   return state;
 }
 

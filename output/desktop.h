@@ -60,6 +60,7 @@ struct WallpaperResult {
   std::string subject = {};  // the file, folder or name the problem is about
   ToolFailure tool = {};
   WriteResult copy = {};
+  std::string fingerprint = {};  // of the pixels then shown, where only they tell (WallpaperState)
 };
 
 // Who the wallpaper on the desktop is, as far as the desktop lets it be read back.
@@ -81,6 +82,9 @@ struct WallpaperState {
   bool choiceKeptAcrossSessions = false;
   std::string session;  // this session (WallpaperSession)
   std::string shown;    // one picture it shows, for messages; empty when unknown
+  // A fingerprint of the pixels shown, where the desktop names no picture (xwallpaper's root
+  // window): equal to the one noted when Morvi set it, the picture is Morvi's.
+  std::string fingerprint;
 };
 
 // What the desktop `env` names shows now. Tools run as for SetWallpaper; nothing is changed.

@@ -60,6 +60,10 @@ class WallpaperBackend {
     (void)shown;
     return WallpaperOwner::Unknown;
   }
+  // A fingerprint of the pixels shown now, where the desktop keeps no name of its picture
+  // (xwallpaper): Morvi's own is known again by it. Empty where it cannot be read or is not
+  // needed.
+  virtual std::string ShownFingerprint() const { return {}; }
   // See WallpaperState::keptAcrossSessions.
   virtual bool KeptAcrossSessions() const { return true; }
   // See WallpaperState::choiceKeptAcrossSessions.

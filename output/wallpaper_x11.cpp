@@ -8,6 +8,7 @@
 
 #include "files/read_file.h"
 #include "output/monitor_query.h"
+#include "output/root_picture.h"
 #include "output/wallpaper_backends.h"
 
 namespace morvi::wallpaper {
@@ -98,6 +99,13 @@ class X11Backend : public ToolBackend {
     if (fehbg.empty()) return gone ? WallpaperOwner::Gone : WallpaperOwner::Unknown;
     const WallpaperOwner owner = OwnerOfPictures(fehbg, copies, shown);
     return gone && owner != WallpaperOwner::User ? WallpaperOwner::Gone : owner;
+  }
+
+  // xwallpaper names no file anywhere, and the server may give its next picture the pixmap ID
+  // of the last: only the pixels tell Morvi's from the user's.
+  std::string ShownFingerprint() const override {
+    if (!Find("feh").empty()) return {};
+    return RootPictureFingerprint(env().Get("DISPLAY"));
   }
 
   // ~/.fehbg outlives the session: what it names is the user's choice at every login.

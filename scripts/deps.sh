@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
-  libisal-dev
+  libisal-dev libxcb1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xdg-utils
 )

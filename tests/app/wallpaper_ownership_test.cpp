@@ -53,5 +53,39 @@ TEST(PlanWallpaper, OnlyMorvisPictureOrOneLostAtLoginIsSetAgain) {
   }
 }
 
+// A desktop that names no picture (xwallpaper): the fingerprint of its pixels noted when Morvi
+// set it tells whose picture is shown; without either fingerprint the owner stays unknown.
+TEST(PlanWallpaper, ThePixelsTellWhoseWhereNoPictureIsNamed) {
+  using O = WallpaperOwner;
+  using P = WallpaperPlan;
+  struct Case {
+    const char* what;
+    O owner;
+    std::string shown;
+    std::string noted;
+    std::string session;
+    P plan;
+  };
+  const std::vector<Case> cases{
+      {"the pixels Morvi set", O::Unknown, "aa", "aa", "s1", P::SetAsUsual},
+      {"other pixels: the user set them", O::Unknown, "bb", "aa", "s1", P::LeaveToUser},
+      {"none noted (an earlier version set it)", O::Unknown, "bb", "", "s1", P::SetAsUsual},
+      {"unreadable now", O::Unknown, "", "aa", "s1", P::SetAsUsual},
+      {"gone at a login, whatever was noted", O::Gone, "", "aa", "s2", P::PutBack},
+      {"Morvi's pixels after a login (restored by it)", O::Unknown, "aa", "aa", "s2",
+       P::SetAsUsual},
+      {"other pixels after a login: the login's", O::Unknown, "bb", "aa", "s2", P::PutBack},
+      {"the desktop's own word comes first", O::Morvi, "bb", "aa", "s1", P::SetAsUsual},
+  };
+  for (const Case& c : cases) {
+    WallpaperState now;
+    now.owner = c.owner;
+    now.keptAcrossSessions = false;
+    now.session = c.session;
+    now.fingerprint = c.shown;
+    EXPECT_EQ(PlanWallpaper(now, WallpaperRecord{true, false, "s1", c.noted}), c.plan) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace morvi

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 #include "output/process_run.h"
+#include "output/root_picture.h"
 #include "profiles/last_picture.h"
 #include "profiles/wallpaper_record.h"
 #include "tests/app/app_test_support.h"
@@ -245,6 +246,39 @@ TEST_P(X11Logins, TheLoginTimeRefreshPutsThePictureBack) {
     EXPECT_TRUE(Contains(back.err, messages::kRefreshWallpaperPutBack)) << back.err;
     EXPECT_TRUE(RootPicture());
   }
+}
+
+// xwallpaper names its picture nowhere, and the server may give a new picture the pixmap ID of
+// the last: the pixels noted when Morvi set its own tell it from one the user set since.
+TEST_P(X11Logins, ThePixelsTellTheUsersLaterPictureFromMorvis) {
+  if (std::string_view(GetParam()) != "xwallpaper") GTEST_SKIP() << "feh names its files";
+  ASSERT_EQ(Drop(Env()).status, DropStatus::Done);
+  const std::string april = Noted("x11").fingerprint;
+  EXPECT_EQ(april, RootPictureFingerprint(display_));
+  ASSERT_EQ(april.size(), 64u);
+
+  // Nothing changed: next month's picture takes its place, and is noted.
+  const CliResult renewed = tree.Run({"refresh", "--today", "2027-05-01"}, Env());
+  ASSERT_EQ(renewed.code, 0) << renewed.err;
+  EXPECT_FALSE(Contains(renewed.err, messages::kRefreshWallpaperLeftToUser)) << renewed.err;
+  const WallpaperRecord may = Noted("x11");
+  EXPECT_FALSE(may.userChose);
+  EXPECT_NE(may.fingerprint, april);
+  EXPECT_EQ(may.fingerprint, RootPictureFingerprint(display_));
+
+  // The user's own picture, set with xwallpaper: June's refresh leaves it.
+  const fs::path theirs = tree.root() / "theirs.png";
+  WritePicture(theirs, 16, 12, QColor(0, 200, 0), "PNG");
+  const ProcessRun user = RunTool(FindTool("xwallpaper", kSystemPath),
+                                  {"--center", theirs.string()}, {{"DISPLAY", display_}}, 10s);
+  ASSERT_TRUE(user.Succeeded()) << user.err;
+  const std::string shown = RootPictureFingerprint(display_);
+  ASSERT_NE(shown, may.fingerprint);
+  const CliResult kept = tree.Run({"refresh", "--today", "2027-06-01"}, Env());
+  ASSERT_EQ(kept.code, 0) << kept.err;
+  EXPECT_TRUE(Contains(kept.err, messages::kRefreshWallpaperLeftToUser)) << kept.err;
+  EXPECT_TRUE(Noted("x11").userChose);
+  EXPECT_EQ(RootPictureFingerprint(display_), shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setters, X11Logins, ::testing::Values("feh", "xwallpaper"));
