@@ -67,36 +67,51 @@ bool ReadAt(QIODevice& device, std::int64_t offset, uchar* out, std::int64_t cou
   return true;
 }
 
-// Reads the headers, masks and palette and checks them against the file's size, so that
-// no pixel memory is taken for a file that cannot hold the picture it claims.
-PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout& layout) {
+// The header fields that decide where the tables and the pixels are, beyond the layout.
+struct HeaderFacts {
   std::array<uchar, kFileHeaderSize + 124> head{};
+  std::uint32_t offBits = 0;
+  std::uint32_t infoSize = 0;
+  bool core = false;  // 3-byte palette entries, 16-bit sides
+  bool os2 = false;   // compression 3 and 4 mean Huffman and RLE24
+  std::uint32_t clrUsed = 0;
+
+  const uchar* info() const { return &head[kFileHeaderSize]; }
+};
+
+bool Failed(const PictureLoadResult& result) { return result.error != PictureError::None; }
+
+PictureLoadResult ReadHeaders(QIODevice& device, std::int64_t fileSize, HeaderFacts& facts) {
+  auto& head = facts.head;
   const std::int64_t headRead = std::min<std::int64_t>(fileSize, head.size());
   if (fileSize < kFileHeaderSize + 16 || !ReadAt(device, 0, head.data(), headRead))
     return PictureFailure(PictureError::Corrupt, "BMP header cut short");
   if (head[0] != 'B' || head[1] != 'M')
     return PictureFailure(PictureError::NotAPicture, "not a BMP");
-  const std::uint32_t offBits = Le32(&head[10]);
+  facts.offBits = Le32(&head[10]);
   const std::uint32_t infoSize = Le32(&head[14]);
-  const uchar* info = &head[14];
+  facts.infoSize = infoSize;
 
   // 12: core header (16-bit sides); 16..64 other than 40/52/56: OS/2 2.x, whose first
   // fields match the info header's and whose compression 3 and 4 mean Huffman and RLE24;
   // 40, 52, 56, 108, 124: Windows info headers V1 to V5.
-  const bool core = infoSize == 12;
+  facts.core = infoSize == 12;
   const bool windows =
       infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
-  const bool os2 = !core && !windows && infoSize >= 16 && infoSize <= 64;
-  if (!core && !windows && !os2)
+  facts.os2 = !facts.core && !windows && infoSize >= 16 && infoSize <= 64;
+  if (!facts.core && !windows && !facts.os2)
     return PictureFailure(PictureError::NotAPicture,
                           "unknown BMP header size " + std::to_string(infoSize));
   if (kFileHeaderSize + std::int64_t{infoSize} > fileSize)
     return PictureFailure(PictureError::Corrupt, "BMP header cut short");
+  return {};
+}
 
+PictureLoadResult ReadSize(HeaderFacts& facts, BmpLayout& layout) {
+  const uchar* info = facts.info();
   std::int64_t width = 0;
   std::int64_t height = 0;
-  std::uint32_t clrUsed = 0;
-  if (core) {
+  if (facts.core) {
     width = Le16(info + 4);
     height = Le16(info + 6);
     layout.bits = Le16(info + 10);
@@ -105,8 +120,8 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
     height = static_cast<std::int32_t>(Le32(info + 8));
     layout.bits = Le16(info + 14);
     // A short OS/2 header leaves the later fields out; they count as 0.
-    layout.compression = infoSize >= 20 ? Le32(info + 16) : kRgb;
-    clrUsed = infoSize >= 36 ? Le32(info + 32) : 0;
+    layout.compression = facts.infoSize >= 20 ? Le32(info + 16) : kRgb;
+    facts.clrUsed = facts.infoSize >= 36 ? Le32(info + 32) : 0;
   }
   if (width <= 0 || height == 0)
     return PictureFailure(PictureError::Corrupt,
@@ -117,46 +132,60 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
   if (layout.width * layout.height > kMaxPicturePixels)
     return PictureFailure(PictureError::TooLarge, "BMP of " + std::to_string(layout.width) + " x " +
                                                       std::to_string(layout.height) + " px");
+  return {};
+}
 
+PictureLoadResult CheckEncoding(const HeaderFacts& facts, const BmpLayout& layout) {
   const std::uint32_t bits = layout.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return PictureFailure(PictureError::NotAPicture, "BMP with " + std::to_string(bits) + " bits");
   const std::uint32_t comp = layout.compression;
   const bool supported =
       comp == kRgb || (comp == kRle8 && bits == 8) || (comp == kRle4 && bits == 4) ||
-      (!os2 && (comp == kBitFields || comp == kAlphaBitFields) && (bits == 16 || bits == 32));
+      (!facts.os2 && (comp == kBitFields || comp == kAlphaBitFields) && (bits == 16 || bits == 32));
   if (!supported)
     return PictureFailure(PictureError::NotAPicture, "BMP compression " + std::to_string(comp) +
                                                          " with " + std::to_string(bits) + " bits");
+  return {};
+}
 
-  // Colour masks: inside a V2+ header, else right after a V1 header.
-  std::int64_t tableStart = kFileHeaderSize + infoSize;
+// Colour masks: inside a V2+ header, else right after a V1 header (then the tables start
+// after them).
+PictureLoadResult ReadMasks(QIODevice& device, const HeaderFacts& facts, BmpLayout& layout,
+                            std::int64_t& tableStart) {
+  const std::uint32_t comp = layout.compression;
   if (comp == kBitFields || comp == kAlphaBitFields) {
     std::array<uchar, 12> m{};
-    if (infoSize >= 52) {
-      std::memcpy(m.data(), info + 40, 12);
+    if (facts.infoSize >= 52) {
+      std::memcpy(m.data(), facts.info() + 40, 12);
     } else {
       if (!ReadAt(device, tableStart, m.data(), 12))
         return PictureFailure(PictureError::Corrupt, "BMP colour masks cut short");
       tableStart += comp == kAlphaBitFields ? 16 : 12;
     }
     layout.masks = {Le32(&m[0]), Le32(&m[4]), Le32(&m[8])};
-  } else if (bits == 16) {
+  } else if (layout.bits == 16) {
     layout.masks = {0x7C00u, 0x03E0u, 0x001Fu};
-  } else if (bits == 32) {
+  } else if (layout.bits == 32) {
     layout.masks = {0xFF0000u, 0xFF00u, 0xFFu};
   }
+  return {};
+}
 
-  // Palette: 3-byte entries after a core header, 4-byte otherwise. Entries the file lacks
-  // stay black, as do indices past the palette.
-  const std::int64_t entrySize = core ? 3 : 4;
+// Palette: 3-byte entries after a core header, 4-byte otherwise. Entries the file lacks
+// stay black, as do indices past the palette. Sets where the pixel data start.
+PictureLoadResult ReadPalette(QIODevice& device, std::int64_t fileSize, const HeaderFacts& facts,
+                              std::int64_t tableStart, BmpLayout& layout) {
+  const std::uint32_t bits = layout.bits;
+  const std::int64_t entrySize = facts.core ? 3 : 4;
   std::int64_t entries = 0;
   if (bits <= 8) {
     const std::int64_t full = std::int64_t{1} << bits;
-    entries = clrUsed == 0 || clrUsed > full ? full : clrUsed;
+    entries = facts.clrUsed == 0 || facts.clrUsed > full ? full : facts.clrUsed;
   } else {
-    entries = std::min<std::int64_t>(clrUsed, 1 << 16);  // an optional table, skipped
+    entries = std::min<std::int64_t>(facts.clrUsed, 1 << 16);  // an optional table, skipped
   }
+  const std::int64_t offBits = facts.offBits;
   std::int64_t dataOffset = tableStart + entries * entrySize;
   if (offBits >= tableStart && offBits < dataOffset) {
     // Some writers keep fewer entries than the header says; the data start tells.
@@ -179,7 +208,21 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
                                                     static_cast<std::uint32_t>(e[1]) << 8 | e[0];
     }
   }
-  if (dataOffset >= fileSize)
+  return {};
+}
+
+// Reads the headers, masks and palette and checks them against the file's size, so that
+// no pixel memory is taken for a file that cannot hold the picture it claims.
+PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout& layout) {
+  HeaderFacts facts;
+  if (PictureLoadResult r = ReadHeaders(device, fileSize, facts); Failed(r)) return r;
+  if (PictureLoadResult r = ReadSize(facts, layout); Failed(r)) return r;
+  if (PictureLoadResult r = CheckEncoding(facts, layout); Failed(r)) return r;
+  std::int64_t tableStart = kFileHeaderSize + facts.infoSize;
+  if (PictureLoadResult r = ReadMasks(device, facts, layout, tableStart); Failed(r)) return r;
+  if (PictureLoadResult r = ReadPalette(device, fileSize, facts, tableStart, layout); Failed(r))
+    return r;
+  if (layout.dataOffset >= fileSize)
     return PictureFailure(PictureError::Corrupt, "BMP without pixel data");
   return {};
 }
@@ -196,6 +239,96 @@ std::uint32_t* ImageRow(QImage& image, const BmpLayout& layout, std::int64_t row
   return reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
 }
 
+// How the stored pixels of an uncompressed BMP become Format_RGB32, one row at a time.
+struct RowFormat {
+  std::uint32_t bits = 0;
+  const std::uint32_t* palette = nullptr;
+  Channel red, green, blue;
+  bool plain32 = false;            // 32 bits with the default masks: the bytes as they are
+  std::vector<std::uint32_t> lut;  // 16 bits: every one of the 65536 values, converted
+
+  std::uint32_t Masked(std::uint32_t v) const {
+    return kBlack | red(v) << 16 | green(v) << 8 | blue(v);
+  }
+};
+
+void Row1(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+  for (std::int64_t x = 0; x < w; ++x) out[x] = palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
+}
+
+void Row4(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+  for (std::int64_t x = 0; x < w; ++x)
+    out[x] = palette[(x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4];
+}
+
+void Row8(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+  for (std::int64_t x = 0; x < w; ++x) out[x] = palette[in[x]];
+}
+
+void Row16(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* lut) {
+  for (std::int64_t x = 0; x < w; ++x) out[x] = lut[Le16(in + 2 * x)];
+}
+
+void Row24(const uchar* in, std::uint32_t* out, std::int64_t w) {
+  for (std::int64_t x = 0; x < w; ++x, in += 3)
+    out[x] = kBlack | static_cast<std::uint32_t>(in[2]) << 16 |
+             static_cast<std::uint32_t>(in[1]) << 8 | in[0];
+}
+
+void Row32(const uchar* in, std::uint32_t* out, std::int64_t w, const RowFormat& format) {
+  if (format.plain32) {
+    for (std::int64_t x = 0; x < w; ++x) out[x] = Le32(in + 4 * x) | kBlack;
+  } else {
+    for (std::int64_t x = 0; x < w; ++x) out[x] = format.Masked(Le32(in + 4 * x));
+  }
+}
+
+void ConvertRow(const RowFormat& format, const uchar* in, std::uint32_t* out, std::int64_t w) {
+  switch (format.bits) {
+    case 1:
+      Row1(in, out, w, format.palette);
+      break;
+    case 4:
+      Row4(in, out, w, format.palette);
+      break;
+    case 8:
+      Row8(in, out, w, format.palette);
+      break;
+    case 16:
+      Row16(in, out, w, format.lut.data());
+      break;
+    case 24:
+      Row24(in, out, w);
+      break;
+    default:
+      Row32(in, out, w, format);
+      break;
+  }
+}
+
+// The 16-bit table and a read buffer of about 1 MB of whole rows.
+PictureLoadResult PrepareRows(const BmpLayout& layout, std::int64_t stride, RowFormat& format,
+                              std::vector<uchar>& chunk) {
+  format.bits = layout.bits;
+  format.palette = layout.palette.data();
+  format.red = Channel(layout.masks[0]);
+  format.green = Channel(layout.masks[1]);
+  format.blue = Channel(layout.masks[2]);
+  format.plain32 = layout.bits == 32 && layout.masks[0] == 0xFF0000u &&
+                   layout.masks[1] == 0xFF00u && layout.masks[2] == 0xFFu;
+  try {
+    if (layout.bits == 16) {
+      format.lut.resize(65536);
+      for (std::uint32_t v = 0; v < 65536; ++v) format.lut[v] = format.Masked(v);
+    }
+    const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (1 << 20) / stride);
+    chunk.resize(static_cast<std::size_t>(std::min(rowsPerChunk, layout.height) * stride));
+  } catch (const std::bad_alloc&) {
+    return PictureFailure(PictureError::OutOfMemory, "BMP buffers");
+  }
+  return {};
+}
+
 PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
                                      const BmpLayout& layout) {
   const std::int64_t w = layout.width;
@@ -207,27 +340,10 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
 
   QImage image = NewImage(layout);
   if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
-
-  // 16-bit pixels go through a table of all 65536 values.
-  std::vector<std::uint32_t> lut;
-  const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
-  const bool plain32 = layout.bits == 32 && layout.masks[0] == 0xFF0000u &&
-                       layout.masks[1] == 0xFF00u && layout.masks[2] == 0xFFu;
+  RowFormat format;
   std::vector<uchar> chunk;
-  try {
-    if (layout.bits == 16) {
-      lut.resize(65536);
-      for (std::uint32_t v = 0; v < 65536; ++v)
-        lut[v] = kBlack | red(v) << 16 | green(v) << 8 | blue(v);
-    }
-    // Rows are read in chunks of about 1 MB.
-    const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (1 << 20) / stride);
-    chunk.resize(static_cast<std::size_t>(std::min(rowsPerChunk, h) * stride));
-  } catch (const std::bad_alloc&) {
-    return PictureFailure(PictureError::OutOfMemory, "BMP buffers");
-  }
+  if (PictureLoadResult r = PrepareRows(layout, stride, format, chunk); Failed(r)) return r;
   const std::int64_t rowsPerChunk = static_cast<std::int64_t>(chunk.size()) / stride;
-  const std::uint32_t* palette = layout.palette.data();
 
   for (std::int64_t first = 0; first < h; first += rowsPerChunk) {
     const std::int64_t rows = std::min(rowsPerChunk, h - first);
@@ -235,40 +351,8 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
     const std::int64_t bytes = std::min(rows * stride, fileSize - offset);
     if (!ReadAt(device, offset, chunk.data(), bytes))
       return PictureFailure(PictureError::Unreadable, "BMP read failed");
-    for (std::int64_t r = 0; r < rows; ++r) {
-      const uchar* in = chunk.data() + r * stride;
-      std::uint32_t* out = ImageRow(image, layout, first + r);
-      switch (layout.bits) {
-        case 1:
-          for (std::int64_t x = 0; x < w; ++x) out[x] = palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
-          break;
-        case 4:
-          for (std::int64_t x = 0; x < w; ++x)
-            out[x] = palette[(x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4];
-          break;
-        case 8:
-          for (std::int64_t x = 0; x < w; ++x) out[x] = palette[in[x]];
-          break;
-        case 16:
-          for (std::int64_t x = 0; x < w; ++x) out[x] = lut[Le16(in + 2 * x)];
-          break;
-        case 24:
-          for (std::int64_t x = 0; x < w; ++x, in += 3)
-            out[x] = kBlack | static_cast<std::uint32_t>(in[2]) << 16 |
-                     static_cast<std::uint32_t>(in[1]) << 8 | in[0];
-          break;
-        default:  // 32
-          if (plain32) {
-            for (std::int64_t x = 0; x < w; ++x) out[x] = Le32(in + 4 * x) | kBlack;
-          } else {
-            for (std::int64_t x = 0; x < w; ++x) {
-              const std::uint32_t v = Le32(in + 4 * x);
-              out[x] = kBlack | red(v) << 16 | green(v) << 8 | blue(v);
-            }
-          }
-          break;
-      }
-    }
+    for (std::int64_t r = 0; r < rows; ++r)
+      ConvertRow(format, chunk.data() + r * stride, ImageRow(image, layout, first + r), w);
   }
   PictureLoadResult result;
   result.picture.image = std::move(image);
@@ -330,57 +414,105 @@ constexpr std::int64_t kRleAlwaysAllowedPixels = std::int64_t{4} << 20;
 // bitmap) stay black. A run, a literal or a jump that goes past the end of its row or below
 // the picture is damage, as is a stream that runs out before its end-of-bitmap code with rows
 // still missing.
-PictureLoadResult WalkRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout,
-                          QImage* image) {
-  ByteStream stream(device, layout.dataOffset, fileSize);
-  const bool rle4 = layout.compression == kRle4;
-  const std::int64_t w = layout.width;
-  const std::int64_t h = layout.height;
-  const std::uint32_t* palette = layout.palette.data();
-  std::int64_t x = 0;
-  std::int64_t y = 0;  // stored row, 0 first
-  auto put = [&](std::uint32_t index) {
-    if (image) ImageRow(*image, layout, y)[x] = palette[index];
-    ++x;
-  };
-  auto damage = [](const char* what) {
-    return PictureFailure(PictureError::Corrupt, std::string("BMP RLE data: ") + what);
-  };
-  bool ended = false;
-  uchar code[2];
-  uchar literal[256];
-  while (y < h && stream.Read(code, 2)) {
-    const std::uint32_t count = code[0];
-    const std::uint32_t value = code[1];
-    if (count > 0) {  // a run of one index (RLE4: two alternating)
-      if (count > w - x) return damage("a run past the end of its row");
-      for (std::uint32_t k = 0; k < count; ++k)
-        put(rle4 ? ((k & 1) ? value & 0x0F : value >> 4) : value);
-    } else if (value == 0) {  // end of line
-      x = 0;
-      ++y;
-    } else if (value == 1) {  // end of bitmap
-      ended = true;
-      break;
-    } else if (value == 2) {  // jump right and up
-      if (!stream.Read(code, 2)) break;
-      if (code[0] > w - x || code[1] > h - 1 - y) return damage("a jump out of the picture");
-      x += code[0];
-      y += code[1];
-    } else {  // `value` literal pixels, padded to an even number of bytes
-      if (value > w - x) return damage("literal pixels past the end of their row");
-      const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-      if (!stream.Read(literal, bytes)) break;
-      for (std::uint32_t k = 0; k < value; ++k)
-        put(rle4 ? ((k & 1) ? literal[k / 2] & 0x0F : literal[k / 2] >> 4) : literal[k]);
-      if (bytes % 2 == 1) stream.Read(literal, 1);  // the padding byte, if the file has it
+class RleWalker {
+ public:
+  RleWalker(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout, QImage* image)
+      : stream_(device, layout.dataOffset, fileSize),
+        layout_(layout),
+        image_(image),
+        rle4_(layout.compression == kRle4) {}
+
+  PictureLoadResult Walk() {
+    Step step = Step::Next;
+    uchar code[2];
+    while (step == Step::Next && y_ < layout_.height && stream_.Read(code, 2))
+      step = Code(code[0], code[1]);
+    if (step == Step::Damaged)
+      return PictureFailure(PictureError::Corrupt, std::string("BMP RLE data: ") + damage_);
+    if (stream_.failed()) return PictureFailure(PictureError::Unreadable, "BMP read failed");
+    const std::int64_t w = layout_.width;
+    const std::int64_t h = layout_.height;
+    const bool complete = ended_ || y_ >= h || (y_ == h - 1 && x_ >= w);
+    if (!complete) return PictureFailure(PictureError::Corrupt, "BMP RLE data cut short");
+    return {};
+  }
+
+ private:
+  enum class Step { Next, Stop, Damaged };
+
+  Step Code(std::uint32_t count, std::uint32_t value) {
+    if (count > 0) return Run(count, value);
+    switch (value) {
+      case 0:
+        return EndOfLine();
+      case 1:
+        ended_ = true;
+        return Step::Stop;
+      case 2:
+        return Jump();
+      default:
+        return Literal(value);
     }
   }
-  if (stream.failed()) return PictureFailure(PictureError::Unreadable, "BMP read failed");
-  const bool complete = ended || y >= h || (y == h - 1 && x >= w);
-  if (!complete) return PictureFailure(PictureError::Corrupt, "BMP RLE data cut short");
-  return {};
-}
+
+  // `count` pixels of one index (RLE4: two alternating).
+  Step Run(std::uint32_t count, std::uint32_t value) {
+    if (count > layout_.width - x_) return Damage("a run past the end of its row");
+    std::uint32_t* row = Row();
+    for (std::uint32_t k = 0; k < count; ++k)
+      Put(row, rle4_ ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+    return Step::Next;
+  }
+
+  Step EndOfLine() {
+    x_ = 0;
+    ++y_;
+    return Step::Next;
+  }
+
+  // Right and up by the next two bytes.
+  Step Jump() {
+    uchar delta[2];
+    if (!stream_.Read(delta, 2)) return Step::Stop;
+    if (delta[0] > layout_.width - x_ || delta[1] > layout_.height - 1 - y_)
+      return Damage("a jump out of the picture");
+    x_ += delta[0];
+    y_ += delta[1];
+    return Step::Next;
+  }
+
+  // `count` literal pixels, padded to an even number of bytes.
+  Step Literal(std::uint32_t count) {
+    if (count > layout_.width - x_) return Damage("literal pixels past the end of their row");
+    const std::size_t bytes = rle4_ ? (count + 1) / 2 : count;
+    if (!stream_.Read(literal_, bytes)) return Step::Stop;
+    std::uint32_t* row = Row();
+    for (std::uint32_t k = 0; k < count; ++k)
+      Put(row, rle4_ ? ((k & 1) ? literal_[k / 2] & 0x0F : literal_[k / 2] >> 4) : literal_[k]);
+    if (bytes % 2 == 1) stream_.Read(literal_, 1);  // the padding byte, if the file has it
+    return Step::Next;
+  }
+
+  std::uint32_t* Row() const { return image_ ? ImageRow(*image_, layout_, y_) : nullptr; }
+  void Put(std::uint32_t* row, std::uint32_t index) {
+    if (row) row[x_] = layout_.palette[index];
+    ++x_;
+  }
+  Step Damage(const char* what) {
+    damage_ = what;
+    return Step::Damaged;
+  }
+
+  ByteStream stream_;
+  const BmpLayout& layout_;
+  QImage* image_;
+  const bool rle4_;
+  std::int64_t x_ = 0;
+  std::int64_t y_ = 0;  // stored row, 0 first
+  bool ended_ = false;
+  const char* damage_ = "";
+  uchar literal_[256];
+};
 
 // The stream is checked whole before any pixel memory is taken, so that a damaged or cut file
 // costs no more than its own size.
@@ -392,12 +524,12 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
                                                      " bytes cannot fill " +
                                                      std::to_string(layout.width) + " x " +
                                                      std::to_string(layout.height) + " px");
-  PictureLoadResult checked = WalkRle(device, fileSize, layout, nullptr);
+  PictureLoadResult checked = RleWalker(device, fileSize, layout, nullptr).Walk();
   if (checked.error != PictureError::None) return checked;
   QImage image = NewImage(layout);
   if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
   image.fill(kBlack);
-  PictureLoadResult result = WalkRle(device, fileSize, layout, &image);
+  PictureLoadResult result = RleWalker(device, fileSize, layout, &image).Walk();
   if (result.error == PictureError::None) result.picture.image = std::move(image);
   return result;
 }
