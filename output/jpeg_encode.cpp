@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -52,27 +54,32 @@ struct HuffmanTable {
   std::array<UINT8, 256> values{};
 };
 
-// The code lengths of JPEG's Annex K.2 (as libjpeg's optimize_coding makes them): codes built
-// bottom-up by merging the two least frequent, then cut to 16 bits.
-bool OptimalTable(std::array<long, 257> freq, HuffmanTable& table) {
-  freq[256] = 1;
+// The two least frequent symbols still in play, the later one on a tie; the second is -1 when
+// only one is left.
+std::pair<int, int> LeastFrequentTwo(const std::array<long, 257>& freq) {
+  int c1 = -1, c2 = -1;
+  long v = 1'000'000'000'000L;
+  for (int i = 0; i <= 256; ++i)
+    if (freq[i] && freq[i] <= v) {
+      v = freq[i];
+      c1 = i;
+    }
+  v = 1'000'000'000'000L;
+  for (int i = 0; i <= 256; ++i)
+    if (freq[i] && freq[i] <= v && i != c1) {
+      v = freq[i];
+      c2 = i;
+    }
+  return {c1, c2};
+}
+
+// Each symbol's code length: the two least frequent merged, bottom-up, until one is left.
+std::array<int, 257> CodeSizes(std::array<long, 257> freq) {
   std::array<int, 257> codesize{};
-  std::array<int, 257> others;
+  std::array<int, 257> others;  // the next symbol of each merged chain
   others.fill(-1);
   for (;;) {
-    int c1 = -1, c2 = -1;
-    long v = 1'000'000'000'000L;
-    for (int i = 0; i <= 256; ++i)
-      if (freq[i] && freq[i] <= v) {
-        v = freq[i];
-        c1 = i;
-      }
-    v = 1'000'000'000'000L;
-    for (int i = 0; i <= 256; ++i)
-      if (freq[i] && freq[i] <= v && i != c1) {
-        v = freq[i];
-        c2 = i;
-      }
+    auto [c1, c2] = LeastFrequentTwo(freq);
     if (c2 < 0) break;
     freq[c1] += freq[c2];
     freq[c2] = 0;
@@ -88,7 +95,12 @@ bool OptimalTable(std::array<long, 257> freq, HuffmanTable& table) {
       ++codesize[c2];
     }
   }
-  std::array<int, 33> bits{};
+  return codesize;
+}
+
+// How many codes have each length, with those over 16 bits moved up the tree; false when a
+// code is longer than 32 bits.
+bool LengthCounts(const std::array<int, 257>& codesize, std::array<int, 33>& bits) {
   for (int i = 0; i <= 256; ++i)
     if (codesize[i]) {
       if (codesize[i] > 32) return false;
@@ -103,6 +115,16 @@ bool OptimalTable(std::array<long, 257> freq, HuffmanTable& table) {
       bits[j + 1] += 2;
       bits[j] -= 1;
     }
+  return true;
+}
+
+// The code lengths of JPEG's Annex K.2 (as libjpeg's optimize_coding makes them): codes built
+// bottom-up by merging the two least frequent, then cut to 16 bits.
+bool OptimalTable(std::array<long, 257> freq, HuffmanTable& table) {
+  freq[256] = 1;
+  const std::array<int, 257> codesize = CodeSizes(freq);
+  std::array<int, 33> bits{};
+  if (!LengthCounts(codesize, bits)) return false;
   int longest = 16;
   while (longest > 0 && bits[longest] == 0) --longest;
   if (longest == 0) return false;  // no symbol besides the reserved one
@@ -309,33 +331,35 @@ BandParts Split(const unsigned char* p, std::size_t size) {
   return parts;
 }
 
-}  // namespace
+// Bands of whole MCU rows; a restart interval counts MCUs in 16 bits. The bands follow the
+// width alone, so the tables and the bytes are the same for any number of threads.
+struct BandPlan {
+  int height = 0;
+  int mcusPerRow = 0;
+  int mcuRows = 0;  // a band's
+  int bandRows = 0;
+  int bands = 0;
 
-std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& write,
-                          unsigned threads) {
-  if (image.format() != QImage::Format_RGB32) return "JPEG encoder expects 32-bit RGB pixels";
-  if (image.isNull()) return "JPEG of an empty picture";
-  const int width = image.width(), height = image.height();
-  // Bands of whole MCU rows; a restart interval counts MCUs in 16 bits.
-  const int mcusPerRow = (width + kMcu - 1) / kMcu;
-  const int mcuRows = static_cast<int>(std::clamp<std::int64_t>(
-      kBandPixels / (std::int64_t{width} * kMcu), 1, std::max(1, 65535 / mcusPerRow)));
-  const int bandRows = mcuRows * kMcu;
-  const int bands = (height + bandRows - 1) / bandRows;
-  const unsigned workers = bands > 1 ? threads : 1;
-  auto rowsOf = [&](int k) { return std::min(bandRows, height - k * bandRows); };
+  BandPlan(int width, int h) : height(h) {
+    mcusPerRow = (width + kMcu - 1) / kMcu;
+    mcuRows = static_cast<int>(std::clamp<std::int64_t>(kBandPixels / (std::int64_t{width} * kMcu),
+                                                        1, std::max(1, 65535 / mcusPerRow)));
+    bandRows = mcuRows * kMcu;
+    bands = (height + bandRows - 1) / bandRows;
+  }
+  int FirstRow(int k) const { return k * bandRows; }
+  int RowsOf(int k) const { return std::min(bandRows, height - k * bandRows); }
+};
 
-  // First every band's symbols, counted side by side; then one set of tables made from all
-  // of them (the bands join into one scan, so they must share their tables); then the bands
-  // coded with it. The bands follow the width alone, so the tables and the bytes are the same
-  // for any number of threads.
-  SymbolCounts total;
+// Every band's symbols, counted side by side and added up. Empty, or why it failed.
+std::string CountSymbols(const QImage& image, const BandPlan& plan, int quality, unsigned workers,
+                         SymbolCounts& total) {
   const bool counted = InOrderStrips<SymbolCounts>(
-      bands, workers,
+      plan.bands, workers,
       [&](int k) {
         SymbolCounts counts;
         Band discarded;
-        CompressRows(image, k * bandRows, rowsOf(k), quality, nullptr, &counts, discarded);
+        CompressRows(image, plan.FirstRow(k), plan.RowsOf(k), quality, nullptr, &counts, discarded);
         counts.error = std::move(discarded.error);
         return counts;
       },
@@ -348,79 +372,103 @@ std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& wr
         return true;
       });
   if (!counted) return total.error.empty() ? "JPEG encoding stopped" : total.error;
+  return {};
+}
+
+// Writes the coded bands, in order, as one file: band 0's headers with the whole height and
+// a restart interval of one band, then each band's entropy-coded data after a restart marker.
+class BandJoiner {
+ public:
+  BandJoiner(const BandPlan& plan, const ByteWriter& write) : plan_(plan), write_(write) {}
+
+  bool Add(int k, const Band& band) {
+    if (!band.error.empty()) return Fail(band.error);
+    const unsigned char* p = band.bytes;
+    if (plan_.bands == 1) return Write(p, band.size);
+    const BandParts parts = Split(p, band.size);
+    if (!parts.ok) return Fail("JPEG bands cannot be joined");
+    if (!(k == 0 ? WriteHeaders(p, parts) : WriteRestart(k, p, parts))) return false;
+    if (!Write(p + parts.entropy, parts.end - parts.entropy)) return false;
+    if (k + 1 == plan_.bands) {
+      const unsigned char eoi[2] = {0xFF, 0xD9};
+      return Write(eoi, 2);
+    }
+    return true;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool WriteHeaders(const unsigned char* p, const BandParts& parts) {
+    first_ = parts;
+    header_.assign(p, p + parts.entropy);
+    header_[first_.sof + 5] = static_cast<unsigned char>(plan_.height >> 8);
+    header_[first_.sof + 6] = static_cast<unsigned char>(plan_.height & 0xFF);
+    const std::uint32_t interval = static_cast<std::uint32_t>(plan_.mcusPerRow) * plan_.mcuRows;
+    const unsigned char dri[6] = {0xFF,
+                                  0xDD,
+                                  0,
+                                  4,
+                                  static_cast<unsigned char>(interval >> 8),
+                                  static_cast<unsigned char>(interval & 0xFF)};
+    return Write(header_.data(), first_.sos) && Write(dri, 6) &&
+           Write(header_.data() + first_.sos, first_.entropy - first_.sos);
+  }
+
+  // Every band must have been coded with the same tables; only its height differs.
+  bool WriteRestart(int k, const unsigned char* p, const BandParts& parts) {
+    const bool same =
+        parts.entropy == first_.entropy && std::equal(p, p + first_.sof + 5, header_.data()) &&
+        std::equal(p + first_.sof + 7, p + parts.entropy, header_.data() + first_.sof + 7);
+    if (!same) return Fail("JPEG bands were coded differently");
+    const unsigned char restart[2] = {0xFF, static_cast<unsigned char>(0xD0 + ((k - 1) & 7))};
+    return Write(restart, 2);
+  }
+
+  bool Write(const unsigned char* bytes, std::size_t size) {
+    return write_(bytes, size) || Fail("write failed");
+  }
+  bool Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  const BandPlan& plan_;
+  const ByteWriter& write_;
+  std::string error_;
+  BandParts first_;
+  std::vector<unsigned char> header_;  // band 0's headers, height set to the whole
+};
+
+}  // namespace
+
+std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& write,
+                          unsigned threads) {
+  if (image.format() != QImage::Format_RGB32) return "JPEG encoder expects 32-bit RGB pixels";
+  if (image.isNull()) return "JPEG of an empty picture";
+  const BandPlan plan(image.width(), image.height());
+  const unsigned workers = plan.bands > 1 ? threads : 1;
+
+  // First every band's symbols; then one set of tables made from all of them (the bands join
+  // into one scan, so they must share their tables); then the bands coded with it.
+  SymbolCounts total;
+  if (std::string error = CountSymbols(image, plan, quality, workers, total); !error.empty())
+    return error;
   HuffmanTable tables[4];  // DC luma, DC chroma, AC luma, AC chroma
   for (int t = 0; t < 2; ++t)
     if (!OptimalTable(total.dc[t], tables[t]) || !OptimalTable(total.ac[t], tables[2 + t]))
       return "JPEG Huffman tables could not be made";
 
-  auto encode = [&](int k) {
-    Band band;
-    CompressRows(image, k * bandRows, rowsOf(k), quality, tables, nullptr, band);
-    return band;
-  };
-
-  std::string error;
-  BandParts first;
-  std::vector<unsigned char> firstHeader;  // band 0's headers, height set to the whole
-  const bool all = InOrderStrips<Band>(bands, workers, encode, [&](int k, Band band) {
-    if (!band.error.empty()) {
-      error = band.error;
-      return false;
-    }
-    const unsigned char* p = band.bytes;
-    if (bands == 1) {
-      if (!write(p, band.size)) error = "write failed";
-      return error.empty();
-    }
-    const BandParts parts = Split(p, band.size);
-    if (!parts.ok) {
-      error = "JPEG bands cannot be joined";
-      return false;
-    }
-    if (k == 0) {
-      first = parts;
-      firstHeader.assign(p, p + parts.entropy);
-      firstHeader[first.sof + 5] = static_cast<unsigned char>(height >> 8);
-      firstHeader[first.sof + 6] = static_cast<unsigned char>(height & 0xFF);
-      const std::uint32_t interval = static_cast<std::uint32_t>(mcusPerRow) * mcuRows;
-      const unsigned char dri[6] = {0xFF,
-                                    0xDD,
-                                    0,
-                                    4,
-                                    static_cast<unsigned char>(interval >> 8),
-                                    static_cast<unsigned char>(interval & 0xFF)};
-      if (!write(firstHeader.data(), first.sos) || !write(dri, 6) ||
-          !write(firstHeader.data() + first.sos, first.entropy - first.sos)) {
-        error = "write failed";
-        return false;
-      }
-    } else {
-      // Every band must have been coded with the same tables; only its height differs.
-      const bool same =
-          parts.entropy == first.entropy && std::equal(p, p + first.sof + 5, firstHeader.data()) &&
-          std::equal(p + first.sof + 7, p + parts.entropy, firstHeader.data() + first.sof + 7);
-      if (!same) {
-        error = "JPEG bands were coded differently";
-        return false;
-      }
-      const unsigned char restart[2] = {0xFF, static_cast<unsigned char>(0xD0 + ((k - 1) & 7))};
-      if (!write(restart, 2)) {
-        error = "write failed";
-        return false;
-      }
-    }
-    if (!write(p + parts.entropy, parts.end - parts.entropy)) {
-      error = "write failed";
-      return false;
-    }
-    if (k + 1 == bands) {
-      const unsigned char eoi[2] = {0xFF, 0xD9};
-      if (!write(eoi, 2)) error = "write failed";
-    }
-    return error.empty();
-  });
-  if (!all && error.empty()) error = "JPEG encoding stopped";
-  return error;
+  BandJoiner joiner(plan, write);
+  const bool all = InOrderStrips<Band>(
+      plan.bands, workers,
+      [&](int k) {
+        Band band;
+        CompressRows(image, plan.FirstRow(k), plan.RowsOf(k), quality, tables, nullptr, band);
+        return band;
+      },
+      [&](int k, Band band) { return joiner.Add(k, band); });
+  if (!all && joiner.error().empty()) return "JPEG encoding stopped";
+  return joiner.error();
 }
 
 }  // namespace morvi
