@@ -24,12 +24,12 @@
 #include "app/drop_request.h"
 #include "app/local_environment.h"
 #include "app/messages.h"
-#include "compose/qt_path.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/message_box.h"
 #include "dialogs/save_option_dialog.h"
 #include "dialogs/ui_metrics.h"
 #include "output/image_output.h"
+#include "paths/qt_path.h"
 #include "text/text_encoding.h"
 
 namespace morvi {

@@ -13,7 +13,7 @@
 #include "compose/picture_bmp.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
-#include "compose/qt_path.h"
+#include "paths/qt_path.h"
 
 namespace morvi {
 PictureLoadResult PictureFailure(PictureError error, std::string reason) {

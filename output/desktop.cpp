@@ -16,10 +16,10 @@
 #include <functional>
 #include <vector>
 
-#include "compose/qt_path.h"
 #include "files/atomic_file.h"
 #include "output/atomic_file_device.h"
 #include "output/wallpaper_backend.h"
+#include "paths/qt_path.h"
 #include "text/ascii_case.h"
 #include "text/text_encoding.h"
 

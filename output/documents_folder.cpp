@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "compose/qt_path.h"
 #include "output/image_output.h"
+#include "paths/qt_path.h"
 
 namespace morvi {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "compose/qt_path.h"
+#include "paths/qt_path.h"
 
 namespace morvi {
 

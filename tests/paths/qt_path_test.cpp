@@ -1,4 +1,4 @@
-#include "compose/qt_path.h"
+#include "paths/qt_path.h"
 
 #include <gtest/gtest.h>
 
