@@ -222,5 +222,38 @@ TEST(GsettingsWallpaperStore, ASettingThatWentNowhereIsAFailure) {
   EXPECT_TRUE(desk.Copies().empty());
 }
 
+// dconf, the store GNOME really uses, with a home whose name is not UTF-8: the bus and its
+// dconf service get the home's very bytes, as a login would give them. The URI holds those
+// bytes, the setting is judged set, and the copy it names stays.
+TEST(GsettingsWallpaperStore, DconfTakesANameThatIsNotUtf8AsItsBytes) {
+  if (FindTool("gsettings", kSystemPath).empty() || FindTool("dconf", kSystemPath).empty())
+    GTEST_SKIP() << "gsettings or dconf is not installed (libglib2.0-bin, dconf-cli, "
+                    "dconf-service, dconf-gsettings-backend)";
+  const test::FakeDesktop bytes(test::kNonUtf8Name, test::kNonUtf8Name);
+  DesktopEnvironment env = bytes.Env("gnome", kSystemPath);
+  env.vars["GSETTINGS_BACKEND"] = "dconf";
+  test::PrivateSessionBus bus(env.vars, {"ca.desrt.dconf"});
+  ASSERT_TRUE(bus.running()) << bus.error();
+  env.vars["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  const Gsettings gsettings(env);
+  if (!gsettings.HasSchema("org.gnome.desktop.background"))
+    GTEST_SKIP() << "gsettings-desktop-schemas is not installed";
+  gsettings.Set("org.gnome.desktop.background", "picture-options", "'zoom'");
+
+  const WallpaperResult result = SetWallpaper(bytes.picture().string(), env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  const auto copies = bytes.Copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(gsettings.Get("org.gnome.desktop.background", "picture-options"), "'centered'\n");
+  for (const char* key : {"picture-uri", "picture-uri-dark"})
+    EXPECT_EQ(BytesOfUri(gsettings.Get("org.gnome.desktop.background", key)), copies[0].string())
+        << key;
+  EXPECT_EQ(ReadWallpaperState(env).owner, WallpaperOwner::Morvi);
+  // The service wrote its database into the home of those bytes, and nowhere else.
+  bus.StopService("ca.desrt.dconf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(bytes.home() / ".config" / "dconf" / "user"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(copies[0]));
+}
+
 }  // namespace
 }  // namespace morvi

@@ -1,12 +1,15 @@
 #include "tests/output/desktop/desktop_fixture.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wordexp.h>
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcessEnvironment>
-#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -241,30 +244,77 @@ PrivateSessionBus::PrivateSessionBus(const std::map<std::string, std::string>& v
     return;
   }
   if (!Configure(services)) return;
-  QProcessEnvironment environment;
-  for (const auto& [name, value] : vars)
-    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-  daemon_.setProcessEnvironment(environment);
-  daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-  daemon_.start(QString::fromStdString(program.string()),
-                {"--config-file=" + QString::fromStdString((dir_ / "session.conf").string()),
-                 "--nofork", "--nopidfile", "--print-address=1"});
-  if (!daemon_.waitForStarted(5000)) {
+  if (!Start(program)) {
     error_ = "dbus-daemon could not be started";
     return;
   }
-  while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-  }
-  address_ = daemon_.readLine().trimmed().toStdString();
+  address_ = ReadAddress();
   if (address_.empty()) error_ = "dbus-daemon gave no address";
   vars_["DBUS_SESSION_BUS_ADDRESS"] = address_;
 }
 
-PrivateSessionBus::~PrivateSessionBus() {
-  if (daemon_.state() != QProcess::NotRunning) {
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
+// Standard input from /dev/null, standard output into a pipe of ours, standard error
+// dropped; the arguments and every variable as their bytes.
+bool PrivateSessionBus::Start(const std::filesystem::path& program) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> args{program.string(),
+                                "--config-file=" + (dir_ / "session.conf").string(), "--nofork",
+                                "--nopidfile", "--print-address=1"};
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : vars_) entries.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : entries) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Every signal at its default and none blocked, whatever this process has set up.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const int spawned =
+      posix_spawn(&daemon_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  output_ = pipe[0];
+  if (spawned != 0) daemon_ = -1;
+  return spawned == 0;
+}
+
+// The first line it prints; a deadline of 10 s only catches a daemon that hangs.
+std::string PrivateSessionBus::ReadAddress() {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{output_, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = ::read(output_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(got));
   }
+  const std::size_t end = line.find('\n');
+  return end == std::string::npos ? std::string() : line.substr(0, end);
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+  if (daemon_ > 0) {
+    ::kill(daemon_, SIGKILL);
+    int status = 0;
+    ::waitpid(daemon_, &status, 0);
+  }
+  if (output_ >= 0) ::close(output_);
 }
 
 void PrivateSessionBus::StopService(const std::string& name) {

@@ -2,7 +2,8 @@
 // A desktop of our own for the wallpaper tests: a temporary home with its XDG folders, a data
 // folder whose path needs quoting everywhere, a folder of fake tools and a small BMP.
 
-#include <QProcess>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -76,7 +77,8 @@ std::string SwayParsedPath(const std::string& argument);
 // `services` named (their .service files copied from the system's folder into its own), so a
 // portal or desktop the machine has installed can neither take a name a test serves nor answer
 // where a test expects no one. Services it starts inherit `vars`: with the temporary HOME and
-// XDG folders in them, they write nothing into the real home.
+// XDG folders in them, they write nothing into the real home. The daemon is given `vars` as
+// their bytes (posix_spawn), so that a home whose name is not UTF-8 reaches its services as is.
 class PrivateSessionBus {
  public:
   explicit PrivateSessionBus(const std::map<std::string, std::string>& vars,
@@ -94,8 +96,12 @@ class PrivateSessionBus {
  private:
   bool Configure(const std::vector<std::string>& services);
 
+  bool Start(const std::filesystem::path& program);
+  std::string ReadAddress();
+
   TempDir dir_;  // the configuration and the service folder
-  QProcess daemon_;
+  pid_t daemon_ = -1;
+  int output_ = -1;  // the daemon's standard output, where it prints its address
   std::map<std::string, std::string> vars_;
   std::string address_;
   std::string error_;
