@@ -90,6 +90,17 @@ class PcmanfmDesktop : public ::testing::TestWithParam<Lx> {
   std::string Saved(const test::FakeDesktop* home = nullptr) const {
     return test::ReadFile((home ? *home : desk_).home() / ".config" / GetParam().settings);
   }
+  // The saved settings once they hold `text`: the desktop writes them a moment after it took
+  // the picture. What it holds by the deadline otherwise.
+  std::string SavedWith(std::string_view text) const {
+    const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+    std::string saved = Saved();
+    while (saved.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+      saved = Saved();
+    }
+    return saved;
+  }
 
   test::FakeDesktop desk_;
   DesktopEnvironment env_;
@@ -119,7 +130,8 @@ TEST_P(PcmanfmDesktop, TheRunningDesktopTakesTheCopyAndItIsReadBack) {
   // Shown centred, as saved for the next login (not "none": a black screen).
   const std::string mode = std::string(GetParam().tool) == "pcmanfm" ? "wallpaper_mode=center\n"
                                                                      : "WallpaperMode=center\n";
-  EXPECT_NE(Saved().find(mode), std::string::npos) << Saved();
+  const std::string saved = SavedWith(mode);
+  EXPECT_NE(saved.find(mode), std::string::npos) << saved;
   // A new login: the desktop starts again from what it saved and keeps both.
   desktop_.kill();
   desktop_.waitForFinished(5000);
