@@ -172,59 +172,91 @@ struct SectionScan {
 
 // One pass for all queries. With `wholeSections` the pass also walks each found section to
 // its end, for lastKeyEnd; otherwise it stops once everything asked for is found.
+class SectionScanner {
+ public:
+  SectionScanner(const std::vector<SectionQuery>& queries, bool cp932, bool wholeSections)
+      : queries_(queries),
+        cp932_(cp932),
+        wholeSections_(wholeSections),
+        scans_(queries.size()),
+        missingKeys_(queries.size()) {
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      scans_[q].hits.resize(queries[q].keys.size());
+      missingKeys_[q] = queries[q].keys.size();
+      if (!queries[q].name.empty()) ++sectionsLeft_;
+    }
+  }
+
+  std::vector<SectionScan> Scan(std::string_view bytes, std::size_t start) {
+    LineReader reader(bytes, start);
+    Line line;
+    while (sectionsLeft_ > 0 || !active_.empty()) {
+      if (!reader.Next(line)) break;
+      ParseLine(bytes, line, cp932_, !active_.empty());
+      if (line.kind == LineKind::Section) {
+        if (!EnterSection(line)) break;
+      } else if (line.kind == LineKind::Key && !active_.empty()) {
+        TakeKey(line);
+      }
+    }
+    return std::move(scans_);
+  }
+
+ private:
+  // False when no section is left to find.
+  bool EnterSection(const Line& line) {
+    active_.clear();
+    activeMissing_ = 0;
+    if (sectionsLeft_ == 0) return false;
+    for (std::size_t q = 0; q < queries_.size(); ++q) {
+      // Only the first section of a name counts; later ones are not searched.
+      if (scans_[q].found || queries_[q].name.empty() ||
+          !NamesEqual(line.name, queries_[q].name, cp932_))
+        continue;
+      scans_[q].found = true;
+      scans_[q].headerEnd = scans_[q].lastKeyEnd = line.end;
+      active_.push_back(q);
+      activeMissing_ += missingKeys_[q];
+      --sectionsLeft_;
+    }
+    return true;
+  }
+
+  void TakeKey(const Line& line) {
+    for (std::size_t q : active_) {
+      scans_[q].lastKeyEnd = line.end;
+      if (missingKeys_[q] > 0) MatchKey(q, line);
+    }
+    if (!wholeSections_ && activeMissing_ == 0) active_.clear();
+  }
+
+  void MatchKey(std::size_t q, const Line& line) {
+    const std::vector<std::string>& keys = queries_[q].keys;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (line.name.size() == keys[k].size() && !scans_[q].hits[k] &&
+          NamesEqual(line.name, keys[k], cp932_)) {
+        scans_[q].hits[k] = line;
+        --missingKeys_[q];
+        --activeMissing_;
+        return;
+      }
+    }
+  }
+
+  const std::vector<SectionQuery>& queries_;
+  const bool cp932_;
+  const bool wholeSections_;
+  std::vector<SectionScan> scans_;
+  std::vector<std::size_t> missingKeys_;
+  std::size_t sectionsLeft_ = 0;
+  std::vector<std::size_t> active_;  // queries whose section the pass is in
+  std::size_t activeMissing_ = 0;
+};
+
 std::vector<SectionScan> ScanSections(std::string_view bytes, std::size_t start, bool cp932,
                                       const std::vector<SectionQuery>& queries,
                                       bool wholeSections) {
-  std::vector<SectionScan> scans(queries.size());
-  std::vector<std::size_t> missingKeys(queries.size());
-  std::size_t sectionsLeft = 0;
-  for (std::size_t q = 0; q < queries.size(); ++q) {
-    scans[q].hits.resize(queries[q].keys.size());
-    missingKeys[q] = queries[q].keys.size();
-    if (!queries[q].name.empty()) ++sectionsLeft;
-  }
-  std::vector<std::size_t> active;  // queries whose section the pass is in
-  std::size_t activeMissing = 0;
-  LineReader reader(bytes, start);
-  Line line;
-  while (sectionsLeft > 0 || !active.empty()) {
-    if (!reader.Next(line)) break;
-    ParseLine(bytes, line, cp932, !active.empty());
-    if (line.kind == LineKind::Section) {
-      active.clear();
-      activeMissing = 0;
-      if (sectionsLeft == 0) break;
-      for (std::size_t q = 0; q < queries.size(); ++q) {
-        // Only the first section of a name counts; later ones are not searched.
-        if (scans[q].found || queries[q].name.empty() ||
-            !NamesEqual(line.name, queries[q].name, cp932))
-          continue;
-        scans[q].found = true;
-        scans[q].headerEnd = scans[q].lastKeyEnd = line.end;
-        active.push_back(q);
-        activeMissing += missingKeys[q];
-        --sectionsLeft;
-      }
-      continue;
-    }
-    if (line.kind != LineKind::Key || active.empty()) continue;
-    for (std::size_t q : active) {
-      scans[q].lastKeyEnd = line.end;
-      if (missingKeys[q] == 0) continue;
-      const std::vector<std::string>& keys = queries[q].keys;
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (line.name.size() == keys[k].size() && !scans[q].hits[k] &&
-            NamesEqual(line.name, keys[k], cp932)) {
-          scans[q].hits[k] = line;
-          --missingKeys[q];
-          --activeMissing;
-          break;
-        }
-      }
-    }
-    if (!wholeSections && activeMissing == 0) active.clear();
-  }
-  return scans;
+  return SectionScanner(queries, cp932, wholeSections).Scan(bytes, start);
 }
 
 bool IsCp932(TextEncoding encoding) { return encoding == TextEncoding::Cp932; }

@@ -47,6 +47,42 @@ std::filesystem::path StateLockFolder(const std::filesystem::path& settingsFile)
   return (ec ? settingsFile : absolute).lexically_normal().parent_path();
 }
 
+// Under the table's lock, so that threads of this process take turns.
+bool StateLock::TryAcquire(const std::string& key, const std::filesystem::path& folder,
+                           bool createFolder, StateLock& lock) {
+  std::lock_guard<std::mutex> guard(TableMutex());
+  Held& held = Table()[key];
+  if (held.depth > 0 && held.owner == std::this_thread::get_id()) {
+    ++held.depth;
+    lock.key_ = key;
+    return true;
+  }
+  if (held.depth > 0) return false;
+  int error = 0;
+  if (held.handle == kNoFolderLock) {
+    std::error_code ec;
+    if (createFolder) std::filesystem::create_directories(folder, ec);
+    held.handle = OpenFolderLock(folder, error);
+    if (held.handle == kNoFolderLock) {
+      lock.reason_ = "cannot open " + key + " to lock it: " + std::strerror(error);
+      Table().erase(key);
+      return true;
+    }
+  }
+  const FolderLockTry tried = TryLockFolder(held.handle, error);
+  if (tried == FolderLockTry::Locked) {
+    held.depth = 1;
+    held.owner = std::this_thread::get_id();
+    lock.key_ = key;
+    return true;
+  }
+  if (tried == FolderLockTry::Failed) {
+    lock.reason_ = "cannot lock " + key + ": " + std::strerror(error);
+    return true;
+  }
+  return false;
+}
+
 StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
                              std::optional<std::chrono::milliseconds> wait, bool createFolder) {
   StateLock lock;
@@ -54,45 +90,13 @@ StateLock StateLock::Acquire(const std::filesystem::path& settingsFile,
     lock.reason_ = "no settings file to lock";
     return lock;
   }
-  std::error_code ec;
   const std::filesystem::path folder = StateLockFolder(settingsFile);
   const std::string key = PathText(folder);
   const auto until = std::chrono::steady_clock::now() + wait.value_or(StateLockPatience());
   auto pause = std::chrono::milliseconds(1);
 
   for (;;) {
-    {
-      std::lock_guard<std::mutex> guard(TableMutex());
-      Held& held = Table()[key];
-      if (held.depth > 0 && held.owner == std::this_thread::get_id()) {
-        ++held.depth;
-        lock.key_ = key;
-        return lock;
-      }
-      if (held.depth == 0) {
-        int error = 0;
-        if (held.handle == kNoFolderLock) {
-          if (createFolder) std::filesystem::create_directories(folder, ec);
-          held.handle = OpenFolderLock(folder, error);
-          if (held.handle == kNoFolderLock) {
-            lock.reason_ = "cannot open " + key + " to lock it: " + std::strerror(error);
-            Table().erase(key);
-            return lock;
-          }
-        }
-        const FolderLockTry tried = TryLockFolder(held.handle, error);
-        if (tried == FolderLockTry::Locked) {
-          held.depth = 1;
-          held.owner = std::this_thread::get_id();
-          lock.key_ = key;
-          return lock;
-        }
-        if (tried == FolderLockTry::Failed) {
-          lock.reason_ = "cannot lock " + key + ": " + std::strerror(error);
-          return lock;
-        }
-      }
-    }
+    if (TryAcquire(key, folder, createFolder, lock)) return lock;
     if (std::chrono::steady_clock::now() >= until) {
       std::lock_guard<std::mutex> guard(TableMutex());
       if (Held& held = Table()[key]; held.depth == 0) {

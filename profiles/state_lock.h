@@ -38,6 +38,11 @@ class StateLock {
   void Release();
 
  private:
+  // One try: true when `lock` is decided (held, or failed with its reason), false while
+  // another process holds the folder.
+  static bool TryAcquire(const std::string& key, const std::filesystem::path& folder,
+                         bool createFolder, StateLock& lock);
+
   std::string key_;  // the locked folder while held
   bool timedOut_ = false;
   std::string reason_;
