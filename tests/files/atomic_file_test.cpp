@@ -69,95 +69,93 @@ void MakeSocket(const fs::path& file, std::string& skip) {
   ::close(fd);
 }
 
-const std::vector<TargetCase>& TargetCases() {
-  static const std::vector<TargetCase> cases = {
-      {"NothingThere", [](const fs::path&, std::string&) {}, FileWriteError::None,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "new"); }},
-      {"RegularFile", [](const fs::path& dir, std::string&) { WriteFile(dir / "target", "old"); },
-       FileWriteError::None,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "new"); }},
-      {"LinkToARegularFile",
-       [](const fs::path& dir, std::string&) {
-         fs::create_directory(dir / "real");
-         WriteFile(dir / "real" / "file", "old");
-         fs::create_symlink("real/file", dir / "target");
-       },
-       FileWriteError::None,
-       [](const fs::path& dir) {
-         EXPECT_TRUE(fs::is_symlink(dir / "target"));
-         EXPECT_EQ(ReadFile(dir / "real" / "file"), "new");
-       }},
-      {"DanglingLinkMakesTheFileItNames",
-       [](const fs::path& dir, std::string&) { fs::create_symlink("named", dir / "target"); },
-       FileWriteError::None,
-       [](const fs::path& dir) {
-         EXPECT_TRUE(fs::is_symlink(dir / "target"));
-         EXPECT_EQ(ReadFile(dir / "named"), "new");
-       }},
-      {"Folder",
-       [](const fs::path& dir, std::string&) {
-         fs::create_directory(dir / "target");
-         WriteFile(dir / "target" / "keep", "keep");
-       },
-       FileWriteError::NotRegularFile,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target" / "keep"), "keep"); }},
-      {"Fifo", [](const fs::path& dir, std::string&) { MakeFifo(dir / "target"); },
-       FileWriteError::NotRegularFile,
-       [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "target")); }},
-      {"LinkToAFifo",
-       [](const fs::path& dir, std::string&) {
-         MakeFifo(dir / "fifo");
-         fs::create_symlink("fifo", dir / "target");
-       },
-       FileWriteError::NotRegularFile,
-       [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "fifo")); }},
-      {"Socket", [](const fs::path& dir, std::string& skip) { MakeSocket(dir / "target", skip); },
-       FileWriteError::NotRegularFile,
-       [](const fs::path& dir) { EXPECT_TRUE(fs::is_socket(dir / "target")); }},
-      {"LinkToDevNull",
-       [](const fs::path& dir, std::string&) { fs::create_symlink("/dev/null", dir / "target"); },
-       FileWriteError::NotRegularFile,
-       [](const fs::path&) {
-         EXPECT_TRUE(fs::is_character_file("/dev/null"));
-         EXPECT_EQ(Stat("/dev/null").st_rdev, makedev(1, 3));
-       }},
-      {"DeviceNode",
-       [](const fs::path& dir, std::string& skip) {
-         if (::mknod((dir / "target").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-           skip = std::string("cannot make a device node: ") + std::strerror(errno);
-       },
-       FileWriteError::NotRegularFile,
-       [](const fs::path& dir) { EXPECT_TRUE(fs::is_character_file(dir / "target")); }},
-      {"ReadOnlyFile",
-       [](const fs::path& dir, std::string&) {
-         WriteFile(dir / "target", "old");
-         fs::permissions(dir / "target", fs::perms(0444));
-       },
-       FileWriteError::ReadOnly,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "old"); }},
-      {"LinkToAReadOnlyFile",
-       [](const fs::path& dir, std::string&) {
-         WriteFile(dir / "file", "old");
-         fs::permissions(dir / "file", fs::perms(0444));
-         fs::create_symlink("file", dir / "target");
-       },
-       FileWriteError::ReadOnly,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "file"), "old"); }},
-      {"LinkOfAnotherUserToAThirdUsersFile",
-       [](const fs::path& dir, std::string& skip) {
-         if (::geteuid() != 0) {
-           skip = "needs root to give the link away";
-           return;
-         }
-         WriteFile(dir / "file", "old");  // root's
-         fs::create_symlink("file", dir / "target");
-         ASSERT_EQ(::lchown((dir / "target").c_str(), kNobody, kNobody), 0);
-       },
-       FileWriteError::LinkRefused,
-       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "file"), "old"); }},
-  };
-  return cases;
-}
+const std::vector<TargetCase> kTargetCases = {
+    {"NothingThere", [](const fs::path&, std::string&) {}, FileWriteError::None,
+     [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "new"); }},
+    {"RegularFile", [](const fs::path& dir, std::string&) { WriteFile(dir / "target", "old"); },
+     FileWriteError::None, [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "new"); }},
+    {"LinkToARegularFile",
+     [](const fs::path& dir, std::string&) {
+       fs::create_directory(dir / "real");
+       WriteFile(dir / "real" / "file", "old");
+       fs::create_symlink("real/file", dir / "target");
+     },
+     FileWriteError::None,
+     [](const fs::path& dir) {
+       EXPECT_TRUE(fs::is_symlink(dir / "target"));
+       EXPECT_EQ(ReadFile(dir / "real" / "file"), "new");
+     }},
+    {"DanglingLinkMakesTheFileItNames",
+     [](const fs::path& dir, std::string&) { fs::create_symlink("named", dir / "target"); },
+     FileWriteError::None,
+     [](const fs::path& dir) {
+       EXPECT_TRUE(fs::is_symlink(dir / "target"));
+       EXPECT_EQ(ReadFile(dir / "named"), "new");
+     }},
+    {"Folder",
+     [](const fs::path& dir, std::string&) {
+       fs::create_directory(dir / "target");
+       WriteFile(dir / "target" / "keep", "keep");
+     },
+     FileWriteError::NotRegularFile,
+     [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target" / "keep"), "keep"); }},
+    {"Fifo", [](const fs::path& dir, std::string&) { MakeFifo(dir / "target"); },
+     FileWriteError::NotRegularFile,
+     [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "target")); }},
+    {"LinkToAFifo",
+     [](const fs::path& dir, std::string&) {
+       MakeFifo(dir / "fifo");
+       fs::create_symlink("fifo", dir / "target");
+     },
+     FileWriteError::NotRegularFile,
+     [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "fifo")); }},
+    {"Socket", [](const fs::path& dir, std::string& skip) { MakeSocket(dir / "target", skip); },
+     FileWriteError::NotRegularFile,
+     [](const fs::path& dir) { EXPECT_TRUE(fs::is_socket(dir / "target")); }},
+    {"LinkToDevNull",
+     [](const fs::path& dir, std::string&) { fs::create_symlink("/dev/null", dir / "target"); },
+     FileWriteError::NotRegularFile,
+     [](const fs::path&) {
+       EXPECT_TRUE(fs::is_character_file("/dev/null"));
+       EXPECT_EQ(Stat("/dev/null").st_rdev, makedev(1, 3));
+     }},
+    {"DeviceNode",
+     [](const fs::path& dir, std::string& skip) {
+       if (::mknod((dir / "target").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+         skip = std::string("cannot make a device node: ") + std::strerror(errno);
+     },
+     FileWriteError::NotRegularFile,
+     [](const fs::path& dir) { EXPECT_TRUE(fs::is_character_file(dir / "target")); }},
+    {"ReadOnlyFile",
+     [](const fs::path& dir, std::string&) {
+       WriteFile(dir / "target", "old");
+       fs::permissions(dir / "target", fs::perms(0444));
+     },
+     FileWriteError::ReadOnly,
+     [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "target"), "old"); }},
+    {"LinkToAReadOnlyFile",
+     [](const fs::path& dir, std::string&) {
+       WriteFile(dir / "file", "old");
+       fs::permissions(dir / "file", fs::perms(0444));
+       fs::create_symlink("file", dir / "target");
+     },
+     FileWriteError::ReadOnly,
+     [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "file"), "old"); }},
+    {"LinkOfAnotherUserToAThirdUsersFile",
+     [](const fs::path& dir, std::string& skip) {
+       if (::geteuid() != 0) {
+         skip = "needs root to give the link away";
+         return;
+       }
+       WriteFile(dir / "file", "old");  // root's
+       fs::create_symlink("file", dir / "target");
+       ASSERT_EQ(::lchown((dir / "target").c_str(), kNobody, kNobody), 0);
+     },
+     FileWriteError::LinkRefused,
+     [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "file"), "old"); }},
+};
+
+const std::vector<TargetCase>& TargetCases() { return kTargetCases; }
 
 class AtomicTarget : public ::testing::TestWithParam<std::size_t> {};
 
