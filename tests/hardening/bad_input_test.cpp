@@ -461,8 +461,7 @@ std::vector<std::string> FakeCall(const World& w, const std::string& name) {
   return args;
 }
 
-const std::vector<Row>& Table() {
-  static const std::vector<Row> rows = {
+const std::vector<Row> kRows = {
       // Pictures. A picture is judged by its content, not its name.
       PictureRow("EmptyFile", "empty.jpg", [] { return std::string(); }, {1, kEmpty}),
       PictureRow("TextNamedJpg", "text.jpg", [] { return std::string("not a picture\n"); },
@@ -905,9 +904,9 @@ const std::vector<Row>& Table() {
           },
           {0, nullptr, true},
           {}},
-  };
-  return rows;
-}
+};
+
+const std::vector<Row>& Table() { return kRows; }
 
 class BadInput : public ::testing::TestWithParam<std::size_t> {};
 
