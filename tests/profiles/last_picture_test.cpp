@@ -267,6 +267,16 @@ TEST(WallpaperRecord, EachDesktopKeepsItsOwnNote) {
   // A value Morvi never writes is no note at all.
   ASSERT_TRUE(WriteProfileString("Wallpaper", "mate", "maybe", file).ok);
   EXPECT_FALSE(LoadWallpaperRecord(file, "mate").known);
+
+  // The fingerprint of the pixels shown, where only they tell; a value that is no hex digest
+  // is read as none, so that it never matches what is shown.
+  const std::string digest(64, 'a');
+  const WallpaperRecord x11{true, false, ":7 3", digest};
+  ASSERT_TRUE(SaveWallpaperRecord(file, "x11", x11).ok);
+  EXPECT_EQ(LoadWallpaperRecord(file, "x11"), x11);
+  EXPECT_EQ(LoadWallpaperRecord(file, "sway"), sway);
+  ASSERT_TRUE(WriteProfileString("Wallpaper", "x11Picture", "not hex", file).ok);
+  EXPECT_EQ(LoadWallpaperRecord(file, "x11").fingerprint, "");
 }
 
 }  // namespace
