@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
