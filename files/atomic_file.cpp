@@ -190,6 +190,166 @@ bool ReadLinkAt(int link, std::string& text) {
   }
 }
 
+// Walks `file`'s path one component at a time from one folder to the next, each opened
+// through the one before, links followed by hand: so the folder that is kept open is the one
+// that was judged, and no name is looked up twice.
+class FolderWalk {
+ public:
+  struct Failure {
+    FileWriteError kind = FileWriteError::Failed;
+    std::string reason;
+    SystemFailure system;
+  };
+
+  FolderWalk(const fs::path& file, int start, std::vector<uid_t>& fileLinkOwners)
+      : file_(file),
+        dir_(start),
+        shown_(file.native().front() == '/' ? fs::path("/") : fs::path()),
+        fileLinkOwners_(fileLinkOwners) {}
+  FolderWalk(const FolderWalk&) = delete;
+  FolderWalk& operator=(const FolderWalk&) = delete;
+  ~FolderWalk() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+
+  // True once the file's folder is open; else failure() says which step failed.
+  bool Walk() {
+    PushComponents(rest_, file_.native());
+    for (;;) {
+      if (JudgeFolderLinks() == Step::Failed) return false;
+      if (rest_.empty()) {  // "/" or "." itself
+        Fail("cannot write", shown_, EISDIR);
+        return false;
+      }
+      const std::string part = std::move(rest_.back());
+      rest_.pop_back();
+      const Step step = Component(part);
+      if (step != Step::Next) return step == Step::Arrived;
+    }
+  }
+
+  int TakeFolder() { return std::exchange(dir_, -1); }
+  const fs::path& shown() const { return shown_; }
+  const std::string& name() const { return name_; }
+  bool linked() const { return links_ > 0; }
+  const Failure& failure() const { return failure_; }
+
+ private:
+  enum class Step { Next, Arrived, Failed };
+
+  // Links to folders are judged once their text is walked: then `dir_` is where they lead.
+  Step JudgeFolderLinks() {
+    while (!folderLinks_.empty() && rest_.size() == folderLinks_.back().restAfter) {
+      const FolderLink link = folderLinks_.back();
+      folderLinks_.pop_back();
+      struct stat there {};
+      if (::fstat(dir_, &there) != 0) return Fail("cannot look at", shown_, errno);
+      if (!MayFollow(link.owner, there.st_uid)) {
+        failure_ = {FileWriteError::LinkRefused,
+                    "will not write " + file_.string() + ": will not follow the link " +
+                        link.link.lexically_normal().string() + " to the folder " +
+                        shown_.lexically_normal().string() +
+                        ": the link belongs to another user than the folder",
+                    {}};
+        return Step::Failed;
+      }
+    }
+    return Step::Next;
+  }
+
+  Step Component(const std::string& part) {
+    const bool last = rest_.empty();
+    const fs::path at = shown_ / part;
+    if (part == "..") return Up(at, last);
+    const int fd = ::openat(dir_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (last && errno == ENOENT) return Arrive(part);  // a new file
+      return Fail(last ? "cannot look at" : "cannot open the folder", at, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return Fail("cannot look at", at, error);
+    }
+    if (S_ISLNK(st.st_mode)) return FollowLink(fd, st.st_uid, at, last);
+    ::close(fd);
+    if (last) return Arrive(part);
+    if (!S_ISDIR(st.st_mode)) return Fail("cannot open the folder", at, ENOTDIR);
+    return Enter(part, at);
+  }
+
+  Step Up(const fs::path& at, bool last) {
+    if (last) return Fail("cannot write", at, EISDIR);
+    const int up = ::openat(dir_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) return Fail("cannot open the folder", at, errno);
+    MoveTo(up, at);
+    return Step::Next;
+  }
+
+  Step Enter(const std::string& part, const fs::path& at) {
+    const int next = ::openat(dir_, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return Fail("cannot open the folder", at, errno);
+    MoveTo(next, at);
+    return Step::Next;
+  }
+
+  // The link's text is walked in its place; its owner is judged where it leads.
+  Step FollowLink(int fd, uid_t owner, const fs::path& at, bool last) {
+    std::string text;
+    const bool read = ++links_ <= 40 && ReadLinkAt(fd, text);
+    const int error = links_ > 40 ? ELOOP : read && text.empty() ? ENOENT : errno;
+    ::close(fd);
+    if (!read || text.empty()) return Fail("cannot follow the link", at, error);
+    if (last)
+      fileLinkOwners_.push_back(owner);
+    else
+      folderLinks_.push_back({owner, rest_.size(), at});
+    if (text.back() == '/' && last) return Fail("cannot write", at, EISDIR);
+    if (text.front() == '/') {
+      const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (root < 0) return Fail("cannot follow the link", at, errno);
+      MoveTo(root, "/");
+    }
+    PushComponents(rest_, text);
+    return Step::Next;
+  }
+
+  Step Arrive(const std::string& part) {
+    name_ = part;
+    return Step::Arrived;
+  }
+  void MoveTo(int dir, const fs::path& shown) {
+    ::close(dir_);
+    dir_ = dir;
+    shown_ = shown;
+  }
+  // The file named first, then the step on the way that failed.
+  Step Fail(const char* what, const fs::path& at, int error) {
+    failure_ = {
+        KindOf(error),
+        "cannot write " + file_.string() + ": " + Describe(what, at.lexically_normal(), error),
+        {at.lexically_normal().string(), error}};
+    return Step::Failed;
+  }
+
+  struct FolderLink {
+    uid_t owner;
+    std::size_t restAfter;
+    fs::path link;
+  };
+
+  const fs::path& file_;
+  int dir_;
+  fs::path shown_;
+  std::vector<uid_t>& fileLinkOwners_;
+  std::vector<std::string> rest_;  // what is still to walk, the next at the back
+  std::vector<FolderLink> folderLinks_;
+  int links_ = 0;
+  std::string name_;
+  Failure failure_;
+};
+
 }  // namespace
 
 int RemoveStaleTempFiles(const fs::path& folder) {
@@ -219,158 +379,48 @@ bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
   const std::string& path = file_.native();
   if (path.empty()) return Fail(FileWriteError::Failed, "no file name to write");
   if (path.back() == '/') return FailErrno("cannot write", file_, EISDIR);
-  const bool absolute = path.front() == '/';
-  int dir = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return FailErrno("cannot write", file_, errno);
-  fs::path shown = absolute ? fs::path("/") : fs::path();
-  // The file named first, then the step on the way that failed.
-  auto fail = [&](const char* what, const fs::path& at, int error) {
-    ::close(dir);
-    return Fail(
-        KindOf(error),
-        "cannot write " + file_.string() + ": " + Describe(what, at.lexically_normal(), error),
-        {at.lexically_normal().string(), error});
-  };
-
-  // Walked one component at a time from one folder to the next, each opened through the
-  // one before, links followed by hand: so the folder that is kept open is the one that
-  // was judged, and no name is looked up twice.
-  std::vector<std::string> rest;  // what is still to walk, the next at the back
-  PushComponents(rest, path);
-  // Links to folders, judged once their text is walked: then `dir` is where they lead.
-  struct FolderLink {
-    uid_t owner;
-    std::size_t restAfter;
-    fs::path link;
-  };
-  std::vector<FolderLink> folderLinks;
-  int links = 0;
-  for (;;) {
-    while (!folderLinks.empty() && rest.size() == folderLinks.back().restAfter) {
-      const FolderLink link = folderLinks.back();
-      folderLinks.pop_back();
-      struct stat there {};
-      if (::fstat(dir, &there) != 0) return fail("cannot look at", shown, errno);
-      if (!MayFollow(link.owner, there.st_uid)) {
-        ::close(dir);
-        return Fail(FileWriteError::LinkRefused,
-                    "will not write " + file_.string() + ": will not follow the link " +
-                        link.link.lexically_normal().string() + " to the folder " +
-                        shown.lexically_normal().string() +
-                        ": the link belongs to another user than the folder");
-      }
-    }
-    if (rest.empty()) return fail("cannot write", shown, EISDIR);  // "/" or "." itself
-    const std::string part = std::move(rest.back());
-    rest.pop_back();
-    const bool last = rest.empty();
-    const fs::path at = shown / part;
-    if (part == "..") {
-      if (last) return fail("cannot write", at, EISDIR);
-      const int up = ::openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (up < 0) return fail("cannot open the folder", at, errno);
-      ::close(dir);
-      dir = up;
-      shown = at;
-      continue;
-    }
-    const int fd = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      if (last && errno == ENOENT) {  // a new file
-        name_ = part;
-        break;
-      }
-      return fail(last ? "cannot look at" : "cannot open the folder", at, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail("cannot look at", at, error);
-    }
-    if (S_ISLNK(st.st_mode)) {
-      std::string text;
-      const bool read = ++links <= 40 && ReadLinkAt(fd, text);
-      const int error = links > 40 ? ELOOP : read && text.empty() ? ENOENT : errno;
-      ::close(fd);
-      if (!read || text.empty()) return fail("cannot follow the link", at, error);
-      if (last)
-        fileLinkOwners.push_back(st.st_uid);
-      else
-        folderLinks.push_back({st.st_uid, rest.size(), at});
-      if (text.back() == '/' && last) return fail("cannot write", at, EISDIR);
-      if (text.front() == '/') {
-        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) return fail("cannot follow the link", at, errno);
-        ::close(dir);
-        dir = root;
-        shown = "/";
-      }
-      PushComponents(rest, text);
-      continue;
-    }
-    ::close(fd);
-    if (last) {
-      name_ = part;
-      break;
-    }
-    if (!S_ISDIR(st.st_mode)) return fail("cannot open the folder", at, ENOTDIR);
-    const int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return fail("cannot open the folder", at, errno);
-    ::close(dir);
-    dir = next;
-    shown = at;
+  const int start = ::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (start < 0) return FailErrno("cannot write", file_, errno);
+  FolderWalk walk(file_, start, fileLinkOwners);
+  if (!walk.Walk()) {
+    const FolderWalk::Failure& failure = walk.failure();
+    return Fail(failure.kind, failure.reason, failure.system);
   }
-  dir_ = dir;
-  linked_ = links > 0;
+  dir_ = walk.TakeFolder();
+  name_ = walk.name();
+  linked_ = walk.linked();
+  const fs::path& shown = walk.shown();
   folder_ = shown.empty() ? fs::path(".") : shown.lexically_normal();
   target_ = (shown / name_).lexically_normal();
   return true;
 }
 
-WriteResult AtomicFileWriter::Open() {
-  IgnoreFileSizeSignal();
-  Cancel();
-  result_ = {};
-  name_.clear();
-  target_.clear();
-
-  std::vector<uid_t> linkOwners;
-  if (!OpenFolder(linkOwners)) return result_;
-
-  struct stat old {};
+bool AtomicFileWriter::MayReplace(const std::vector<uid_t>& linkOwners, struct stat& old) {
   existed_ = ::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!existed_ && errno != ENOENT) {
-    FailErrno("cannot look at", target_, errno);
-    return result_;
-  }
-  if (existed_ && !S_ISREG(old.st_mode)) {
-    Fail(FileWriteError::NotRegularFile,
-         "will not replace " + Named() + ": " + KindOfFile(old.st_mode));
-    return result_;
-  }
+  if (!existed_ && errno != ENOENT) return FailErrno("cannot look at", target_, errno);
+  if (existed_ && !S_ISREG(old.st_mode))
+    return Fail(FileWriteError::NotRegularFile,
+                "will not replace " + Named() + ": " + KindOfFile(old.st_mode));
 
   if (!linkOwners.empty()) {
     struct stat place {};
     const uid_t ownerThere = existed_ ? old.st_uid : ::fstat(dir_, &place) == 0 ? place.st_uid : 0;
     for (uid_t owner : linkOwners) {
       if (MayFollow(owner, ownerThere)) continue;
-      Fail(FileWriteError::LinkRefused, "will not follow the link " + file_.string() + " to " +
-                                            target_.string() +
-                                            ": the link belongs to another user than the file");
-      return result_;
+      return Fail(FileWriteError::LinkRefused,
+                  "will not follow the link " + file_.string() + " to " + target_.string() +
+                      ": the link belongs to another user than the file");
     }
   }
 
   // Root may write anything: a file without any write permission still counts as read-only.
   if (existed_ &&
-      (::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0 || (old.st_mode & 0222) == 0)) {
-    Fail(FileWriteError::ReadOnly, "will not replace " + Named() + ": it is read-only");
-    return result_;
-  }
+      (::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0 || (old.st_mode & 0222) == 0))
+    return Fail(FileWriteError::ReadOnly, "will not replace " + Named() + ": it is read-only");
+  return true;
+}
 
-  RemoveStaleTempFilesIn(dir_);
-
+bool AtomicFileWriter::CreateTemp() {
   int lastError = EEXIST;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const std::string candidate = TempNameFor(name_);
@@ -399,13 +449,26 @@ WriteResult AtomicFileWriter::Open() {
     ::close(fd);
     lastError = EEXIST;
   }
-  if (fd_ < 0) {
-    // The folder is where it failed: that is what the user can mend.
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    Fail(KindOf(lastError), Describe("cannot create a temporary file for", target_, lastError),
-         {PathText(folder), lastError});
-    return result_;
-  }
+  if (fd_ >= 0) return true;
+  // The folder is where it failed: that is what the user can mend.
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  return Fail(KindOf(lastError), Describe("cannot create a temporary file for", target_, lastError),
+              {PathText(folder), lastError});
+}
+
+WriteResult AtomicFileWriter::Open() {
+  IgnoreFileSizeSignal();
+  Cancel();
+  result_ = {};
+  name_.clear();
+  target_.clear();
+
+  std::vector<uid_t> linkOwners;
+  if (!OpenFolder(linkOwners)) return result_;
+  struct stat old {};
+  if (!MayReplace(linkOwners, old)) return result_;
+  RemoveStaleTempFilesIn(dir_);
+  if (!CreateTemp()) return result_;
   if (existed_) {
     if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Not ours to give away: the file then belongs to us, as any new file would.

@@ -19,6 +19,7 @@
 // hold their own lock around them.
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -82,6 +83,9 @@ class AtomicFileWriter {
  private:
 #ifndef _WIN32
   bool OpenFolder(std::vector<uid_t>& fileLinkOwners);
+  // Whether the file found there may be replaced (sets existed_; `old` is its status).
+  bool MayReplace(const std::vector<uid_t>& linkOwners, struct ::stat& old);
+  bool CreateTemp();  // the temporary file beside it, created and locked
 #endif
   bool Flush();
   bool WriteOut(const char* data, std::size_t size);
