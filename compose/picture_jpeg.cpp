@@ -32,20 +32,15 @@ using TjHandle = std::unique_ptr<void, TjDestroy>;
 // libjpeg's warnings, by their texts: see JpegWarningIsFormality.
 bool Formality(const std::string& message) { return JpegWarningIsFormality(message.c_str()); }
 
-// CMYK as libjpeg delivers it, converted in place to RGB without colour management. Adobe
-// writers (and everything that writes an APP14 segment) store the inks inverted.
-void CmykToRgb(QImage& image, bool inverted) {
+// CMYK as libjpeg delivers it, converted in place to RGB without colour management. The inks
+// are taken as stored inverted (255 is no ink), with an Adobe segment or without, as libjpeg's
+// own tools and ImageMagick read every CMYK JPEG.
+void CmykToRgb(QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     uchar* p = image.scanLine(y);
     for (int x = 0; x < image.width(); ++x, p += 4) {
-      std::uint32_t c = p[0], m = p[1], ye = p[2], k = p[3];
-      if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        ye = 255 - ye;
-        k = 255 - k;
-      }
-      // Now 255 means no ink: each channel is (1 - ink) x (1 - black).
+      const std::uint32_t c = p[0], m = p[1], ye = p[2], k = p[3];
+      // Each channel is (1 - ink) x (1 - black).
       const std::uint32_t r = (c * k + 127) / 255;
       const std::uint32_t g = (m * k + 127) / 255;
       const std::uint32_t b = (ye * k + 127) / 255;
@@ -103,7 +98,7 @@ PictureLoadResult DecodeWithJpeglib(const uchar* data, std::size_t size, const J
   while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
   JpegFullDecode full = DecodeJpegFull(data, size, denom);
   if (full.error != PictureError::None) return PictureFailure(full.error, full.reason);
-  if (full.cmyk) CmykToRgb(full.image, markers.adobe);
+  if (full.cmyk) CmykToRgb(full.image);
   return Finish(std::move(full.image), width, height, markers.orientation);
 }
 
@@ -160,8 +155,6 @@ JpegMarkers ReadJpegMarkers(const uchar* data, std::size_t size) {
         std::memcmp(payload, "Exif\0\0", 6) == 0) {
       exifSeen = true;  // the first EXIF block counts; later ones are often thumbnails' (XMP)
       markers.orientation = ExifOrientation(payload + 6, payloadSize - 6);
-    } else if (marker == 0xEE && payloadSize >= 5 && std::memcmp(payload, "Adobe", 5) == 0) {
-      markers.adobe = true;
     } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                marker != 0xCC && payloadSize >= 5 && markers.frameWidth == 0) {
       // Frame header: precision, height, width.
@@ -307,7 +300,7 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
       if (!Formality(last)) return PictureFailure(PictureError::Corrupt, last);
     }
   }
-  if (cmyk) CmykToRgb(image, markers.adobe);
+  if (cmyk) CmykToRgb(image);
   return Finish(std::move(image), width, height, markers.orientation);
 }
 

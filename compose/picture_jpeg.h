@@ -16,7 +16,6 @@ namespace morvi {
 // What the marker segments before the first scan say.
 struct JpegMarkers {
   int orientation = 1;          // EXIF orientation 1..8; 1 when absent or malformed
-  bool adobe = false;           // an Adobe APP14 segment: CMYK stored inverted
   std::int32_t frameWidth = 0;  // from the first frame header, px; 0 when none was found
   std::int32_t frameHeight = 0;
 };

@@ -86,7 +86,7 @@ TEST(DecodeJpeg, GreyComesOutAsGreyRgb) {
                  4);
 }
 
-TEST(DecodeJpeg, AdobeCmykIsStoredInvertedAndComesOutAsRgb) {
+TEST(DecodeJpeg, CmykIsStoredInvertedWithOrWithoutAnAdobeSegment) {
   // Inks as Adobe stores them: 255 - amount. Red is no cyan, full magenta and yellow.
   const QImage quad = QuadImage();
   std::vector<std::uint8_t> cmyk;
@@ -108,20 +108,19 @@ TEST(DecodeJpeg, AdobeCmykIsStoredInvertedAndComesOutAsRgb) {
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
   ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
 
-  // Without its Adobe segment the same bytes are ink amounts: the stored 255 of black ink
-  // everywhere makes every quarter black.
+  // Without its Adobe segment (which says YCCK) the same bytes are plain CMYK, read as djpeg
+  // and ImageMagick read them (stored inverted, their colours at the quarters' centres), not
+  // as their negative.
   const std::size_t app14 = plain.find("\xFF\xEE");
   ASSERT_NE(app14, std::string::npos);
   const std::size_t length = static_cast<unsigned char>(plain[app14 + 2]) << 8 |
                              static_cast<unsigned char>(plain[app14 + 3]);
   std::string stripped = plain;
   stripped.erase(app14, 2 + length);
-  ASSERT_FALSE(
-      ReadJpegMarkers(reinterpret_cast<const uchar*>(stripped.data()), stripped.size()).adobe);
   r = Decode(stripped);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  const QRgb black = 0xFF000000u;
-  ExpectQuarters(r.picture.image, black, black, black, black);
+  ExpectQuarters(r.picture.image, qRgb(179, 171, 0), qRgb(105, 212, 235), qRgb(226, 0, 149),
+                 qRgb(0, 128, 128), 1);
 }
 
 // Files written by ImageMagick, an encoder independent of these tests.
