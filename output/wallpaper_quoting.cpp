@@ -37,6 +37,62 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
+int HexValue(char h) {
+  if (h >= '0' && h <= '9') return h - '0';
+  if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+  if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+  return -1;
+}
+
+// \uXXXX or \UXXXXXXXX, its letter at body[i]; leaves i at its last digit.
+bool AppendUnicodeEscape(std::string_view body, std::size_t& i, std::string& text) {
+  const std::size_t digits = body[i] == 'u' ? 4 : 8;
+  char32_t value = 0;
+  for (std::size_t k = 1; k <= digits; ++k) {
+    if (i + k >= body.size()) return false;
+    const int v = HexValue(body[i + k]);
+    if (v < 0) return false;
+    value = value * 16 + static_cast<char32_t>(v);
+  }
+  i += digits;
+  if (value > 0x10ffff) return false;
+  AppendUtf8(text, value);
+  return true;
+}
+
+// The escape whose letter is at body[i]; leaves i at its last character.
+bool AppendEscape(std::string_view body, std::size_t& i, std::string& text) {
+  switch (const char e = body[i]) {
+    case 'n':
+      text += '\n';
+      return true;
+    case 't':
+      text += '\t';
+      return true;
+    case 'r':
+      text += '\r';
+      return true;
+    case 'f':
+      text += '\f';
+      return true;
+    case 'v':
+      text += '\v';
+      return true;
+    case 'b':
+      text += '\b';
+      return true;
+    case 'a':
+      text += '\a';
+      return true;
+    case 'u':
+    case 'U':
+      return AppendUnicodeEscape(body, i, text);
+    default:
+      text += e;  // \\, \', \" and the like
+      return true;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ParseGVariantString(std::string_view printed) {
@@ -54,56 +110,7 @@ std::optional<std::string> ParseGVariantString(std::string_view printed) {
       text += c;
       continue;
     }
-    if (++i >= body.size()) return std::nullopt;
-    switch (const char e = body[i]) {
-      case 'n':
-        text += '\n';
-        break;
-      case 't':
-        text += '\t';
-        break;
-      case 'r':
-        text += '\r';
-        break;
-      case 'f':
-        text += '\f';
-        break;
-      case 'v':
-        text += '\v';
-        break;
-      case 'b':
-        text += '\b';
-        break;
-      case 'a':
-        text += '\a';
-        break;
-      case 'u':
-      case 'U': {
-        const std::size_t digits = e == 'u' ? 4 : 8;
-        char32_t value = 0;
-        for (std::size_t k = 1; k <= digits; ++k) {
-          if (i + k >= body.size()) return std::nullopt;
-          const char h = body[i + k];
-          int v;
-          if (h >= '0' && h <= '9')
-            v = h - '0';
-          else if (h >= 'a' && h <= 'f')
-            v = h - 'a' + 10;
-          else if (h >= 'A' && h <= 'F')
-            v = h - 'A' + 10;
-          else
-            return std::nullopt;
-          value = value * 16 + static_cast<char32_t>(v);
-        }
-        i += digits;
-        if (value > 0x10ffff) return std::nullopt;
-        AppendUtf8(text, value);
-        break;
-      }
-      default:
-        text += e;
-        break;  // \\, \', \" and the like
-    }
+    if (++i >= body.size() || !AppendEscape(body, i, text)) return std::nullopt;
   }
   return text;
 }
