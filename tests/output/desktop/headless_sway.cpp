@@ -27,34 +27,59 @@ std::string ReadWhole(const std::filesystem::path& file) {
   return text.str();
 }
 
-}  // namespace
-
-HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::string& configLines) {
-  const auto sway = FindTool("sway", kSystemPath);
-  if (sway.empty() || FindTool("swaymsg", kSystemPath).empty() ||
-      FindTool("swaybg", kSystemPath).empty()) {
-    error_ = "sway, swaymsg or swaybg is not installed (Debian packages sway, swaybg)";
-    return;
-  }
+// Why sway cannot run headless here (empty when it can); `dropped`: it would run as nobody.
+std::string WhatSwayLacks(bool dropped) {
+  if (FindTool("sway", kSystemPath).empty() || FindTool("swaymsg", kSystemPath).empty() ||
+      FindTool("swaybg", kSystemPath).empty())
+    return "sway, swaymsg or swaybg is not installed (Debian packages sway, swaybg)";
   // What sway shows is read from /proc, which a bare chroot may lack.
-  if (!std::filesystem::exists("/proc/self/environ")) {
-    error_ = "/proc is not mounted, so swaybg's picture cannot be read";
-    return;
-  }
-  dropped_ = ::geteuid() == 0;
-  const auto setpriv = FindTool("setpriv", kSystemPath);
-  if (dropped_ && setpriv.empty()) {
-    error_ = "running as root, and setpriv (util-linux) is missing to run sway as a user";
-    return;
-  }
+  if (!std::filesystem::exists("/proc/self/environ"))
+    return "/proc is not mounted, so swaybg's picture cannot be read";
+  if (dropped && FindTool("setpriv", kSystemPath).empty())
+    return "running as root, and setpriv (util-linux) is missing to run sway as a user";
   // wlroots and swaybg share their pixel buffers through /dev/shm; where the sway user cannot
   // create files there (a chroot that bound /dev without its tmpfs), nothing is ever shown.
   struct stat shm {};
   if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) ||
-      (dropped_ ? (shm.st_mode & S_IWOTH) == 0 : ::access("/dev/shm", W_OK) != 0)) {
-    error_ = "/dev/shm is not writable for sway's user: it cannot share its pixel buffers here";
-    return;
+      (dropped ? (shm.st_mode & S_IWOTH) == 0 : ::access("/dev/shm", W_OK) != 0))
+    return "/dev/shm is not writable for sway's user: it cannot share its pixel buffers here";
+  return {};
+}
+
+QProcessEnvironment SwayEnvironment(const std::filesystem::path& home,
+                                    const std::filesystem::path& runtime) {
+  QProcessEnvironment environment;
+  environment.insert("PATH", kSystemPath);
+  environment.insert("HOME", QString::fromStdString(home.string()));
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  environment.insert("WLR_BACKENDS", "headless");
+  environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+  environment.insert("WLR_RENDERER", "pixman");
+  environment.insert("LANG", "C.UTF-8");
+  return environment;
+}
+
+// sway's IPC socket once it has made one; empty when sway ended or 10 s went by first.
+std::filesystem::path WaitForSocket(QProcess& sway, const std::filesystem::path& runtime) {
+  for (int i = 0; i < 100; ++i) {
+    std::error_code ec;
+    std::filesystem::path socket;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ec))
+      if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path();
+    if (!socket.empty()) return socket;
+    if (sway.waitForFinished(100)) break;
   }
+  return {};
+}
+
+}  // namespace
+
+HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::string& configLines) {
+  dropped_ = ::geteuid() == 0;
+  error_ = WhatSwayLacks(dropped_);
+  if (!error_.empty()) return;
+  const auto sway = FindTool("sway", kSystemPath);
+  const auto setpriv = FindTool("setpriv", kSystemPath);
   runtime_ = folder / "sway-run";
   const std::filesystem::path& runtime = runtime_;
   cwd_ = folder / "sway-cwd";
@@ -72,15 +97,7 @@ HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::strin
     return;
   }
 
-  QProcessEnvironment environment;
-  environment.insert("PATH", kSystemPath);
-  environment.insert("HOME", QString::fromStdString(cwd_.string()));
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-  environment.insert("WLR_BACKENDS", "headless");
-  environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-  environment.insert("WLR_RENDERER", "pixman");
-  environment.insert("LANG", "C.UTF-8");
-  sway_.setProcessEnvironment(environment);
+  sway_.setProcessEnvironment(SwayEnvironment(cwd_, runtime));
   sway_.setWorkingDirectory(QString::fromStdString(cwd_.string()));
   sway_.setStandardInputFile(QProcess::nullDevice());
   sway_.setStandardOutputFile(QString::fromStdString((folder / "sway.log").string()));
@@ -102,14 +119,7 @@ HeadlessSway::HeadlessSway(const std::filesystem::path& folder, const std::strin
     error_ = "sway could not be started";
     return;
   }
-  for (int i = 0; i < 100 && socket_.empty(); ++i) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime, ec))
-      if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket_ = entry.path();
-    if (socket_.empty()) {
-      if (sway_.waitForFinished(100)) break;
-    }
-  }
+  socket_ = WaitForSocket(sway_, runtime);
   if (socket_.empty()) {
     const std::string log = ReadWhole(folder / "sway.log");
     error_ = "headless sway did not start: " + log.substr(log.size() > 400 ? log.size() - 400 : 0);
