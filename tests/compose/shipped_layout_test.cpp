@@ -52,6 +52,42 @@ bool Overlap(const PixelRect& a, const PixelRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// No text overlaps another or leaves the board; the names lie between the title and the
+// first row, as wide as a day's cell.
+void ExpectTheWeekdayRowFits(const CalendarLayout& layout, const Style& st, int boardWidth,
+                             int boardHeight) {
+  const int size[2] = {boardWidth, boardHeight};
+  EXPECT_TRUE(layout.cellsInside);
+  EXPECT_GE(layout.left, 0);
+  EXPECT_GE(layout.top, 0);
+  EXPECT_LE(layout.left + layout.width, size[0]);
+  EXPECT_LE(layout.top + layout.height, size[1]);
+  const std::vector<PixelRect> rects = TextRects(layout);
+  // A title, seven names and five or six rows of days a month.
+  for (const MonthArea& m : layout.months)
+    EXPECT_TRUE(m.texts.size() == 1 + 7 + 35 || m.texts.size() == 1 + 7 + 42);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const PixelRect& r = rects[i];
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= size[0] && r.bottom <= size[1]) << i;
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      EXPECT_FALSE(Overlap(r, rects[j])) << i << " and " << j;
+    }
+  }
+  // The names lie between the title and the first row, as wide as a day's cell.
+  for (const MonthArea& m : layout.months) {
+    const TextDraw& title = layout.draws[m.texts[0]];
+    const TextDraw& sunday = layout.draws[m.texts[1]];
+    const TextDraw& firstDay = layout.draws[m.texts[8]];
+    EXPECT_EQ(sunday.text, "日");
+    EXPECT_EQ(sunday.font, 2);
+    EXPECT_EQ(sunday.color, st.DayColor[0]);
+    EXPECT_GE(sunday.rect.top, title.rect.bottom);
+    EXPECT_LE(sunday.rect.bottom, firstDay.rect.top);
+    EXPECT_EQ(sunday.rect.right - sunday.rect.left, firstDay.rect.right - firstDay.rect.left);
+  }
+  EXPECT_LE(layout.fonts[2].lfHeight, layout.fonts[0].lfHeight);
+}
+
 // The weekday row in every shipped style, stacked and side by side, at each shipped size the
 // style is made for: it takes its height in the block, so no text overlaps another, none
 // leaves the board, and the block stays on it, in months of 5 and of 6 rows.
@@ -74,35 +110,7 @@ TEST(ShippedStyleLayout, TheWeekdayRowFitsEveryStyleAtEveryShippedSize) {
         (st.Direction ? stacked : sideBySide) = true;
         const CalendarLayout layout = LayoutCalendar(st, holidays);
         ++tables;
-        EXPECT_TRUE(layout.cellsInside);
-        EXPECT_GE(layout.left, 0);
-        EXPECT_GE(layout.top, 0);
-        EXPECT_LE(layout.left + layout.width, size[0]);
-        EXPECT_LE(layout.top + layout.height, size[1]);
-        const std::vector<PixelRect> rects = TextRects(layout);
-        // A title, seven names and five or six rows of days a month.
-        for (const MonthArea& m : layout.months)
-          EXPECT_TRUE(m.texts.size() == 1 + 7 + 35 || m.texts.size() == 1 + 7 + 42);
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-          const PixelRect& r = rects[i];
-          EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= size[0] && r.bottom <= size[1]) << i;
-          for (std::size_t j = i + 1; j < rects.size(); ++j) {
-            EXPECT_FALSE(Overlap(r, rects[j])) << i << " and " << j;
-          }
-        }
-        // The names lie between the title and the first row, as wide as a day's cell.
-        for (const MonthArea& m : layout.months) {
-          const TextDraw& title = layout.draws[m.texts[0]];
-          const TextDraw& sunday = layout.draws[m.texts[1]];
-          const TextDraw& firstDay = layout.draws[m.texts[8]];
-          EXPECT_EQ(sunday.text, "日");
-          EXPECT_EQ(sunday.font, 2);
-          EXPECT_EQ(sunday.color, st.DayColor[0]);
-          EXPECT_GE(sunday.rect.top, title.rect.bottom);
-          EXPECT_LE(sunday.rect.bottom, firstDay.rect.top);
-          EXPECT_EQ(sunday.rect.right - sunday.rect.left, firstDay.rect.right - firstDay.rect.left);
-        }
-        EXPECT_LE(layout.fonts[2].lfHeight, layout.fonts[0].lfHeight);
+        ExpectTheWeekdayRowFits(layout, st, size[0], size[1]);
       }
     }
   }
