@@ -583,6 +583,39 @@ class Load {
   std::vector<std::thread> threads_;
 };
 
+// Empty when every run of a damaged `jpeg`, at every thread count, gives the first run's
+// result (and the whole-picture path's, where both take it); else how one differs.
+std::string HowRunsDiffer(const std::string& jpeg, int runs) {
+  const unsigned threadCounts[] = {1, 2, 3, 8};
+  std::string differs;
+  const Outcome first = PlacedStreamed(jpeg, 1);
+  const ParallelRows rows = ReadRowsAtOnce(jpeg, 1, 3, 8);
+  const PictureLoadResult whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), 40, 30, true);
+  if (first.streamed && first.error != PictureError::None && whole.error != PictureError::None &&
+      first.reason != whole.reason)
+    differs = "refused for " + first.reason + ", the whole picture for " + whole.reason;
+  if (first.streamed && first.error == PictureError::None && whole.error == PictureError::None) {
+    Board board;
+    if (!board.ResizeUnfilled(40, 30)) std::abort();
+    PlacePicture(board, whole.picture, true, 0);
+    if (board.Image() != first.board) differs = "not the whole-picture path's pixels";
+  }
+  for (int run = 0; run < runs && differs.empty(); ++run) {
+    for (const unsigned threads : threadCounts)
+      if (!(PlacedStreamed(jpeg, threads) == first))
+        differs = "run " + std::to_string(run) + ", " + std::to_string(threads) +
+                  " threads: not the first run's " + first.reason;
+    // Several readers of held coefficients (photos of 2 megapixels or more), every tenth
+    // run. Rows made before a failure are whatever each reader had reached.
+    if (run % 10 != 0) continue;
+    const ParallelRows again = ReadRowsAtOnce(jpeg, 1, 3, 8);
+    if (again.rows.error != rows.rows.error ||
+        (rows.rows.error == PictureError::None && again.rows.image != rows.rows.image))
+      differs = "run " + std::to_string(run) + ": three readers' rows differ";
+  }
+  return differs;
+}
+
 // A damaged file gives one result, whichever decoder of its scans meets the damage first and
 // whatever the others have done by then: the same picture or the same refusal on every run,
 // for any number of threads, and the picture the whole-picture path gives when both take it.
@@ -605,7 +638,6 @@ TEST(JpegRowReader, ADamagedFileGivesOneResultOnEveryRunAndThreadCount) {
   for (const auto& f : files)
     for (auto& c : Damaged(f.name, f.jpeg)) cases.push_back(std::move(c));
   constexpr int kRuns = 50;
-  const unsigned threadCounts[] = {1, 2, 3, 8};
   // The cases run four at a time, beside a busy thread.
   const Load load(1);
   std::atomic<std::size_t> next = 0;
@@ -614,33 +646,7 @@ TEST(JpegRowReader, ADamagedFileGivesOneResultOnEveryRunAndThreadCount) {
   for (int w = 0; w < 4; ++w)
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < cases.size();) {
-        const std::string& jpeg = cases[i].second;
-        const Outcome first = PlacedStreamed(jpeg, 1);
-        const ParallelRows rows = ReadRowsAtOnce(jpeg, 1, 3, 8);
-        const PictureLoadResult whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), 40, 30, true);
-        if (first.streamed && first.error != PictureError::None &&
-            whole.error != PictureError::None && first.reason != whole.reason)
-          differs[i] = "refused for " + first.reason + ", the whole picture for " + whole.reason;
-        if (first.streamed && first.error == PictureError::None &&
-            whole.error == PictureError::None) {
-          Board board;
-          if (!board.ResizeUnfilled(40, 30)) std::abort();
-          PlacePicture(board, whole.picture, true, 0);
-          if (board.Image() != first.board) differs[i] = "not the whole-picture path's pixels";
-        }
-        for (int run = 0; run < kRuns && differs[i].empty(); ++run) {
-          for (const unsigned threads : threadCounts)
-            if (!(PlacedStreamed(jpeg, threads) == first))
-              differs[i] = "run " + std::to_string(run) + ", " + std::to_string(threads) +
-                           " threads: not the first run's " + first.reason;
-          // Several readers of held coefficients (photos of 2 megapixels or more), every tenth
-          // run. Rows made before a failure are whatever each reader had reached.
-          if (run % 10 != 0) continue;
-          const ParallelRows again = ReadRowsAtOnce(jpeg, 1, 3, 8);
-          if (again.rows.error != rows.rows.error ||
-              (rows.rows.error == PictureError::None && again.rows.image != rows.rows.image))
-            differs[i] = "run " + std::to_string(run) + ": three readers' rows differ";
-        }
+        differs[i] = HowRunsDiffer(cases[i].second, kRuns);
       }
     });
   for (std::thread& t : workers) t.join();
