@@ -21,24 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Describe(const std::string& what, const fs::path& path, int error) {
-  return what + " " + path.string() + ": " + std::strerror(error);
-}
-
-FileWriteError KindOf(int error) {
-  switch (error) {
-    case EFBIG:
-      return FileWriteError::TooLarge;
-    case ENOSPC:
-    case EDQUOT:
-      return FileWriteError::NoSpace;
-    case EROFS:
-      return FileWriteError::ReadOnly;
-    default:
-      return FileWriteError::Failed;
-  }
-}
-
 const char* KindOfFile(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISCHR(mode)) return "a character device";
@@ -62,33 +44,20 @@ void IgnoreFileSizeSignal() {
 }
 
 std::string RandomDigits() {
-  unsigned char bytes[kAtomicTempRandomDigits / 2];
+  AtomicTempRandom bytes{};
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+  while (got < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     got += static_cast<std::size_t>(n);
   }
-  if (got < sizeof bytes) {
-    // No entropy source: still a name nobody can guess before it exists, and O_EXCL retries.
-    unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                             reinterpret_cast<std::uintptr_t>(&got) ^
-                             static_cast<unsigned long long>(::clock());
-    for (unsigned char& b : bytes) {
-      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-      b = static_cast<unsigned char>(mix >> 56);
-    }
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string digits;
-  for (unsigned char b : bytes) {
-    digits += kHex[b >> 4];
-    digits += kHex[b & 15];
-  }
-  return digits;
+  return AtomicTempDigits(bytes, got == bytes.size(),
+                          static_cast<unsigned long long>(::getpid()) ^
+                              reinterpret_cast<std::uintptr_t>(&got) ^
+                              static_cast<unsigned long long>(::clock()));
 }
 
 std::string TempNameFor(const std::string& base) { return AtomicTempName(base, RandomDigits()); }
@@ -327,8 +296,8 @@ class FolderWalk {
   // The file named first, then the step on the way that failed.
   Step Fail(const char* what, const fs::path& at, int error) {
     failure_ = {
-        KindOf(error),
-        "cannot write " + file_.string() + ": " + Describe(what, at.lexically_normal(), error),
+        WriteErrorKind(error),
+        "cannot write " + file_.string() + ": " + DescribeError(what, at.lexically_normal(), error),
         {at.lexically_normal().string(), error}};
     return Step::Failed;
   }
@@ -372,7 +341,7 @@ void AtomicFileWriter::Cancel() {
 }
 
 bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
-  return Fail(KindOf(error), Describe(what, path, error), {PathText(path), error});
+  return Fail(WriteErrorKind(error), DescribeError(what, path, error), {PathText(path), error});
 }
 
 bool AtomicFileWriter::OpenFolder(std::vector<uid_t>& fileLinkOwners) {
@@ -452,7 +421,8 @@ bool AtomicFileWriter::CreateTemp() {
   if (fd_ >= 0) return true;
   // The folder is where it failed: that is what the user can mend.
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  return Fail(KindOf(lastError), Describe("cannot create a temporary file for", target_, lastError),
+  return Fail(WriteErrorKind(lastError),
+              DescribeError("cannot create a temporary file for", target_, lastError),
               {PathText(folder), lastError});
 }
 

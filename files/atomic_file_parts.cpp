@@ -1,5 +1,8 @@
 #include "files/atomic_file_parts.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "files/atomic_file.h"
 
 namespace morvi {
@@ -17,6 +20,43 @@ std::string AtomicTempName(std::string_view base, std::string_view hexDigits) {
   name += kTempMark;
   name += hexDigits;
   return name;
+}
+
+std::string AtomicTempDigits(AtomicTempRandom random, bool fromSystem, unsigned long long seed) {
+  if (!fromSystem) {
+    unsigned long long mix = seed * 0x9E3779B97F4A7C15ull;
+    for (unsigned char& b : random) {
+      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  for (unsigned char b : random) {
+    digits += kHex[b >> 4];
+    digits += kHex[b & 15];
+  }
+  return digits;
+}
+
+std::string DescribeError(const std::string& what, const std::filesystem::path& path, int error) {
+  return what + " " + PathText(path) + ": " + std::strerror(error);
+}
+
+FileWriteError WriteErrorKind(int error) {
+  switch (error) {
+    case EFBIG:
+      return FileWriteError::TooLarge;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return FileWriteError::NoSpace;
+    case EROFS:
+      return FileWriteError::ReadOnly;
+    default:
+      return FileWriteError::Failed;
+  }
 }
 
 bool IsAtomicTempName(std::string_view name) {

@@ -18,42 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Describe(const std::string& what, const fs::path& path, int error) {
-  return what + " " + PathText(path) + ": " + std::strerror(error);
-}
-
-FileWriteError KindOf(int error) {
-  switch (error) {
-    case EFBIG:
-      return FileWriteError::TooLarge;
-    case ENOSPC:
-      return FileWriteError::NoSpace;
-    case EROFS:
-      return FileWriteError::ReadOnly;
-    default:
-      return FileWriteError::Failed;
-  }
-}
-
 std::string RandomDigits() {
-  unsigned char bytes[kAtomicTempRandomDigits / 2] = {};
-  if (!BCRYPT_SUCCESS(
-          BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-    // No entropy source: still a name nobody can guess before it exists, and _O_EXCL retries.
-    unsigned long long mix = GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId() ^
-                             reinterpret_cast<std::uintptr_t>(&bytes);
-    for (unsigned char& b : bytes) {
-      mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-      b = static_cast<unsigned char>(mix >> 56);
-    }
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string digits;
-  for (unsigned char b : bytes) {
-    digits += kHex[b >> 4];
-    digits += kHex[b & 15];
-  }
-  return digits;
+  AtomicTempRandom bytes{};
+  const bool fromSystem = BCRYPT_SUCCESS(BCryptGenRandom(
+      nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+  return AtomicTempDigits(
+      bytes, fromSystem,
+      GetTickCount64() ^ GetCurrentProcessId() ^ reinterpret_cast<std::uintptr_t>(&bytes));
 }
 
 // What lies under a name that exists and is not a plain file on disk: a folder, or a device
@@ -100,7 +71,7 @@ void AtomicFileWriter::Cancel() {
 }
 
 bool AtomicFileWriter::FailErrno(const char* what, const fs::path& path, int error) {
-  return Fail(KindOf(error), Describe(what, path, error), {PathText(path), error});
+  return Fail(WriteErrorKind(error), DescribeError(what, path, error), {PathText(path), error});
 }
 
 WriteResult AtomicFileWriter::Open() {
