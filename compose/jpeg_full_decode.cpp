@@ -66,7 +66,15 @@ void OnMessage(j_common_ptr cinfo, int level) {
     return;
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  if (JpegWarningIsFormality(text)) return;
+  // Bytes skipped before a marker are harmless between segments; within a scan (at a restart
+  // marker) they are data the decoder lost its place in, however whole the picture looks: a
+  // restart interval the scan does not keep leaves it grey.
+  if (cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (cinfo->global_state == DSTATE_INHEADER || d->input_iMCU_row >= d->total_iMCU_rows) return;
+  } else if (JpegWarningIsFormality(text)) {
+    return;
+  }
   std::memcpy(err->message, text, sizeof text);
   err->damaged = true;
   std::longjmp(err->jump, 1);

@@ -262,8 +262,10 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(tj.get(), data, jpegSize, &width, &height, &subsampling, &colorspace) !=
       0) {
+    // Samplings libturbojpeg cannot name, and warnings it takes as failures in a header
+    // (bytes skipped before the first scan, which libjpeg passes over), go to the full API.
     const std::string why = tjGetErrorStr2(tj.get());
-    if (why.find("subsampling") == std::string::npos)
+    if (why.find("subsampling") == std::string::npos && !Formality(why))
       return PictureFailure(PictureError::Corrupt, why);
     return DecodeWithJpeglib(data, size, markers, structure, boardWidth, boardHeight, keepRatio);
   }
@@ -288,17 +290,15 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
                          static_cast<int>(image.bytesPerLine()), decoded.height(), format,
                          flags | extra);
   };
-  // The first warning decides: lost picture data make the file corrupt, a formality is
-  // decoded past (and libjpeg's last message then tells whether data went missing later).
+  // The first warning decides: lost picture data make the file corrupt. After what may be a
+  // formality, libjpeg's full API decodes the file again and judges every warning, as the
+  // streamed path does (bytes skipped are harmless only before the first scan).
   if (decode(TJFLAG_STOPONWARNING) != 0) {
     const std::string first = tjGetErrorStr2(tj.get());
     if (tjGetErrorCode(tj.get()) == TJERR_FATAL || !Formality(first))
       return PictureFailure(PictureError::Corrupt, first);
-    image.fill(kBlack);
-    if (decode(0) != 0) {
-      const std::string last = tjGetErrorStr2(tj.get());
-      if (!Formality(last)) return PictureFailure(PictureError::Corrupt, last);
-    }
+    image = QImage();
+    return DecodeWithJpeglib(data, size, markers, structure, boardWidth, boardHeight, keepRatio);
   }
   if (cmyk) CmykToRgb(image);
   return Finish(std::move(image), width, height, markers.orientation);

@@ -592,7 +592,7 @@ std::string HowRunsDiffer(const std::string& jpeg, int runs) {
   const ParallelRows rows = ReadRowsAtOnce(jpeg, 1, 3, 8);
   const PictureLoadResult whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), 40, 30, true);
   if (first.streamed && first.error != PictureError::None && whole.error != PictureError::None &&
-      first.reason != whole.reason)
+      first.error != whole.error)
     differs = "refused for " + first.reason + ", the whole picture for " + whole.reason;
   if (first.streamed && first.error == PictureError::None && whole.error == PictureError::None) {
     Board board;

@@ -440,6 +440,55 @@ TEST(PlaceJpegStreamed, CutFilesAreRefusedAndAMissingEoiIsNot) {
     }
 }
 
+// Bytes between segments are skipped harmlessly, as libjpeg does (before the first scan too);
+// within a scan they are data lost, on either path: a restart interval the scan does not keep
+// would give a grey picture.
+TEST(PlaceJpegStreamed, BytesSkippedWithinAScanAreDamage) {
+  const std::string baseline = MakeJpeg(Texture(64, 48), TJSAMP_420, 90);
+  const std::string progressive = MakeJpeg(Texture(64, 48), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+  auto firstScan = [](const std::string& jpeg) { return jpeg.find("\xFF\xDA"); };
+  auto afterFirstScan = [](const std::string& jpeg) {
+    return jpeg.find("\xFF\xC4", jpeg.find("\xFF\xDA"));
+  };
+  const struct {
+    const char* name;
+    std::string clean, jpeg;
+    bool refused;
+  } cases[] = {
+      {"3 bytes before the first scan", baseline,
+       std::string(baseline).insert(firstScan(baseline), "\x01\x02\x03"), false},
+      {"3 bytes in the header", progressive, std::string(progressive).insert(20, "abc"), false},
+      {"3 bytes after the first scan", progressive,
+       std::string(progressive).insert(afterFirstScan(progressive), "\x01\x02\x03"), false},
+      {"a restart interval the scan does not keep", baseline,
+       std::string(baseline).insert(firstScan(baseline),
+                                    std::string("\xFF\xDD\x00\x04\x00\x01", 6)),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PictureLoadResult whole = DecodeJpeg(Bytes(c.jpeg), c.jpeg.size(), 64, 48);
+    Board board;
+    ASSERT_TRUE(board.ResizeUnfilled(64, 48));
+    // A file the streamed path declines goes to the whole-picture path.
+    const auto streamed = Streamed(c.jpeg, board, false, 0, 2);
+    if (c.refused) {
+      EXPECT_EQ(whole.error, PictureError::Corrupt) << whole.reason;
+      if (streamed) {
+        EXPECT_EQ(streamed->error, PictureError::Corrupt) << streamed->reason;
+      }
+      continue;
+    }
+    ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
+    EXPECT_TRUE(whole.picture.image ==
+                DecodeJpeg(Bytes(c.clean), c.clean.size(), 64, 48).picture.image);
+    if (streamed) {
+      ASSERT_EQ(streamed->error, PictureError::None) << streamed->reason;
+      EXPECT_TRUE(board.Image() == Whole(c.clean, 64, 48, false, 0));
+    }
+  }
+}
+
 TEST(PlaceJpegStreamed, DamagedDataIsRefusedAsTheWholePicturePathRefusesIt) {
   const std::string whole = MakeJpeg(Texture(600, 400), TJSAMP_420, 90);
   for (std::size_t at : {whole.size() / 3, whole.size() / 2, whole.size() * 3 / 4}) {
