@@ -123,6 +123,10 @@ std::optional<PictureLoadResult> Prepare(const uchar*& data, std::size_t& size,
     // marker were there, and a last scan that was cut shows as lost data all the same.
     if (!structure.scansComplete)
       return PictureFailure(PictureError::Corrupt, "JPEG cut short: scans missing");
+    // An arithmetic decoder fills what is missing with zeros and says nothing: without the
+    // marker nothing tells a whole file from one cut in its last scan, so it is refused.
+    if (structure.arithmetic)
+      return PictureFailure(PictureError::Corrupt, "JPEG cut short: arithmetic-coded data");
     withEoi.reserve(size + 2);
     withEoi.assign(data, data + size);
     withEoi.push_back(0xFF);

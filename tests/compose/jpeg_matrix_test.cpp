@@ -269,6 +269,30 @@ std::string Describe(const Case& c) {
          std::to_string(c[6] + 1) + ", " + std::to_string(kThreads[c[7]]) + " threads";
 }
 
+// A file cut anywhere in its data is refused whichever its entropy coding: a Huffman decoder
+// warns of the lost data, an arithmetic one must be judged by the missing end marker.
+TEST(JpegMatrix, ACutFileIsRefusedWhicheverTheCoding) {
+  const Sampling& s420 = kSamplings[2];
+  for (const Coding coding :
+       {Coding::Baseline, Coding::Progressive, Coding::Arithmetic, Coding::ArithmeticProgressive}) {
+    const std::string whole = Encode(s420, coding, 96, 80);
+    const PictureLoadResult intact = DecodeJpeg(Bytes(whole), whole.size(), 96, 80, true);
+    EXPECT_EQ(intact.error, PictureError::None) << kCodingNames[static_cast<int>(coding)];
+    for (const int percent : {10, 50, 90, 99}) {
+      const std::string cut = whole.substr(0, whole.size() * percent / 100);
+      SCOPED_TRACE(std::string(kCodingNames[static_cast<int>(coding)]) + " cut at " +
+                   std::to_string(percent) + " %");
+      EXPECT_EQ(DecodeJpeg(Bytes(cut), cut.size(), 96, 80, true).error, PictureError::Corrupt);
+      Board b;
+      ASSERT_TRUE(b.ResizeUnfilled(96, 80));
+      const auto streamed = PlaceJpegStreamed(Bytes(cut), cut.size(), 96, 80, true, 0, b, 2);
+      if (streamed) {
+        EXPECT_EQ(streamed->error, PictureError::Corrupt);
+      }
+    }
+  }
+}
+
 TEST(JpegMatrix, StreamedWholeAndLibjpegGiveTheSamePixels) {
   const std::vector<Case> cases = PairwiseCases();
   std::cout << "JPEG matrix: " << cases.size() << " cases cover every pair of values of 8 axes\n";
