@@ -1,40 +1,12 @@
 #pragma once
-// Pixel memory for the board and for decoded pictures. Boards reach 126 MiB at 8K; backed by
-// transparent huge pages, the first touch costs about 60 faults instead of about 32 000.
+// The board's pixels as a QImage, until the board holds an Rgb32Image.
 
 #include <QImage>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 namespace morvi {
 
 // A Format_RGB32 image of `width` x `height`, contents unset; null when memory is short.
 QImage NewRgb32Image(std::int32_t width, std::int32_t height);
-
-// Memory for a whole file's bytes, in huge pages when it is large (a 12 MB photo read into it
-// takes 6 page faults instead of 3000); null when memory is short.
-struct FreeMemory {
-  void operator()(unsigned char* p) const { std::free(p); }
-};
-using FileBytes = std::unique_ptr<unsigned char[], FreeMemory>;
-FileBytes NewFileBytes(std::size_t size);
-
-// Zeroed memory, in huge pages; empty when memory is short.
-class ZeroedMemory {
- public:
-  ZeroedMemory() = default;
-  explicit ZeroedMemory(std::size_t bytes);
-  ~ZeroedMemory();
-  ZeroedMemory(ZeroedMemory&& other) noexcept;
-  ZeroedMemory& operator=(ZeroedMemory&& other) noexcept;
-  void* Data() const { return data_; }
-
- private:
-  void* mapped_ = nullptr;
-  std::size_t mappedBytes_ = 0;
-  void* data_ = nullptr;
-};
 
 }  // namespace morvi

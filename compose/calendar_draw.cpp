@@ -9,7 +9,7 @@
 #include "compose/calendar_scale.h"
 #include "compose/gdi_text.h"
 #include "compose/panel_contrast.h"
-#include "compose/usable_cpus.h"
+#include "threads/usable_cpus.h"
 
 namespace morvi {
 

@@ -21,7 +21,8 @@
 
 #include "compose/board_memory.h"
 #include "compose/jpeg_structure.h"
-#include "compose/usable_cpus.h"
+#include "pixels/pixel_memory.h"
+#include "threads/usable_cpus.h"
 
 namespace morvi {
 namespace {

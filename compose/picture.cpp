@@ -9,11 +9,11 @@
 #include <new>
 #include <system_error>
 
-#include "compose/board_memory.h"
 #include "compose/picture_bmp.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
 #include "paths/qt_path.h"
+#include "pixels/pixel_memory.h"
 
 namespace morvi {
 PictureLoadResult PictureFailure(PictureError error, std::string reason) {

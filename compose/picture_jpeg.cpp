@@ -15,7 +15,7 @@
 #include "compose/jpeg_full_decode.h"
 #include "compose/jpeg_structure.h"
 #include "compose/placement.h"
-#include "compose/usable_cpus.h"
+#include "threads/usable_cpus.h"
 
 namespace morvi {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "compose/usable_cpus.h"
+#include "threads/usable_cpus.h"
 
 namespace morvi {
 namespace {

@@ -21,8 +21,8 @@
 #include "compose/jpeg_structure.h"
 #include "compose/picture_jpeg.h"
 #include "compose/placement.h"
-#include "compose/usable_cpus.h"
 #include "tests/compose/picture_fixtures.h"
+#include "threads/usable_cpus.h"
 
 namespace morvi {
 namespace {

@@ -1,4 +1,4 @@
-#include "compose/usable_cpus.h"
+#include "threads/usable_cpus.h"
 
 #include <algorithm>
 #include <thread>
