@@ -39,129 +39,160 @@ std::size_t SkipEntropyData(const unsigned char* data, std::size_t size, std::si
   return size;
 }
 
-}  // namespace
+bool IsFrameMarker(unsigned char marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
 
-JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
-  JpegStructure s;
-  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return s;
-  std::vector<Component> components;
-  std::uint64_t mcusX = 0, mcusY = 0;
-  std::size_t pos = 2;
-  while (pos < size) {
-    if (data[pos] != 0xFF) {
-      // Bytes between segments: libjpeg skips them with a warning and so do we.
-      const void* found = std::memchr(data + pos, 0xFF, size - pos);
-      if (!found) break;
-      pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
-    }
-    while (pos < size && data[pos] == 0xFF) ++pos;
-    if (pos >= size) break;
-    const unsigned char marker = data[pos++];
-    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (marker == 0xD9) {
-      s.endsWithEoi = true;
-      break;
-    }
-    if (pos + 2 > size) {
-      s.cutInHeader = true;
-      break;
-    }
-    const std::size_t length = Be16(data + pos);
-    if (length < 2 || length > size - pos) {
-      s.cutInHeader = true;
-      break;
-    }
-    const unsigned char* p = data + pos + 2;
-    const std::size_t payload = length - 2;
-    const bool frame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && !s.frameFound && payload >= 6) {
-      s.frameFound = true;
-      s.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-      s.arithmetic = marker >= 0xC9;
-      s.height = static_cast<std::int32_t>(Be16(p + 1));
-      s.width = static_cast<std::int32_t>(Be16(p + 3));
-      const int count = p[5];
-      if (payload < 6 + 3 * static_cast<std::size_t>(count)) {
-        s.cutInHeader = true;
+// Markers that stand alone, without a length: the start, TEM and the restarts.
+bool StandsAlone(unsigned char marker) {
+  return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// The markers of one file, read in order; each kind of segment has a function of its own.
+// Each returns false when the reading stops there.
+class StructureReader {
+ public:
+  StructureReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+
+  JpegStructure Read() {
+    if (size_ < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return s_;
+    unsigned char marker = 0;
+    while (NextMarker(marker)) {
+      if (StandsAlone(marker)) continue;
+      if (marker == 0xD9) {
+        s_.endsWithEoi = true;
         break;
       }
-      int maxH = 1, maxV = 1;
-      for (int i = 0; i < count; ++i) {
-        Component c;
-        c.id = p[6 + 3 * i];
-        c.h = std::max(1, p[7 + 3 * i] >> 4);
-        c.v = std::max(1, p[7 + 3 * i] & 15);
-        c.coefBits.fill(-1);
-        maxH = std::max(maxH, c.h);
-        maxV = std::max(maxV, c.v);
-        components.push_back(c);
-      }
-      if (count > 0) s.firstComponentId = p[6];
-      s.components = count;
-      mcusX = CeilDiv(static_cast<std::uint64_t>(s.width), 8u * maxH);
-      mcusY = CeilDiv(static_cast<std::uint64_t>(s.height), 8u * maxV);
-      for (Component& c : components) {
-        c.widthBlocks = mcusX * c.h;
-        c.heightBlocks = mcusY * c.v;
-      }
-    } else if (marker == 0xDA) {
-      ++s.scans;
-      const int count = payload >= 1 ? p[0] : 0;
-      if (payload < 1 + 2 * static_cast<std::size_t>(count) + 3) {
-        s.cutInHeader = true;
-        break;
-      }
-      const int ss = p[1 + 2 * count];
-      const int se = p[2 + 2 * count];
-      const int ah = p[3 + 2 * count] >> 4;
-      const int al = p[3 + 2 * count] & 15;
-      std::uint64_t blocks = 0;
-      for (int i = 0; i < count; ++i) {
-        const int id = p[1 + 2 * i];
-        for (Component& c : components) {
-          if (c.id != id) continue;
-          c.scanned = true;
-          blocks += c.widthBlocks * c.heightBlocks;
-          if (s.progressive) {
-            for (int k = std::max(0, ss); k <= std::min(63, se); ++k) {
-              if (ah == 0 || c.coefBits[k] == ah) c.coefBits[k] = al;
-            }
-          }
-          break;
-        }
-      }
-      s.scanBlocks += blocks + kJpegScanCostBlocks;
-      JpegScan scan;
-      scan.begin = pos - 2;
-      scan.components = count;
-      scan.firstComponentId = count > 0 ? p[1] : -1;
-      for (int i = 0; i < std::min(count, 4); ++i) scan.componentIds[i] = p[1 + 2 * i];
-      scan.ss = ss;
-      scan.se = se;
-      scan.ah = ah;
-      scan.al = al;
-      pos = SkipEntropyData(data, size, pos + length);
-      scan.end = pos;
-      s.scanList.push_back(scan);
-      continue;
+      if (!Segment(marker)) break;
     }
-    pos += length;
+    if (s_.frameFound) CountCoefficients();
+    return std::move(s_);
   }
 
-  if (s.frameFound) {
-    const bool buffered = s.progressive || s.scans > 1;
-    bool complete = !components.empty();
-    for (const Component& c : components) {
-      if (buffered) s.coefficientBytes += c.widthBlocks * c.heightBlocks * 64 * 2;
+ private:
+  bool Cut() {
+    s_.cutInHeader = true;
+    return false;
+  }
+
+  bool NextMarker(unsigned char& marker) {
+    if (pos_ >= size_) return false;
+    if (data_[pos_] != 0xFF) {
+      // Bytes between segments: libjpeg skips them with a warning and so do we.
+      const void* found = std::memchr(data_ + pos_, 0xFF, size_ - pos_);
+      if (!found) return false;
+      pos_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data_);
+    }
+    while (pos_ < size_ && data_[pos_] == 0xFF) ++pos_;
+    if (pos_ >= size_) return false;
+    marker = data_[pos_++];
+    return true;
+  }
+
+  bool Segment(unsigned char marker) {
+    if (pos_ + 2 > size_) return Cut();
+    const std::size_t length = Be16(data_ + pos_);
+    if (length < 2 || length > size_ - pos_) return Cut();
+    const unsigned char* p = data_ + pos_ + 2;
+    const std::size_t payload = length - 2;
+    if (marker == 0xDA) return Scan(p, payload, length);
+    // Only the first frame counts; later ones are passed over as libjpeg refuses them.
+    if (IsFrameMarker(marker) && !s_.frameFound && payload >= 6 && !Frame(marker, p, payload))
+      return false;
+    pos_ += length;
+    return true;
+  }
+
+  bool Frame(unsigned char marker, const unsigned char* p, std::size_t payload) {
+    s_.frameFound = true;
+    s_.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    s_.arithmetic = marker >= 0xC9;
+    s_.height = static_cast<std::int32_t>(Be16(p + 1));
+    s_.width = static_cast<std::int32_t>(Be16(p + 3));
+    const int count = p[5];
+    if (payload < 6 + 3 * static_cast<std::size_t>(count)) return Cut();
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < count; ++i) {
+      Component c;
+      c.id = p[6 + 3 * i];
+      c.h = std::max(1, p[7 + 3 * i] >> 4);
+      c.v = std::max(1, p[7 + 3 * i] & 15);
+      c.coefBits.fill(-1);
+      maxH = std::max(maxH, c.h);
+      maxV = std::max(maxV, c.v);
+      components_.push_back(c);
+    }
+    if (count > 0) s_.firstComponentId = p[6];
+    s_.components = count;
+    const std::uint64_t mcusX = CeilDiv(static_cast<std::uint64_t>(s_.width), 8u * maxH);
+    const std::uint64_t mcusY = CeilDiv(static_cast<std::uint64_t>(s_.height), 8u * maxV);
+    for (Component& c : components_) {
+      c.widthBlocks = mcusX * c.h;
+      c.heightBlocks = mcusY * c.v;
+    }
+    return true;
+  }
+
+  // The blocks a scan of the component `id` visits; its coefficients' precision noted.
+  std::uint64_t ScanComponent(int id, const JpegScan& scan) {
+    for (Component& c : components_) {
+      if (c.id != id) continue;
+      c.scanned = true;
+      if (s_.progressive) {
+        for (int k = std::max(0, scan.ss); k <= std::min(63, scan.se); ++k)
+          if (scan.ah == 0 || c.coefBits[k] == scan.ah) c.coefBits[k] = scan.al;
+      }
+      return c.widthBlocks * c.heightBlocks;
+    }
+    return 0;
+  }
+
+  bool Scan(const unsigned char* p, std::size_t payload, std::size_t length) {
+    ++s_.scans;
+    const int count = payload >= 1 ? p[0] : 0;
+    if (payload < 1 + 2 * static_cast<std::size_t>(count) + 3) return Cut();
+    JpegScan scan;
+    scan.begin = pos_ - 2;
+    scan.components = count;
+    scan.firstComponentId = count > 0 ? p[1] : -1;
+    for (int i = 0; i < std::min(count, 4); ++i) scan.componentIds[i] = p[1 + 2 * i];
+    scan.ss = p[1 + 2 * count];
+    scan.se = p[2 + 2 * count];
+    scan.ah = p[3 + 2 * count] >> 4;
+    scan.al = p[3 + 2 * count] & 15;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < count; ++i) blocks += ScanComponent(p[1 + 2 * i], scan);
+    s_.scanBlocks += blocks + kJpegScanCostBlocks;
+    pos_ = SkipEntropyData(data_, size_, pos_ + length);
+    scan.end = pos_;
+    s_.scanList.push_back(scan);
+    return true;
+  }
+
+  void CountCoefficients() {
+    const bool buffered = s_.progressive || s_.scans > 1;
+    bool complete = !components_.empty();
+    for (const Component& c : components_) {
+      if (buffered) s_.coefficientBytes += c.widthBlocks * c.heightBlocks * 64 * 2;
       if (!c.scanned) complete = false;
-      if (s.progressive)
+      if (s_.progressive)
         for (int bits : c.coefBits)
           if (bits != 0) complete = false;
     }
-    s.scansComplete = complete;
+    s_.scansComplete = complete;
   }
-  return s;
+
+  const unsigned char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 2;
+  JpegStructure s_;
+  std::vector<Component> components_;
+};
+
+}  // namespace
+
+JpegStructure ReadJpegStructure(const unsigned char* data, std::size_t size) {
+  return StructureReader(data, size).Read();
 }
 
 std::string JpegBudgetRefusal(const JpegStructure& s) {
@@ -216,13 +247,12 @@ std::optional<JpegScanSplit> SplitFirstComponentAc(std::size_t size, const JpegS
   return split;
 }
 
-std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegStructure& s,
-                                                   int maxScans) {
-  if (!s.frameFound || !s.progressive || s.arithmetic || !s.scansComplete || s.scanList.empty() ||
-      static_cast<int>(s.scanList.size()) > maxScans)
-    return std::nullopt;
-  // libjpeg's own check of the order, which the decoders of single scans cannot make: each
-  // warns of what it was not there to see.
+namespace {
+
+// libjpeg's own check of the order, which the decoders of single scans cannot make: each
+// warns of what it was not there to see. Each coefficient's bits come from the top down, and
+// a component's DC before its AC.
+bool ScansInLibjpegOrder(std::size_t size, const std::vector<JpegScan>& scans) {
   struct Bits {
     int id;
     int bits[64];
@@ -236,33 +266,45 @@ std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegS
     std::fill(std::begin(known.back().bits), std::end(known.back().bits), -1);
     return known.back().bits;
   };
-  for (const JpegScan& scan : s.scanList) {
+  for (const JpegScan& scan : scans) {
     if (scan.end > size || scan.begin >= scan.end || scan.components < 1 || scan.components > 4 ||
         scan.ss > scan.se || scan.se > 63)
-      return std::nullopt;
+      return false;
     for (int i = 0; i < scan.components; ++i) {
       int* bits = bitsOf(scan.componentIds[i]);
-      if (scan.ss > 0 && bits[0] < 0) return std::nullopt;
+      if (scan.ss > 0 && bits[0] < 0) return false;
       for (int k = scan.ss; k <= scan.se; ++k) {
-        if (scan.ah != std::max(bits[k], 0)) return std::nullopt;
+        if (scan.ah != std::max(bits[k], 0)) return false;
         bits[k] = scan.al;
       }
     }
   }
-  // The coefficients a scan may write reach past its band when its data are damaged: a run
-  // of zeros carries libjpeg's first pass up to 15 places beyond the band's end, and a
-  // refinement one place. Scans that may meet there keep the file's order.
-  auto reach = [](const JpegScan& scan) {
-    if (scan.ss == 0) return scan.se;
-    return std::min(63, scan.se + (scan.ah == 0 ? 15 : 1));
-  };
-  auto shareCoefficients = [&reach](const JpegScan& a, const JpegScan& b) {
-    if (reach(a) < b.ss || reach(b) < a.ss) return false;
-    for (int i = 0; i < a.components; ++i)
-      for (int j = 0; j < b.components; ++j)
-        if (a.componentIds[i] == b.componentIds[j]) return true;
-    return false;
-  };
+  return true;
+}
+
+// The last coefficient a scan may write. Damaged data reach past its band: a run of zeros
+// carries libjpeg's first pass up to 15 places beyond the band's end, and a refinement one.
+int Reach(const JpegScan& scan) {
+  if (scan.ss == 0) return scan.se;
+  return std::min(63, scan.se + (scan.ah == 0 ? 15 : 1));
+}
+
+// Whether two scans may meet on a coefficient; such scans keep the file's order.
+bool ShareCoefficients(const JpegScan& a, const JpegScan& b) {
+  if (Reach(a) < b.ss || Reach(b) < a.ss) return false;
+  for (int i = 0; i < a.components; ++i)
+    for (int j = 0; j < b.components; ++j)
+      if (a.componentIds[i] == b.componentIds[j]) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegStructure& s,
+                                                   int maxScans) {
+  if (!s.frameFound || !s.progressive || s.arithmetic || !s.scansComplete || s.scanList.empty() ||
+      static_cast<int>(s.scanList.size()) > maxScans || !ScansInLibjpegOrder(size, s.scanList))
+    return std::nullopt;
   std::vector<JpegScanPart> parts(s.scanList.size());
   const std::size_t tail = s.scanList.back().end;
   for (std::size_t j = 0; j < parts.size(); ++j) {
@@ -271,7 +313,7 @@ std::optional<std::vector<JpegScanPart>> ScanParts(std::size_t size, const JpegS
     for (std::size_t k = 0; k < j; ++k) {
       if (from < s.scanList[k].begin) part.bytes.push_back({from, s.scanList[k].begin});
       from = s.scanList[k].end;
-      if (shareCoefficients(s.scanList[k], s.scanList[j]))
+      if (ShareCoefficients(s.scanList[k], s.scanList[j]))
         part.after.push_back(static_cast<int>(k));
     }
     part.bytes.push_back({from, s.scanList[j].end});
