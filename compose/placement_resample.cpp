@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "threads/row_bands.h"
 #include "threads/usable_cpus.h"
 
 namespace morvi {
@@ -498,28 +499,12 @@ void CopyOpaque(const QImage& source, uchar* destination, qsizetype stride) {
 
 // Bands of whole rows, one a thread, each with `columnPixels` of its own; every row is
 // computed the same way whichever band it falls in, so the result does not depend on the
-// number of threads. Each band is bounded work: the joins wait for nothing else.
+// number of threads.
 void RunBands(void (*rows)(const Job&, std::int32_t, std::int32_t, Pixel4*), const Job& job,
               std::int32_t height, unsigned threads, Pixel4* columns, std::size_t columnPixels) {
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    const auto y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * t / threads);
-    const auto y1 =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(height) * (t + 1) / threads);
-    Pixel4* column = columns + columnPixels * t;
-    if (t + 1 == threads) {
-      rows(job, y0, y1, column);
-      break;
-    }
-    try {
-      workers.emplace_back(rows, std::cref(job), y0, y1, column);
-    } catch (const std::system_error&) {
-      // No thread to spare: the remaining bands run here.
-      rows(job, y0, height, column);
-      break;
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
+  RunRowBands(0, height, threads, [&](unsigned t, std::int32_t y0, std::int32_t y1) {
+    rows(job, y0, y1, columns + columnPixels * t);
+  });
 }
 
 }  // namespace
