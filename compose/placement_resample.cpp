@@ -686,8 +686,8 @@ class Streamer {
   }
 
   // The work in the order it is taken: for each band, across first, its rows resampled
-  // across (row a as a), then the destination rows it completes (row i as ~i), which the
-  // band's step of summing down counts.
+  // across, then the destination rows it completes, which the band's step of summing down
+  // counts.
   void ListUnits() {
     std::vector<std::int32_t> acrossLeft(static_cast<std::size_t>(bands_)),
         downLeft(static_cast<std::size_t>(bands_), 0);
@@ -698,9 +698,9 @@ class Streamer {
       const std::int32_t end = std::min(n_, (k + 1) * kBand);
       acrossLeft[static_cast<std::size_t>(k)] = acrossFirst_ ? end - k * kBand : 0;
       if (acrossFirst_)
-        for (std::int32_t a = k * kBand; a < end; ++a) units_.push_back(a);
+        for (std::int32_t a = k * kBand; a < end; ++a) units_.push_back({Unit::Across, a});
       for (; i < height_ && highest_[static_cast<std::size_t>(i)] < end; ++i) {
-        units_.push_back(~i);
+        units_.push_back({Unit::Down, i});
         sectionOf_[static_cast<std::size_t>(i)] = k;
         ++downLeft[static_cast<std::size_t>(k)];
       }
@@ -772,8 +772,10 @@ class Streamer {
     for (;;) {
       const std::int32_t at = next_.fetch_add(1, std::memory_order_relaxed);
       if (at >= std::ssize(units_)) return;
-      const std::int32_t unit = units_[static_cast<std::size_t>(at)];
-      if (!(unit >= 0 ? AcrossUnit(unit, flat, known) : DownUnit(~unit, flat, rows, known))) return;
+      const Unit unit = units_[static_cast<std::size_t>(at)];
+      if (!(unit.kind == Unit::Across ? AcrossUnit(unit.row, flat, known)
+                                      : DownUnit(unit.row, flat, rows, known)))
+        return;
       moved_.fetch_add(1, std::memory_order_relaxed);
     }
   }
@@ -831,7 +833,14 @@ class Streamer {
   std::int32_t taps_ = 0, bands_ = 0, group_ = 1, ringBands_ = 0, ringRows_ = 0, acrossRows_ = 0;
   unsigned readers_ = 1, threads_ = 1;
 
-  std::vector<std::int32_t> lowest_, highest_, sectionOf_, units_;
+  // A unit of work: a source row (as it arrived) resampled across, or a destination row (in
+  // order of completion) summed down.
+  struct Unit {
+    enum Kind : std::uint8_t { Across, Down } kind;
+    std::int32_t row;
+  };
+  std::vector<std::int32_t> lowest_, highest_, sectionOf_;
+  std::vector<Unit> units_;
   // Written before they are read: left unset, their pages come in as the workers first write
   // them instead of all on the reader before the first band (8 ms at 3840 x 2160).
   std::unique_ptr<uchar[]> ring_;
