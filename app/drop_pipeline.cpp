@@ -281,8 +281,8 @@ class DropRun {
     style.BoardWidth = width_;
     style.BoardHeight = height_;
     auto prepare = [this, &style] {
-      return PreparedCalendar(StylePath(state_, request_.styleFile), style, state_.holidays,
-                              context_.today,
+      return PreparedCalendar(context_.text, StylePath(state_, request_.styleFile), style,
+                              state_.holidays, context_.today,
                               PerMonitor() ? request_.monitors.front().scale : request_.scale);
     };
     std::future<PreparedCalendar> preparing;
@@ -460,8 +460,8 @@ class DropRun {
       Style style = state_.style;
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
-      if (!DrawCalendar(board, StylePath(state_, request_.styleFile), style, state_.holidays,
-                        context_.today, monitors[i].scale))
+      if (!DrawCalendar(board, context_.text, StylePath(state_, request_.styleFile), style,
+                        state_.holidays, context_.today, monitors[i].scale))
         overflow = true;
       const std::string name = MonitorPictureName(outcome_.fileName, i);
       if (!WriteBoard(board, name)) return false;

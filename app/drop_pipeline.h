@@ -126,6 +126,8 @@ class SystemDesktop : public DesktopService {
   DesktopEnvironment env_;
 };
 
+class TextRenderer;  // compose/text_renderer.h
+
 struct DropContext {
   AppState& state;  // settings, SettingsPath, Style (PanelPercent set by the window), holidays
   Board& board;     // picBoard: keeps its size and picture between runs
@@ -136,6 +138,9 @@ struct DropContext {
   // Set once the settings file's failure has been told; a window keeps it between drops so
   // that the warning comes once. Null: told at every run.
   bool* settingsWarned = nullptr;
+  // Draws the calendar's texts; it must outlive the run. Null: the calendar has no text, and
+  // is told as falling off the picture.
+  const TextRenderer* text = nullptr;
 };
 
 enum class DropStatus {

@@ -30,6 +30,7 @@
 #include "dialogs/ui_metrics.h"
 #include "output/image_output.h"
 #include "paths/qt_path.h"
+#include "qt_text/qt_text_renderer.h"
 #include "text/text_encoding.h"
 
 namespace morvi {
@@ -377,7 +378,8 @@ void frmMain::Run(const DropRequest& request) {
                       services_.today(),
                       *services_.reporter,
                       *services_.desktop,
-                      &settingsWarned_};
+                      &settingsWarned_,
+                      SystemTextRenderer()};
   RunDrop(request, context);
   running_ = false;
 }

@@ -16,6 +16,7 @@
 #include "compose/placement.h"
 #include "holidays/holiday_table.h"
 #include "output/image_output.h"
+#include "qt_text/qt_text_renderer.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ Board ComposedBoard(const BoardSizeArg& size, bool* fits = nullptr) {
   style.BoardHeight = size.height;
   style.PanelPercent = 60;
   using namespace std::chrono;
-  const bool ok = DrawCalendar(board, DataDir() + "/basic.style", style, Holidays(),
-                               year{2026} / December / 22);
+  const bool ok = DrawCalendar(board, SystemTextRenderer(), DataDir() + "/basic.style", style,
+                               Holidays(), year{2026} / December / 22);
   if (fits) *fits = ok;
   return board;
 }

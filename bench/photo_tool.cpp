@@ -19,6 +19,7 @@
 #include "compose/picture.h"
 #include "compose/placement.h"
 #include "holidays/holiday_table.h"
+#include "qt_text/qt_text_renderer.h"
 
 using namespace morvi;
 
@@ -40,7 +41,7 @@ Figures Calendar(const Picture& picture, const std::string& style, bool automati
   st.BoardHeight = kHeight;
   st.PanelPercent = 60;
   st.panelAuto = automatic;
-  const PreparedCalendar calendar(style, st, HolidayTable{},
+  const PreparedCalendar calendar(SystemTextRenderer(), style, st, HolidayTable{},
                                   std::chrono::year{2027} / std::chrono::April / 15);
   std::vector<TextContrast> contrast;
   calendar.DrawOn(board, 0, &contrast);

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/style_list.h"
 #include "output/image_output.h"
+#include "qt_text/qt_text_renderer.h"
 
 namespace morvi::cli {
 
@@ -71,8 +72,14 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
   Board board;
   CliReporter reporter(drop.name);
   SystemDesktop desktop;
-  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
-                      today, reporter, desktop};
+  DropContext context{state,
+                      board,
+                      [] { return GetSpecialFolderPath(kCsidlPersonal); },
+                      today,
+                      reporter,
+                      desktop,
+                      nullptr,
+                      SystemTextRenderer()};
   const DropOutcome outcome = RunDrop(request, context, drop.policy);
   if (outcome.status == DropStatus::Done) {
     if (outcome.monitorFiles.empty()) std::cout << outcome.fileName << '\n';

@@ -77,25 +77,27 @@ struct CalendarLayout {
 // PanelPercent set). Pure: no Qt, no I/O.
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
 
+class TextRenderer;  // compose/text_renderer.h
+
 // Reloads the style file into `style` (base month from `today`), tints the panel and draws
 // the calendar onto board.Image(); style.BoardWidth/BoardHeight must hold the board's size.
 // The calendar is laid out at `scale`, its monitor's (ScaledStyle); `style` keeps the file's.
-// True when every day cell and every panel pixel lay on the board. Needs a QGuiApplication
-// (fonts); without one no text is drawn and the result is false.
-bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
-                  const HolidayTable& holidays, std::chrono::year_month_day today,
+// Its texts are drawn by `text`; with none (nullptr) no text is drawn and the result is
+// false. Otherwise true when every day cell and every panel pixel lay on the board.
+bool DrawCalendar(Board& board, const TextRenderer* text, const std::filesystem::path& stylePath,
+                  Style& style, const HolidayTable& holidays, std::chrono::year_month_day today,
                   double scale = 1);
 
 struct TextContrast;  // compose/panel_contrast.h
 
 // DrawCalendar in two steps. Making one does everything that needs no pixels: the style
-// reloaded into `style`, the layout, the fonts resolved and every text's outline made. That
-// takes tens of milliseconds of font lookups, so the drop makes it on another thread while
-// the picture decodes. DrawOn then tints the panel and fills the outlines; once it has been
-// made, one thread at a time may use it.
+// reloaded into `style`, the layout, the fonts made and every text measured, which readies
+// its glyphs. That takes tens of milliseconds of font lookups, so the drop makes it on
+// another thread while the picture decodes. DrawOn then tints the panel and draws the texts;
+// once it has been made, one thread at a time may use it. `text` must outlive it.
 class PreparedCalendar {
  public:
-  PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
+  PreparedCalendar(const TextRenderer* text, const std::filesystem::path& stylePath, Style& style,
                    const HolidayTable& holidays, std::chrono::year_month_day today,
                    double scale = 1);
   ~PreparedCalendar();
@@ -112,9 +114,10 @@ class PreparedCalendar {
 
  private:
   struct Fonts;
+  const TextRenderer* text_ = nullptr;
   Style style_;
   CalendarLayout layout_;
-  std::unique_ptr<Fonts> fonts_;  // none without a QGuiApplication
+  std::unique_ptr<Fonts> fonts_;  // none without a renderer
 };
 
 }  // namespace morvi

@@ -1,4 +1,3 @@
-#include <QGuiApplication>
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -7,8 +6,8 @@
 #include "compose/backing_panel.h"
 #include "compose/calendar.h"
 #include "compose/calendar_scale.h"
-#include "compose/gdi_text.h"
 #include "compose/panel_contrast.h"
+#include "compose/text_renderer.h"
 #include "threads/usable_cpus.h"
 
 namespace morvi {
@@ -19,36 +18,47 @@ std::size_t FontIndex(const TextDraw& draw) {
   return draw.font == 1 || draw.font == 2 ? static_cast<std::size_t>(draw.font) : 0;
 }
 
+// The board's pixels as the text renderer takes them. The board holds Format_RGB32; anything
+// else put there through Image() is brought to it first, as the panel does.
+Rgb32View PixelsOf(Board& board) {
+  QImage& image = board.Image();
+  if (image.isNull()) return {};
+  if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+  return {image.bits(), image.width(), image.height(),
+          static_cast<std::ptrdiff_t>(image.bytesPerLine())};
+}
+
 // The fills under the texts, clipped to the board.
-void Fill(QImage& image, const std::vector<FillDraw>& fills) {
+void Fill(const Rgb32View& board, const std::vector<FillDraw>& fills) {
   for (const FillDraw& f : fills) {
-    const QRgb colour = qRgb(f.color & 0xFF, (f.color >> 8) & 0xFF, (f.color >> 16) & 0xFF);
-    const int x0 = std::max(f.rect.left, 0), x1 = std::min(f.rect.right, image.width());
-    const int y0 = std::max(f.rect.top, 0), y1 = std::min(f.rect.bottom, image.height());
-    for (int y = y0; y < y1; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-      std::fill(row + std::min(x0, x1), row + x1, colour);
-    }
+    const std::uint32_t colour = 0xFF000000u | (f.color & 0xFF) << 16 |
+                                 ((f.color >> 8) & 0xFF) << 8 | ((f.color >> 16) & 0xFF);
+    const int x0 = std::max(f.rect.left, 0), x1 = std::min(f.rect.right, board.width);
+    const int y0 = std::max(f.rect.top, 0), y1 = std::min(f.rect.bottom, board.height);
+    for (int y = y0; y < y1; ++y)
+      std::fill(board.Row(y) + std::min(x0, x1), board.Row(y) + x1, colour);
   }
 }
 
 }  // namespace
 
 struct PreparedCalendar::Fonts {
-  GdiFont fonts[3];
+  std::unique_ptr<TextFont> fonts[3];
 };
 
-PreparedCalendar::PreparedCalendar(const std::filesystem::path& stylePath, Style& style,
-                                   const HolidayTable& holidays, std::chrono::year_month_day today,
-                                   double scale) {
+PreparedCalendar::PreparedCalendar(const TextRenderer* text, const std::filesystem::path& stylePath,
+                                   Style& style, const HolidayTable& holidays,
+                                   std::chrono::year_month_day today, double scale)
+    : text_(text) {
   LoadStyle(stylePath, style, today);
   style_ = ScaledStyle(style, scale);
   layout_ = LayoutCalendar(style_, holidays);
-  if (!qGuiApp) return;  // fonts need a QGuiApplication
-  fonts_ = std::make_unique<Fonts>(
-      Fonts{{GdiFont(layout_.fonts[0]), GdiFont(layout_.fonts[1]), GdiFont(layout_.fonts[2])}});
+  if (!text_) return;
+  fonts_ = std::make_unique<Fonts>();
+  for (std::size_t i = 0; i < layout_.fonts.size(); ++i)
+    fonts_->fonts[i] = text_->MakeFont(layout_.fonts[i]);
   for (const TextDraw& draw : layout_.draws)
-    fonts_->fonts[FontIndex(draw)].OutlineOf(QString::fromStdString(draw.text));
+    text_->MeasureText(*fonts_->fonts[FontIndex(draw)], draw.text);
 }
 
 PreparedCalendar::~PreparedCalendar() = default;
@@ -80,37 +90,30 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
     if (!BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height))
       result = false;
   }
-  if (!layout_.fills.empty() && !board.Image().isNull() &&
-      board.Image().format() == QImage::Format_RGB32)
-    Fill(board.Image(), layout_.fills);
+  const Rgb32View pixels = PixelsOf(board);
+  if (!layout_.fills.empty() && !pixels.IsNull()) Fill(pixels, layout_.fills);
   if (contrast) *contrast = MeasureTextContrast(board.Image(), layout_, style_.BackColor, percents);
   if (!fonts_) return false;
-  QImage& image = board.Image();
-  if (image.isNull() || layout_.draws.empty()) return result;
-  std::int64_t top = image.height(), bottom = 0;
+  if (pixels.IsNull() || layout_.draws.empty()) return result;
+  std::int64_t top = pixels.height, bottom = 0;
   for (const TextDraw& draw : layout_.draws) {
     top = std::min<std::int64_t>(top, draw.rect.top);
     bottom = std::max<std::int64_t>(bottom, draw.rect.bottom);
   }
   top = std::max<std::int64_t>(top, 0);
-  bottom = std::min<std::int64_t>(bottom, image.height());
+  bottom = std::min<std::int64_t>(bottom, pixels.height);
   if (top >= bottom) return result;
   // Filling the outlines takes about 10 ms for a calendar of three months: bands of at least
   // 24 rows go to threads of their own, each drawing every text that reaches into its rows.
   const auto rows = static_cast<std::int32_t>(bottom - top);
   if (threads == 0) threads = ThreadBudget(8);
   threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(1, rows / 24)));
-  uchar* bits = image.bits();
   auto drawBand = [&](unsigned t) {
-    QImage view(bits, image.width(), image.height(), image.bytesPerLine(), image.format());
     const auto y0 = static_cast<std::int32_t>(top + std::int64_t{rows} * t / threads);
     const auto y1 = static_cast<std::int32_t>(top + std::int64_t{rows} * (t + 1) / threads);
-    GdiDeviceContext dc(view, y0, y1);
-    for (const TextDraw& draw : layout_.draws) {
-      dc.SetTextColor(draw.color);
-      dc.SelectFont(&fonts_->fonts[FontIndex(draw)]);
-      dc.DrawText(draw.text, draw.rect, draw.flags);
-    }
+    const std::unique_ptr<TextBand> band = text_->OpenBand(pixels, y0, y1);
+    for (const TextDraw& draw : layout_.draws)
+      band->Draw(*fonts_->fonts[FontIndex(draw)], draw.color, draw.text, draw.rect, draw.flags);
   };
   std::vector<std::thread> workers;
   unsigned t = 1;
@@ -127,9 +130,10 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
   return result;
 }
 
-bool DrawCalendar(Board& board, const std::filesystem::path& stylePath, Style& style,
-                  const HolidayTable& holidays, std::chrono::year_month_day today, double scale) {
-  return PreparedCalendar(stylePath, style, holidays, today, scale).DrawOn(board);
+bool DrawCalendar(Board& board, const TextRenderer* text, const std::filesystem::path& stylePath,
+                  Style& style, const HolidayTable& holidays, std::chrono::year_month_day today,
+                  double scale) {
+  return PreparedCalendar(text, stylePath, style, holidays, today, scale).DrawOn(board);
 }
 
 }  // namespace morvi

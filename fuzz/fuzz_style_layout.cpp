@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
+#include "qt_text/qt_text_renderer.h"
 
 using namespace morvi;
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!board.Resize(kDrawWidth, kDrawHeight)) std::abort();
   style.BoardWidth = kDrawWidth;
   style.BoardHeight = kDrawHeight;
-  DrawCalendar(board, file, style, holidays, today);
+  DrawCalendar(board, SystemTextRenderer(), file, style, holidays, today);
   if (board.Width() != kDrawWidth || board.Height() != kDrawHeight) std::abort();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "app/style_list.h"
 #include "profiles/last_picture.h"
+#include "qt_text/qt_text_renderer.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -201,8 +202,14 @@ class InstalledDropTest : public ::testing::Test {
     request.heightText = "200";
     request.files = {(pictures / "red.bmp").string()};
     request.styleFile = styleFile;
-    DropContext context{state,  board,    [this] { return docs.path().string(); },
-                        kToday, reporter, desktop};
+    DropContext context{state,
+                        board,
+                        [this] { return docs.path().string(); },
+                        kToday,
+                        reporter,
+                        desktop,
+                        nullptr,
+                        SystemTextRenderer()};
     return RunDrop(request, context);
   }
   InstalledTree tree;

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "output/process_run.h"
+#include "qt_text/qt_text_renderer.h"
 #include "tests/app/app_test_support.h"
 
 namespace morvi::test {
@@ -125,7 +126,14 @@ DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
   if (drop.desktop) real = std::make_unique<DesktopOf>(*drop.desktop);
   DesktopService& desktop = real ? static_cast<DesktopService&>(*real) : recording;
   const std::string documents = tree.documents().string();
-  DropContext context{state, board, [documents] { return documents; }, today, reporter, desktop};
+  DropContext context{state,
+                      board,
+                      [documents] { return documents; },
+                      today,
+                      reporter,
+                      desktop,
+                      nullptr,
+                      SystemTextRenderer()};
   return RunDrop(request, context);
 }
 

@@ -14,6 +14,7 @@
 #include "compose/calendar.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
+#include "qt_text/qt_text_renderer.h"
 #include "tests/support/shipped_styles.h"
 #include "tests/support/test_support.h"
 
@@ -50,7 +51,8 @@ class DrawCalendarTest : public ::testing::Test {
     const auto file = dir_ / "test.style";
     test::WriteFile(file, StyleText(layout));
     style_.PanelPercent = panelPercent;
-    return DrawCalendar(board_, file, style_, holidays_, 2015y / February / 10);
+    return DrawCalendar(board_, SystemTextRenderer(), file, style_, holidays_,
+                        2015y / February / 10);
   }
 
   test::TempDir dir_;
@@ -182,7 +184,8 @@ TEST_F(DrawCalendarTest, PreparedOnAnotherThreadDrawsTheSame) {
   style_.StartLeft = 0;  // reloaded from the file, as DrawCalendar does
   std::optional<PreparedCalendar> prepared;
   std::thread([&] {
-    prepared.emplace(dir_ / "test.style", style_, holidays_, 2015y / February / 10);
+    prepared.emplace(SystemTextRenderer(), dir_ / "test.style", style_, holidays_,
+                     2015y / February / 10);
   }).join();
   EXPECT_EQ(style_.StartLeft, reloaded.StartLeft);
   EXPECT_EQ(style_.Month, reloaded.Month);
@@ -207,8 +210,8 @@ TEST(PreparedCalendarBands, AnyNumberOfThreadsDrawsTheSamePixels) {
     style.BoardWidth = sh.boardWidth;
     style.BoardHeight = sh.boardHeight;
     style.PanelPercent = 40;
-    const PreparedCalendar prepared(test::SourceDataDir() / sh.file, style, holidays,
-                                    2026y / May / 6);
+    const PreparedCalendar prepared(SystemTextRenderer(), test::SourceDataDir() / sh.file, style,
+                                    holidays, 2026y / May / 6);
     QImage texture(sh.boardWidth, sh.boardHeight, QImage::Format_RGB32);
     for (int y = 0; y < texture.height(); ++y)
       for (int x = 0; x < texture.width(); ++x)
@@ -254,7 +257,9 @@ TEST_F(DrawCalendarTest, AbsurdStylesFinish) {
     test::WriteFile(file, text);
     style_.PanelPercent = 30;
     const auto start = steady_clock::now();
-    EXPECT_EQ(DrawCalendar(board_, file, style_, holidays_, 2015y / February / 10), result);
+    EXPECT_EQ(
+        DrawCalendar(board_, SystemTextRenderer(), file, style_, holidays_, 2015y / February / 10),
+        result);
     EXPECT_LT(steady_clock::now() - start, test::kHangDeadline);
   }
   // The file's numbers really arrived.

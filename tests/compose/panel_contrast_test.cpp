@@ -18,6 +18,7 @@
 #include "compose/calendar.h"
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
+#include "qt_text/qt_text_renderer.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -80,8 +81,8 @@ class AutomaticPanel : public ::testing::Test {
     style.BoardHeight = picture.height();
     style.PanelPercent = percent;
     style.panelAuto = automatic;
-    const PreparedCalendar calendar(test::SourceDataDir() / "basic.style", style, holidays_,
-                                    2027y / April / 10);
+    const PreparedCalendar calendar(SystemTextRenderer(), test::SourceDataDir() / "basic.style",
+                                    style, holidays_, 2027y / April / 10);
     std::vector<TextContrast> contrast;
     calendar.DrawOn(board, 0, &contrast);
     layout_ = LayoutCalendar(style, holidays_);

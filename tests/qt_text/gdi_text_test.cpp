@@ -1,6 +1,6 @@
 // The GDI-like text layer: face mapping, GDI font sizes, and how DrawText places and clips.
 
-#include "compose/gdi_text.h"
+#include "qt_text/gdi_text.h"
 
 #include <gtest/gtest.h>
 

@@ -61,7 +61,8 @@ class GdiFont {
   bool SyntheticItalic() const { return shear_ != 0; }
   bool Drawable() const { return em_ > 0 && em_ <= kMaxEmPx; }
 
-  // The outline of `text` at the reference size, pen at (0, baseline), and its advance.
+  // The outline of `text` at the reference size, pen at (0, baseline), and its advance. Made
+  // on first use; threads may look up texts already made at once, but not make new ones.
   struct Outline {
     QPainterPath path;
     double advance = 0;

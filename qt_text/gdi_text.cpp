@@ -1,4 +1,4 @@
-#include "compose/gdi_text.h"
+#include "qt_text/gdi_text.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -204,14 +204,12 @@ double GdiFont::AverageCharWidthPx() const {
 }
 
 const GdiFont::Outline& GdiFont::OutlineOf(const QString& text) const {
-  auto it = outlines_.find(text);
-  if (it == outlines_.end()) {
-    Outline outline;
-    outline.path.addText(0, 0, reference_, text);
-    outline.advance = QFontMetricsF(reference_).horizontalAdvance(text);
-    it = outlines_.insert(text, outline);
-  }
-  return *it;
+  // Only read once every text is made, so that bands on several threads may look up at once.
+  if (const auto it = outlines_.constFind(text); it != outlines_.cend()) return *it;
+  Outline outline;
+  outline.path.addText(0, 0, reference_, text);
+  outline.advance = QFontMetricsF(reference_).horizontalAdvance(text);
+  return *outlines_.insert(text, outline);
 }
 
 QTransform GdiFont::ToBoard(double x, double baseline) const {
