@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QEventLoopLocker>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -284,10 +286,14 @@ void frmMain::OnSaveOption() {
   // here shows as the dialog's own when it stores.
   PrepareSettingsFolder(state_.SettingsPath);
   frmSaveOption dialog(state_.settings, state_.SettingsPath, this);
+  // Opened while a run waits, the dialog shows the ordinary pointer, not the run's hourglass.
+  const bool overBusy = QGuiApplication::overrideCursor() != nullptr;
+  if (overBusy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   if (services_.runOptions)
     services_.runOptions(dialog);
   else
     dialog.exec();
+  if (overBusy) QGuiApplication::restoreOverrideCursor();
   UpdateWallpaperCheck();
 }
 
@@ -372,6 +378,8 @@ bool frmMain::StartRun(std::vector<std::string> files) {
 }
 
 void frmMain::Run(const DropRequest& request) {
+  // Nor does the program quit while the run goes on, when its last other window closes.
+  const QEventLoopLocker keepRunning;
   DropContext context{state_,
                       picBoard_,
                       services_.documentsFolder,
@@ -382,6 +390,17 @@ void frmMain::Run(const DropRequest& request) {
                       SystemTextRenderer()};
   RunDrop(request, context);
   running_ = false;
+  if (std::exchange(closeAfterRun_, false)) close();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (!running_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  closeAfterRun_ = true;
+  hide();
+  event->ignore();
 }
 
 void frmMain::WhenShown(std::function<void()> task) {

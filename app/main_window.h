@@ -18,6 +18,7 @@
 #include "compose/board.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -63,7 +64,8 @@ class frmMain : public QWidget {
   void OnHelp();
   void OnMobile();
   // A drop on lblDrop or lblInfo(0): true when accepted (it then runs once the event is
-  // done); false while an earlier run is still going.
+  // done); false while an earlier run is still going. A run may wait a while for the desktop
+  // (the portal asks the person first); the window stays usable meanwhile.
   bool HandleDrop(const QMimeData& mime);
   // "Open with": the file names the program was started with (FileArguments) run through
   // the pipeline as a drop of them would, once the event loop runs. Nothing happens for an
@@ -102,6 +104,10 @@ class frmMain : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closed during a run, the window goes at once and closes once the run has ended, so that
+  // what the run writes (the picture, its records) is written whole and the wallpaper's
+  // answer still counts.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   class WindowReporter;
@@ -119,6 +125,7 @@ class frmMain : public QWidget {
   Board picBoard_;
   std::vector<StyleListEntry> flbStyle_;
   bool running_ = false;
+  bool closeAfterRun_ = false;
   QSize boxesScreen_;            // the screen size the size boxes were last filled with
   bool settingsWarned_ = false;  // the settings file's failure has been told
   std::vector<std::function<void()>> whenShown_;

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QObject>
@@ -52,6 +54,23 @@ QString RequestPath(const QDBusConnection& bus, const QString& token) {
   return QString::fromLatin1(kPortalPath) + "/request/" + sender + "/" + token;
 }
 
+// The reply to `message`, or the bus's error once `timeoutMs` has passed without one.
+QDBusMessage CallWithEvents(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs) {
+  const QDBusPendingCall pending = bus.asyncCall(message, timeoutMs);
+  if (!pending.isFinished()) {
+    QEventLoop loop;
+    // A call that finished meanwhile is still signalled, from the loop.
+    const QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    // The bus ends the call with an error at the timeout, if the portal does not.
+    loop.exec();
+  }
+  if (!pending.isFinished())  // the application is quitting
+    return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                     QStringLiteral("the application quit before the reply"));
+  return pending.reply();
+}
+
 class PortalBackend : public ToolBackend {
  public:
   using ToolBackend::ToolBackend;
@@ -83,7 +102,7 @@ class PortalBackend : public ToolBackend {
     QDBusMessage probe = QDBusMessage::createMethodCall(kPortal, kPortalPath,
                                                         "org.freedesktop.DBus.Properties", "Get");
     probe << QStringLiteral("org.freedesktop.portal.Wallpaper") << QStringLiteral("version");
-    const QDBusMessage version = bus.call(probe, QDBus::Block, timeout);
+    const QDBusMessage version = CallWithEvents(bus, probe, timeout);
     if (version.type() != QDBusMessage::ReplyMessage)
       return Unsupported(
           WallpaperProblem::NoPortal,
@@ -106,7 +125,7 @@ class PortalBackend : public ToolBackend {
     options.insert("show-preview", false);
     options.insert("set-on", QStringLiteral("background"));
     call << QString() << QString::fromStdString(FileUri(file)) << options;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeout);
+    const QDBusMessage reply = CallWithEvents(bus, call, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage)
       return Failed(
           WallpaperProblem::PortalRefused, {},
@@ -121,9 +140,9 @@ class PortalBackend : public ToolBackend {
                   SLOT(OnResponse(uint, QVariantMap)));
     }
     if (!waiter.answered) {
-      // The portal may show a consent dialog first. User input to our own windows waits.
+      // The portal may show a consent dialog first: up to portalTimeout for the person.
       QTimer::singleShot(env().portalTimeout, &loop, &QEventLoop::quit);
-      loop.exec(QEventLoop::ExcludeUserInputEvents);
+      loop.exec();
     }
     if (!waiter.answered) {
       QDBusMessage close = QDBusMessage::createMethodCall(kPortal, handle, kRequest, "Close");

@@ -12,6 +12,7 @@ build_pkgs=(
 )
 test_pkgs=(
   googletest libgtest-dev libbenchmark-dev
+  qt6-base-private-dev  # Qt's window-system interface: the window tests queue input through it
   xvfb xauth x11-utils
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   dconf-cli dconf-service dconf-gsettings-backend  # GNOME's own settings store

@@ -1,26 +1,17 @@
 // The desktop portal's Wallpaper interface, against a fake portal on a session bus of the
 // test's own (xdg-desktop-portal's Wallpaper needs a desktop backend such as GNOME's, which
-// cannot run here). The fake answers the way xdg-desktop-portal does: a request handle at
-// once, the Response signal later, sent to the caller's connection only.
+// cannot run here).
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
-#include <QVariantMap>
-#include <atomic>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "output/desktop.h"
 #include "output/wallpaper_quoting.h"
 #include "tests/output/desktop/desktop_fixture.h"
+#include "tests/output/desktop/fake_portal.h"
 #include "tests/support/qt_environment.h"
 
 MORVI_QT_TEST_ENVIRONMENT(QCoreApplication);
@@ -28,103 +19,10 @@ MORVI_QT_TEST_ENVIRONMENT(QCoreApplication);
 namespace morvi {
 namespace {
 
+using test::PortalScript;
+using test::PortalThread;
+
 using namespace std::chrono_literals;
-
-// What the fake is to answer, and what it was asked; shared with the test's thread.
-struct PortalScript {
-  std::atomic<int> answer{0};  // the response code; -1: never answers
-  std::atomic<int> delayMs{50};
-  std::mutex mutex;
-  QString uri;
-  QVariantMap options;
-};
-
-class FakePortal : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Wallpaper")
-  Q_PROPERTY(uint version READ version)
-
- public:
-  explicit FakePortal(PortalScript& script) : script_(script) {}
-  uint version() const { return 1; }
-
- public slots:
-  QDBusObjectPath SetWallpaperURI(const QString&, const QString& file, const QVariantMap& opts) {
-    {
-      const std::lock_guard<std::mutex> lock(script_.mutex);
-      script_.uri = file;
-      script_.options = opts;
-    }
-    const int answer = script_.answer;
-    const int delayMs = script_.delayMs;
-    QString sender = message().service();
-    QString id = sender.mid(1).replace('.', '_');
-    const QString handle = "/org/freedesktop/portal/desktop/request/" + id + "/" +
-                           opts.value("handle_token").toString();
-    if (answer >= 0) {
-      const uint code = static_cast<uint>(answer);
-      // Sent to the caller alone, as xdg-desktop-portal does.
-      QDBusConnection bus = connection();
-      QTimer::singleShot(delayMs, this, [bus, sender, handle, code]() mutable {
-        QDBusMessage response = QDBusMessage::createTargetedSignal(
-            sender, handle, "org.freedesktop.portal.Request", "Response");
-        response << code << QVariantMap();
-        bus.send(response);
-      });
-    }
-    return QDBusObjectPath(handle);
-  }
-
- private:
-  PortalScript& script_;
-};
-
-// The fake portal runs on a thread of its own, as a real one runs in a process of its own:
-// the backend's blocking calls must not hold up its answers.
-class PortalThread : public QThread {
- public:
-  PortalThread(std::string address, bool wallpaper, PortalScript& script)
-      : address_(std::move(address)), wallpaper_(wallpaper), script_(script) {}
-  ~PortalThread() override {
-    quit();
-    wait();
-  }
-  bool Start() {
-    start();
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [this] { return state_ != 0; });
-    return state_ == 1;
-  }
-
- protected:
-  void run() override {
-    bool ok;
-    {
-      QDBusConnection bus =
-          QDBusConnection::connectToBus(QString::fromStdString(address_), "fake-portal");
-      FakePortal portal(script_);
-      ok = bus.isConnected() && bus.registerService("org.freedesktop.portal.Desktop") &&
-           (!wallpaper_ || bus.registerObject("/org/freedesktop/portal/desktop", &portal,
-                                              QDBusConnection::ExportAllSlots |
-                                                  QDBusConnection::ExportAllProperties));
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        state_ = ok ? 1 : 2;
-      }
-      ready_.notify_all();
-      if (ok) exec();
-    }
-    QDBusConnection::disconnectFromBus("fake-portal");
-  }
-
- private:
-  std::string address_;
-  bool wallpaper_;
-  PortalScript& script_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  int state_ = 0;  // 1 serving, 2 failed
-};
 
 class PortalWallpaper : public ::testing::Test {
  protected:
@@ -209,5 +107,3 @@ TEST_F(PortalWallpaper, APortalWithoutTheInterfaceOrNoneIsUnsupported) {
 
 }  // namespace
 }  // namespace morvi
-
-#include "desktop_portal_test.moc"
