@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "compose/backing_panel.h"
@@ -8,6 +8,7 @@
 #include "compose/calendar_scale.h"
 #include "compose/panel_contrast.h"
 #include "compose/text_renderer.h"
+#include "threads/row_bands.h"
 #include "threads/usable_cpus.h"
 
 namespace morvi {
@@ -108,25 +109,13 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
   const auto rows = static_cast<std::int32_t>(bottom - top);
   if (threads == 0) threads = ThreadBudget(8);
   threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(1, rows / 24)));
-  auto drawBand = [&](unsigned t) {
-    const auto y0 = static_cast<std::int32_t>(top + std::int64_t{rows} * t / threads);
-    const auto y1 = static_cast<std::int32_t>(top + std::int64_t{rows} * (t + 1) / threads);
-    const std::unique_ptr<TextBand> band = text_->OpenBand(pixels, y0, y1);
-    for (const TextDraw& draw : layout_.draws)
-      band->Draw(*fonts_->fonts[FontIndex(draw)], draw.color, draw.text, draw.rect, draw.flags);
-  };
-  std::vector<std::thread> workers;
-  unsigned t = 1;
-  for (; t < threads; ++t) {
-    try {
-      workers.emplace_back(drawBand, t);
-    } catch (const std::system_error&) {
-      break;  // the bands without a thread are drawn here
-    }
-  }
-  drawBand(0);
-  for (unsigned rest = t; rest < threads; ++rest) drawBand(rest);
-  for (std::thread& worker : workers) worker.join();
+  RunRowBands(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom), threads,
+              [&](unsigned, std::int32_t y0, std::int32_t y1) {
+                const std::unique_ptr<TextBand> band = text_->OpenBand(pixels, y0, y1);
+                for (const TextDraw& draw : layout_.draws)
+                  band->Draw(*fonts_->fonts[FontIndex(draw)], draw.color, draw.text, draw.rect,
+                             draw.flags);
+              });
   return result;
 }
 
