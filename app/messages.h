@@ -142,8 +142,10 @@ inline std::string SystemErrorText(int error) {
       return "読み取り専用のファイルシステムです";
     case ENOSPC:
       return "ディスクの空きがありません";
+#ifdef EDQUOT  // not on Windows
     case EDQUOT:
       return "ディスク使用量の上限に達しています";
+#endif
     case EFBIG:
       return "ファイルが大きすぎます";
     case EIO:
@@ -172,8 +174,10 @@ inline std::string SystemErrorText(int error) {
       return "別のファイルシステムにあります";
     case ENOTEMPTY:
       return "フォルダーが空ではありません";
+#ifdef ESTALE  // not on Windows
     case ESTALE:
       return "ネットワーク上のファイルが古くなっています";
+#endif
     case ETIMEDOUT:
       return "時間切れです";
     case ENXIO:
