@@ -1,7 +1,15 @@
 #include "app/app_paths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <system_error>
+
+#ifndef _WIN32
+extern char** environ;
+#endif
 
 namespace morvi {
 namespace {
@@ -42,9 +50,32 @@ std::string AddBackslash(std::string path) {
 }
 
 std::string ExecutablePath() {
+#ifdef _WIN32
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (size == 0) return {};
+    if (size < exe.size()) return fs::path(exe.substr(0, size)).string();
+    exe.resize(exe.size() * 2);  // cut short: a long path
+  }
+#else
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.string();
+#endif
+}
+
+std::map<std::string, std::string> ProcessVariables() {
+  std::map<std::string, std::string> vars;
+#ifndef _WIN32
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string::npos && equals != 0)
+      vars.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+#endif
+  return vars;
 }
 
 std::string ApplicationFolder() {

@@ -32,6 +32,9 @@ std::string ApplicationFolder();
 // The running executable's full path (symbolic links followed); empty when unknown.
 std::string ExecutablePath();
 
+// This process's environment variables (empty on Windows, where nothing is read from them).
+std::map<std::string, std::string> ProcessVariables();
+
 // Folders are texts without a trailing separator.
 struct AppLayout {
   bool installed = false;

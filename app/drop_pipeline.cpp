@@ -1,6 +1,8 @@
 #include "app/drop_pipeline.h"
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -123,23 +125,6 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
   record.OutputFile = full(writtenFile);
   if (request.monitors.size() > 1) record.Monitors = MonitorListText(request.monitors);
   return record;
-}
-
-SystemDesktop::SystemDesktop() : env_(DesktopEnvironment::FromProcess()) {}
-
-WallpaperResult SystemDesktop::SetWallpaper(const std::string& fileName) {
-  return morvi::SetWallpaper(fileName, env_);
-}
-
-bool SystemDesktop::OpenPreview(const std::string& fileName) {
-  return morvi::OpenPreview(fileName);
-}
-
-bool SystemDesktop::SpansMonitors() { return morvi::SpansMonitors(env_); }
-
-WallpaperResult SystemDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                                    const std::string& spannedFile) {
-  return morvi::SetMonitorWallpapers(pictures, spannedFile, env_);
 }
 
 namespace {

@@ -97,35 +97,6 @@ class DropReporter {
   virtual void SetBusy(bool busy) = 0;  // the hourglass pointer on or off
 };
 
-// The desktop calls that follow a written picture; tests record them instead.
-class DesktopService {
- public:
-  virtual ~DesktopService() = default;
-  virtual WallpaperResult SetWallpaper(const std::string& fileName) = 0;
-  virtual bool OpenPreview(const std::string& fileName) = 0;
-  // Several monitors: whether the desktop wants one spanned picture of them all, and the
-  // wallpaper from the monitors' pictures (primary first) or, where it spans, `spannedFile`.
-  virtual bool SpansMonitors() { return false; }
-  virtual WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                               const std::string& spannedFile) {
-    return SetWallpaper(spannedFile.empty() ? pictures.front().file.string() : spannedFile);
-  }
-};
-
-// The real desktop, chosen from this process's environment.
-class SystemDesktop : public DesktopService {
- public:
-  SystemDesktop();
-  WallpaperResult SetWallpaper(const std::string& fileName) override;
-  bool OpenPreview(const std::string& fileName) override;
-  bool SpansMonitors() override;
-  WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                       const std::string& spannedFile) override;
-
- private:
-  DesktopEnvironment env_;
-};
-
 class TextRenderer;  // compose/text_renderer.h
 
 struct DropContext {

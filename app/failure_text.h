@@ -6,7 +6,7 @@
 #include <string>
 
 #include "output/desktop.h"
-#include "output/process_run.h"
+#include "output/tool_failure.h"
 
 namespace morvi {
 

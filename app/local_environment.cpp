@@ -1,6 +1,5 @@
 #include "app/local_environment.h"
 
-#include <QDate>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -8,13 +7,6 @@
 #include "output/monitor_query.h"
 
 namespace morvi {
-
-std::chrono::year_month_day LocalToday() {
-  const QDate d = QDate::currentDate();
-  return std::chrono::year_month_day{std::chrono::year{d.year()},
-                                     std::chrono::month{static_cast<unsigned>(d.month())},
-                                     std::chrono::day{static_cast<unsigned>(d.day())}};
-}
 
 QSize PhysicalScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
+#include <ctime>
 #include <string_view>
 
 #include "app/messages.h"
-#include "output/desktop.h"
 
 namespace morvi {
 
@@ -32,8 +32,26 @@ std::string HolidayFileMessage(const std::string& path) {
   return std::string(messages::kHolidayFileBroken) + path;
 }
 
+std::chrono::year_month_day LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return std::chrono::year{local.tm_year + 1900} /
+         std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+         std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+}
+
 AppLayout ProcessAppLayout() {
-  return ResolveAppLayout(ApplicationFolder(), DesktopEnvironment::FromProcess().vars);
+#ifdef _WIN32
+  // Beside the executable, as the program has always kept its files on Windows.
+  return LayoutBeside(ApplicationFolder());
+#else
+  return ResolveAppLayout(ApplicationFolder(), ProcessVariables());
+#endif
 }
 
 std::vector<std::string> FileArguments(int argc, const char* const* argv) {

@@ -39,6 +39,9 @@ StartupReport InitApplication(AppState& state, const std::string& appFolder,
 // The holiday file's message: the text, a line break, the path that was read.
 std::string HolidayFileMessage(const std::string& path);
 
+// The local date, the calendar's base month.
+std::chrono::year_month_day LocalToday();
+
 // The layout of this process: its executable's folder and its environment.
 AppLayout ProcessAppLayout();
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 
 namespace morvi {
 

@@ -16,7 +16,7 @@
 #include "app/messages.h"
 #include "dialogs/message_box.h"
 #include "dialogs/ui_metrics.h"
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 
 namespace morvi {
 std::string VersionText() {

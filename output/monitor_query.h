@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "compose/monitor_layout.h"
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 
 namespace morvi {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output/tool_failure.h"
+
 namespace morvi {
 
 struct ProcessRun {
@@ -31,20 +33,7 @@ ProcessRun RunTool(const std::filesystem::path& program, const std::vector<std::
                    const std::map<std::string, std::string>& vars,
                    std::chrono::milliseconds timeout);
 
-// Why a tool did not do its part, for the message.
-struct ToolFailure {
-  enum class How { None, NotInstalled, NotStarted, TimedOut, Crashed, Exited };
-  How how = How::None;
-  std::vector<std::string> tools;  // the tool; NotInstalled: each that would have done
-  int exitCode = 0;                // Exited
-  std::string said;                // the first non-blank line of its standard error
-  // One line for logs and tests: "xfconf-query exited with status 1: <first stderr line>".
-  std::string English() const;
-};
-
 // A failed run of `tool`.
 ToolFailure DescribeFailure(const std::string& tool, const ProcessRun& run);
-// None of `tools` is on PATH.
-ToolFailure NotInstalled(std::vector<std::string> tools);
 
 }  // namespace morvi

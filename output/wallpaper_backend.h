@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 
 namespace morvi {
 

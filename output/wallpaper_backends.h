@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/process_run.h"
 #include "output/wallpaper_backend.h"
 

@@ -12,6 +12,7 @@
 
 #include "app/app_paths.h"
 #include "app/drop_pipeline.h"
+#include "output/desktop_linux.h"
 #include "tests/support/test_support.h"
 
 namespace morvi::test {

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/monitor_query.h"
 #include "output/wallpaper_quoting.h"
 #include "tests/output/desktop/desktop_fixture.h"

@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <ostream>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
 

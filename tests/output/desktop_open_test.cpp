@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "tests/output/desktop/desktop_fixture.h"
 
 namespace morvi {

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <thread>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/monitor_query.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"

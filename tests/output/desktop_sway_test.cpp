@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/monitor_query.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"

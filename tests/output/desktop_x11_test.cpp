@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
 

@@ -81,6 +81,16 @@ TEST(GetSpecialFolderPath, WithoutUserDirsItIsDocumentsInHome) {
   EXPECT_TRUE(fs::is_directory(fake.home / "Documents"));
 }
 
+// user-dirs.dirs is a shell fragment: a later line sets the folder again; a relative value is
+// none (the XDG rules want absolute paths or "$HOME/..."), so the default stands.
+TEST(GetSpecialFolderPath, TheLastAbsoluteLineOfUserDirsCounts) {
+  FakeHome fake;
+  fake.UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/旧\"\nXDG_DOCUMENTS_DIR=\"$HOME/文書/\"");
+  EXPECT_EQ(GetSpecialFolderPath(kCsidlPersonal), (fake.home / "文書").string());
+  fake.UserDirs("XDG_DOCUMENTS_DIR=\"文書\"");
+  EXPECT_EQ(GetSpecialFolderPath(kCsidlPersonal), (fake.home / "Documents").string());
+}
+
 TEST(GetSpecialFolderPath, EmptyWhenTheFolderCannotBeCreated) {
   FakeHome fake;
   fake.UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 #include "tests/support/test_support.h"
 
 namespace morvi::test {

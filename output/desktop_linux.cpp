@@ -1,4 +1,4 @@
-#include "output/desktop.h"
+#include "output/desktop_linux.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -307,6 +307,23 @@ bool OpenWebPage(const std::string& url) {
   const QString scheme = address.scheme();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
   return OpenUrl(address);
+}
+
+SystemDesktop::SystemDesktop() : env_(DesktopEnvironment::FromProcess()) {}
+
+WallpaperResult SystemDesktop::SetWallpaper(const std::string& fileName) {
+  return morvi::SetWallpaper(fileName, env_);
+}
+
+bool SystemDesktop::OpenPreview(const std::string& fileName) {
+  return morvi::OpenPreview(fileName);
+}
+
+bool SystemDesktop::SpansMonitors() { return morvi::SpansMonitors(env_); }
+
+WallpaperResult SystemDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                                    const std::string& spannedFile) {
+  return morvi::SetMonitorWallpapers(pictures, spannedFile, env_);
 }
 
 }  // namespace morvi
