@@ -14,8 +14,25 @@ if [ "$preset" = windows ]; then
   cmake --preset windows
   cmake --build --preset windows
   # One Windows for all the tests, made before they start side by side.
-  WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
-    /usr/lib/wine/wine64 wineboot --init
+  export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+  /usr/lib/wine/wine64 wineboot --init
+  # The Windows faces the styles name, drawn by GDI in the IPA faces that share their
+  # widths, as on Linux.
+  while IFS=, read -r face ipa; do
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$ipa" /f \
+      >/dev/null
+  done <<'FACES'
+ＭＳ ゴシック,IPAGothic
+MS Gothic,IPAGothic
+ＭＳ Ｐゴシック,IPAPGothic
+MS PGothic,IPAPGothic
+MS UI Gothic,IPAPGothic
+ＭＳ 明朝,IPAMincho
+MS Mincho,IPAMincho
+ＭＳ Ｐ明朝,IPAPMincho
+MS PMincho,IPAPMincho
+メイリオ,IPAPGothic
+FACES
   ctest --preset windows
   exit
 fi
