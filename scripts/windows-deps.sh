@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Windows cross toolchain and Wine from Debian's packages, and builds what the
-# Windows build needs and Debian ships only as source (GoogleTest) into build/windows-deps.
+# Installs the Windows cross toolchain, Wine and the packaging tools (makensis, zip) from
+# Debian's packages, and builds what the Windows build needs and Debian ships only as source
+# (GoogleTest) into build/windows-deps.
 # Nothing is downloaded from anywhere but Debian's archive.
 # Usage: scripts/windows-deps.sh   (prints the prefix it filled)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pkgs=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest cmake ninja-build)
+pkgs=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest cmake ninja-build nsis zip unzip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
