@@ -18,9 +18,10 @@
 #include "app/failure_text.h"
 #include "compose/board_memory.h"
 #include "compose/calendar.h"
-#include "compose/picture.h"
 #include "compose/placement.h"
+#include "compose/streamed_placement.h"
 #include "output/image_output.h"
+#include "pictures/picture.h"
 #include "profiles/settings.h"
 #include "profiles/state_lock.h"
 #include "profiles/wallpaper_record.h"
@@ -311,7 +312,7 @@ class DropRun {
       return loaded;
     }
     PlacePicture(board, loaded.picture, Fit(), request_.drawPoint);
-    loaded.picture.image = QImage();
+    loaded.picture.image = Rgb32Image();
     return loaded;
   }
 

@@ -12,10 +12,10 @@
 
 #include "compose/board.h"
 #include "compose/calendar.h"
-#include "compose/picture.h"
 #include "compose/placement.h"
 #include "holidays/holiday_table.h"
 #include "output/image_output.h"
+#include "pictures/picture.h"
 #include "qt_text/qt_text_renderer.h"
 
 namespace {
@@ -52,7 +52,7 @@ void Decode(benchmark::State& state) {
   for (auto _ : state) {
     PictureLoadResult r = LoadPicture(Photo(), size.width, size.height);
     if (r.error != PictureError::None) state.SkipWithError("photo did not load");
-    benchmark::DoNotOptimize(r.picture.image.constBits());
+    benchmark::DoNotOptimize(r.picture.image.Bits());
   }
 }
 

@@ -16,9 +16,9 @@
 #include "compose/board.h"
 #include "compose/calendar.h"
 #include "compose/panel_contrast.h"
-#include "compose/picture.h"
 #include "compose/placement.h"
 #include "holidays/holiday_table.h"
+#include "pictures/picture.h"
 #include "qt_text/qt_text_renderer.h"
 
 using namespace morvi;
@@ -71,11 +71,13 @@ long Black(const Picture& picture, PictureFit fit, std::int16_t anchor) {
 
 // v -> 51 + v x 204 / 255 on every channel: ImageMagick's +level 20%.
 Picture Lifted(const Picture& picture) {
-  Picture lifted = picture;
-  lifted.image = picture.image.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < lifted.image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(lifted.image.scanLine(y));
-    for (int x = 0; x < lifted.image.width(); ++x) {
+  Picture lifted;
+  lifted.Width = picture.Width;
+  lifted.Height = picture.Height;
+  lifted.image = picture.image.Copy();
+  for (int y = 0; y < lifted.image.Height(); ++y) {
+    std::uint32_t* row = lifted.image.Row(y);
+    for (int x = 0; x < lifted.image.Width(); ++x) {
       auto up = [](int v) { return 51 + v * 204 / 255; };
       row[x] = qRgb(up(qRed(row[x])), up(qGreen(row[x])), up(qBlue(row[x])));
     }

@@ -20,11 +20,16 @@
 #include <vector>
 
 #include "compose/board.h"
-#include "compose/picture.h"
 #include "compose/placement.h"
 #include "compose/placement_resample.h"
+#include "pictures/picture.h"
 
 namespace {
+
+// The decoded picture's pixels as the resampler takes them, not copied.
+QImage View(const morvi::Rgb32Image& image) {
+  return QImage(image.Bits(), image.Width(), image.Height(), image.Stride(), QImage::Format_RGB32);
+}
 
 using namespace morvi;
 
@@ -48,14 +53,15 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
         PlacementRect(width, height, loaded.picture.Width, loaded.picture.Height, true, 0);
     board.Image().fill(0xFF000000u);
     QImage& image = board.Image();
-    ResampleInto(loaded.picture.image, image.bits() + r.top * image.bytesPerLine() + r.left * 4,
-                 image.bytesPerLine(), r.right - r.left, r.bottom - r.top, threads);
+    ResampleInto(View(loaded.picture.image),
+                 image.bits() + r.top * image.bytesPerLine() + r.left * 4, image.bytesPerLine(),
+                 r.right - r.left, r.bottom - r.top, threads);
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double decoding = std::chrono::duration<double>(decoded - start).count();
   std::printf("%s: decoded %dx%d in %.3f s, placed %dx%d in %.3f s\n", picture,
-              loaded.picture.image.width(), loaded.picture.image.height(), decoding, width, height,
+              loaded.picture.image.Width(), loaded.picture.image.Height(), decoding, width, height,
               took - decoding);
   return board.Image().save(out) ? 0 : 1;
 }
@@ -72,14 +78,15 @@ int Resample(const char* picture, int width, int height, int runs) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    ResampleInto(loaded.picture.image, image.bits() + r.top * image.bytesPerLine() + r.left * 4,
-                 image.bytesPerLine(), r.right - r.left, r.bottom - r.top);
+    ResampleInto(View(loaded.picture.image),
+                 image.bits() + r.top * image.bytesPerLine() + r.left * 4, image.bytesPerLine(),
+                 r.right - r.left, r.bottom - r.top);
     times.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
-  std::printf("%dx%d -> %dx%d: median %.4f s, fastest %.4f s\n", loaded.picture.image.width(),
-              loaded.picture.image.height(), r.right - r.left, r.bottom - r.top,
+  std::printf("%dx%d -> %dx%d: median %.4f s, fastest %.4f s\n", loaded.picture.image.Width(),
+              loaded.picture.image.Height(), r.right - r.left, r.bottom - r.top,
               times[times.size() / 2], times.front());
   return 0;
 }

@@ -2,15 +2,15 @@
 // the placement onto a small board. The input's length picks the board and the keep-ratio
 // flag, so that every seed keeps its bytes and still meets each decoding size.
 
-#include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "compose/board.h"
-#include "compose/picture.h"
 #include "compose/placement.h"
+#include "compose/streamed_placement.h"
 #include "fuzz/fuzz_support.h"
+#include "pictures/picture.h"
 
 using namespace morvi;
 
@@ -41,22 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       board.height, directShort);
   if (directShort) std::abort();
   if (result.error != PictureError::None) {
-    if (!result.picture.image.isNull()) std::abort();  // a failure hands back no pixels
+    if (!result.picture.image.IsNull()) std::abort();  // a failure hands back no pixels
     return 0;
   }
   const Picture& picture = result.picture;
-  if (picture.image.isNull() || picture.Width < 1 || picture.Height < 1) std::abort();
+  if (picture.image.IsNull() || picture.Width < 1 || picture.Height < 1) std::abort();
   if (static_cast<std::int64_t>(picture.Width) * picture.Height > kMaxPicturePixels) std::abort();
   // Decoded at most at the file's size, and never smaller than the rectangle it will fill
   // (or the whole picture, when that is smaller still).
-  if (picture.image.width() > picture.Width || picture.image.height() > picture.Height)
+  if (picture.image.Width() > picture.Width || picture.image.Height() > picture.Height)
     std::abort();
   const PixelRect place =
       PlacementRect(board.width, board.height, picture.Width, picture.Height, keepRatio, 0);
   const std::int32_t needWidth = std::min(std::max(1, place.right - place.left), picture.Width);
   const std::int32_t needHeight = std::min(std::max(1, place.bottom - place.top), picture.Height);
-  if (picture.image.width() < needWidth || picture.image.height() < needHeight) std::abort();
-  if (picture.image.format() != QImage::Format_RGB32) std::abort();
+  if (picture.image.Width() < needWidth || picture.image.Height() < needHeight) std::abort();
+  if (picture.image.Stride() != std::ptrdiff_t{picture.image.Width()} * 4) std::abort();
 
   Board canvas;
   if (!canvas.Resize(board.width, board.height)) std::abort();

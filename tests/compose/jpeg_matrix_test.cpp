@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "compose/board.h"
-#include "compose/picture_jpeg.h"
 #include "compose/placement.h"
+#include "compose/streamed_placement.h"
+#include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/compose/rgb32_qimage.h"
 
 namespace morvi {
 namespace {
@@ -243,11 +245,13 @@ Placed PlaceThreeWays(const std::string& jpeg, QSize board, bool keep, std::int1
   EXPECT_EQ(whole.error, PictureError::None) << whole.reason;
   if (whole.error != PictureError::None) return out;
   out.whole = PlacedPicture(whole.picture, board, keep, anchor);
-  const QSize shown = whole.picture.image.size();
+  const QSize shown(whole.picture.image.Width(), whole.picture.image.Height());
   out.decoded = orientation >= 5 ? shown.transposed() : shown;
-  Picture reference = whole.picture;
-  reference.image = OrientPicture(LibjpegRows(jpeg, out.decoded), orientation);
-  EXPECT_FALSE(reference.image.isNull()) << "no scale of libjpeg's gives the same size";
+  Picture reference;
+  reference.Width = whole.picture.Width;
+  reference.Height = whole.picture.Height;
+  reference.image = OrientPicture(test::ToRgb32(LibjpegRows(jpeg, out.decoded)), orientation);
+  EXPECT_FALSE(reference.image.IsNull()) << "no scale of libjpeg's gives the same size";
   out.reference = PlacedPicture(reference, board, keep, anchor);
   Board b;
   EXPECT_TRUE(b.ResizeUnfilled(board.width(), board.height()));

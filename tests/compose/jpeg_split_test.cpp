@@ -23,11 +23,13 @@
 #include <cstdlib>
 
 #include "compose/board.h"
-#include "compose/jpeg_full_decode.h"
-#include "compose/jpeg_structure.h"
-#include "compose/picture_jpeg.h"
 #include "compose/placement.h"
+#include "compose/streamed_placement.h"
+#include "pictures/jpeg_row_reader.h"
+#include "pictures/jpeg_structure.h"
+#include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -35,11 +37,12 @@ namespace {
 
 using test::MakeJpeg;
 
-QImage Texture(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
+Rgb32Image Texture(int w, int h) {
+  Rgb32Image image = Rgb32Image::New(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) * 40));
+      image.Row(y)[x] =
+          (test::Rgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) * 40));
   return image;
 }
 
@@ -135,7 +138,7 @@ std::vector<jpeg_scan_info> OneCoefficientEach() {
 
 // The rows JpegRowReader gives, in bands of 7 (a failure as an error).
 struct Rows {
-  QImage image;
+  Rgb32Image image;
   PictureError error = PictureError::None;
 };
 // `threads` as the consumer's: from 2 on, a one-scan file's scan has a thread of its own.
@@ -143,9 +146,10 @@ Rows ReadRows(const std::string& jpeg, int denom, unsigned threads = 8) {
   Rows rows;
   JpegRowReader reader;
   if (reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg), threads) && reader.Start()) {
-    rows.image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
+    rows.image = Rgb32Image::New(reader.Width(), reader.Height());
     for (int y = 0; y < reader.Height() && rows.error == PictureError::None; y += 7) {
-      if (!reader.Read(rows.image.scanLine(y), static_cast<std::size_t>(rows.image.bytesPerLine()),
+      if (!reader.Read(reinterpret_cast<std::uint8_t*>(rows.image.Row(y)),
+                       static_cast<std::size_t>(rows.image.Stride()),
                        std::min(7, reader.Height() - y)))
         rows.error = reader.error;
     }
@@ -170,9 +174,9 @@ ParallelRows ReadRowsAtOnce(const std::string& jpeg, int denom, unsigned readers
     return out;
   }
   out.readers = reader.Readers(readers);
-  QImage& image = out.rows.image;
-  image = QImage(reader.Width(), reader.Height(), QImage::Format_RGB32);
-  image.fill(0);
+  Rgb32Image& image = out.rows.image;
+  image = Rgb32Image::New(reader.Width(), reader.Height());
+  image.Fill(0);
   const int groups = (reader.Height() + group - 1) / group;
   std::vector<std::thread> threads;
   std::vector<char> failed(out.readers, 0);
@@ -180,8 +184,8 @@ ParallelRows ReadRowsAtOnce(const std::string& jpeg, int denom, unsigned readers
     threads.emplace_back([&, r] {
       for (int g = static_cast<int>(r); g < groups; g += static_cast<int>(out.readers)) {
         const int first = g * group, count = std::min(group, reader.Height() - first);
-        if (!reader.ReadAt(r, image.scanLine(first), static_cast<std::size_t>(image.bytesPerLine()),
-                           first, count)) {
+        if (!reader.ReadAt(r, reinterpret_cast<std::uint8_t*>(image.Row(first)),
+                           static_cast<std::size_t>(image.Stride()), first, count)) {
           failed[r] = 1;
           return;
         }
@@ -245,7 +249,7 @@ TEST(SplitFirstComponentAc, FilesThatDoNotSplitThatWayAreLeftWhole) {
 
 // How the file is read: each scan by its own decoder, or in two halves.
 enum class Script { Standard, Odd, Many };
-std::string Progressive(const QImage& image, int sampling, Script script) {
+std::string Progressive(const Rgb32Image& image, int sampling, Script script) {
   const std::string standard = MakeJpeg(image, sampling, 85, TJFLAG_PROGRESSIVE);
   if (script == Script::Standard) return standard;
   return WithScans(standard, script == Script::Odd ? OddScans() : ManyScans());
@@ -275,7 +279,7 @@ TEST(JpegRowReader, AProgressiveFileReadByScansOrInTwoGivesTheRowsOfOneDecoder) 
     ASSERT_EQ(one.error, PictureError::None) << one.reason;
     const Rows many = ReadRows(jpeg, c.denom);
     ASSERT_EQ(many.error, PictureError::None);
-    EXPECT_TRUE(many.image == one.image);
+    EXPECT_TRUE(test::SamePixels(many.image, one.image));
   }
 }
 
@@ -285,11 +289,11 @@ TEST(JpegRowReader, HundredsOfScansOfASmallPictureDecode) {
   ASSERT_EQ(Structure(many).scans, 192);
   const PictureLoadResult whole = DecodeJpeg(Bytes(many), many.size(), 33, 31);
   ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
-  EXPECT_TRUE(whole.picture.image ==
-              DecodeJpeg(Bytes(standard), standard.size(), 33, 31).picture.image);
+  EXPECT_TRUE(test::SamePixels(whole.picture.image,
+                               DecodeJpeg(Bytes(standard), standard.size(), 33, 31).picture.image));
   const Rows rows = ReadRows(many, 1);
   ASSERT_EQ(rows.error, PictureError::None);
-  EXPECT_TRUE(rows.image == DecodeJpegFull(Bytes(many), many.size(), 1).image);
+  EXPECT_TRUE(test::SamePixels(rows.image, DecodeJpegFull(Bytes(many), many.size(), 1).image));
 }
 
 // A file of one scan is read on a thread of its own into a ring of a few rows of blocks,
@@ -310,7 +314,7 @@ TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
     for (const unsigned threads : {1u, 8u}) {  // one decoder, or the ring
       const Rows rows = ReadRows(jpeg, c.denom, threads);
       ASSERT_EQ(rows.error, PictureError::None) << threads;
-      EXPECT_TRUE(rows.image == one.image) << threads;
+      EXPECT_TRUE(test::SamePixels(rows.image, one.image)) << threads;
     }
   }
   // Damage anywhere is refused as one decoder refuses it, also after rows were made.
@@ -327,7 +331,7 @@ TEST(JpegRowReader, AOneScanFileReadThroughARingGivesTheRowsOfOneDecoder) {
 // Cancel, from another thread, ends every wait of the scans' decoders and of the rows': a
 // reader whose scan waits for rows never asked for (a ring) or whose rows wait for scans.
 TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
-  const QImage texture = Texture(640, 2400);
+  const Rgb32Image texture = Texture(640, 2400);
   const std::pair<const char*, std::string> files[] = {
       {"one scan", MakeJpeg(texture, TJSAMP_420, 90)},
       {"progressive", MakeJpeg(texture, TJSAMP_420, 90, TJFLAG_PROGRESSIVE)}};
@@ -339,11 +343,11 @@ TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
       test::WithinDeadline(name, [&] {
         JpegRowReader reader;
         ASSERT_TRUE(reader.Open(Bytes(jpeg), jpeg.size(), 1, Structure(jpeg), 8));
-        QImage rows(reader.Width(), 40, QImage::Format_RGB32);
-        const auto stride = static_cast<std::size_t>(rows.bytesPerLine());
+        Rgb32Image rows = Rgb32Image::New(reader.Width(), 40);
+        const auto stride = static_cast<std::size_t>(rows.Stride());
         ASSERT_TRUE(reader.Start());
         if (rowsFirst > 0) {
-          ASSERT_TRUE(reader.Read(rows.bits(), stride, rowsFirst));
+          ASSERT_TRUE(reader.Read(rows.Bits(), stride, rowsFirst));
         }
         const std::uint64_t before = reader.Progress();
         std::thread cancelling([&reader] { reader.Cancel(); });
@@ -352,7 +356,7 @@ TEST(JpegRowReader, CancelEndsEveryWaitAndTheReadsFail) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         bool failed = false;
         for (int y = rowsFirst; y < reader.Height() && !failed; y += 40)
-          failed = !reader.Read(rows.bits(), stride, std::min(40, reader.Height() - y));
+          failed = !reader.Read(rows.Bits(), stride, std::min(40, reader.Height() - y));
         EXPECT_TRUE(failed || !reader.Finish());
         EXPECT_EQ(reader.error, PictureError::Corrupt);
         EXPECT_GE(reader.Progress(), before);
@@ -439,7 +443,7 @@ TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
     const ParallelRows many = ReadRowsAtOnce(jpeg, c.denom, c.readers, c.group);
     EXPECT_EQ(many.readers, c.readers);
     ASSERT_EQ(many.rows.error, PictureError::None);
-    EXPECT_TRUE(many.rows.image == one.image);
+    EXPECT_TRUE(test::SamePixels(many.rows.image, one.image));
   }
 }
 
@@ -484,13 +488,13 @@ TEST(JpegRowReader, DamageInAnyScanIsDamageAsInOneDecoder) {
       const Rows two = ReadRows(scrambled, 1);
       EXPECT_EQ(two.error, one.error) << one.reason;
       if (one.error == PictureError::None) {
-        EXPECT_TRUE(two.image == one.image);
+        EXPECT_TRUE(test::SamePixels(two.image, one.image));
       }
       // Found by the decode that several readers wait for, it fails every one of them.
       const ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
       EXPECT_EQ(many.rows.error, one.error) << one.reason;
       if (one.error == PictureError::None) {
-        EXPECT_TRUE(many.rows.image == one.image);
+        EXPECT_TRUE(test::SamePixels(many.rows.image, one.image));
       }
     }
   }
@@ -610,7 +614,8 @@ std::string HowRunsDiffer(const std::string& jpeg, int runs) {
     if (run % 10 != 0) continue;
     const ParallelRows again = ReadRowsAtOnce(jpeg, 1, 3, 8);
     if (again.rows.error != rows.rows.error ||
-        (rows.rows.error == PictureError::None && again.rows.image != rows.rows.image))
+        (rows.rows.error == PictureError::None &&
+         !test::SamePixels(again.rows.image, rows.rows.image)))
       differs = "run " + std::to_string(run) + ": three readers' rows differ";
   }
   return differs;

@@ -1,18 +1,18 @@
 // The decode budget of JPEG files, read from their markers, and the files it refuses.
 
-#include "compose/jpeg_structure.h"
+#include "pictures/jpeg_structure.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include <QImage>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "compose/picture_jpeg.h"
+#include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -28,14 +28,14 @@ JpegStructure Structure(const std::string& jpeg) {
 }
 
 PictureLoadResult Decode(const std::string& jpeg) {
-  return DecodeJpeg(reinterpret_cast<const uchar*>(jpeg.data()), jpeg.size(), 640, 480);
+  return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), 640, 480);
 }
 
-QImage Photo(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
+Rgb32Image Photo(int width, int height) {
+  Rgb32Image image = Rgb32Image::New(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x ^ y) & 255));
+      image.Row(y)[x] = test::Rgb(x * 255 / width, y * 255 / height, (x ^ y) & 255);
   return image;
 }
 
@@ -150,7 +150,7 @@ TEST_P(HostileJpeg, IsRefusedQuicklyWithItsReason) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, test::kHangDeadline);
   EXPECT_EQ(r.error, c.error) << r.reason;
   EXPECT_NE(r.reason.find(c.detail), std::string::npos) << r.reason;
-  EXPECT_TRUE(r.picture.image.isNull());
+  EXPECT_TRUE(r.picture.image.IsNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileJpeg,
@@ -165,7 +165,7 @@ TEST(HostileJpegNeighbours, FilesJustWithinTheBudgetDecode) {
   ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
   const PictureLoadResult noEoi = Decode(odd.substr(0, odd.size() - 2));
   ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
-  EXPECT_EQ(noEoi.picture.image, whole.picture.image);
+  EXPECT_TRUE(test::SamePixels(noEoi.picture.image, whole.picture.image));
   const std::string grey = Progressive(TJSAMP_GRAY);
   const std::string many = WithExtraJpegScans(grey, 200 - Structure(grey).scans);
   EXPECT_EQ(Structure(many).scans, 200);

@@ -1,14 +1,13 @@
-#include "compose/picture_bmp.h"
+#include "pictures/picture_bmp.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <chrono>
 #include <cstdlib>
 
-#include "compose/picture.h"
+#include "pictures/picture.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -20,10 +19,7 @@ using test::PackRows;
 using test::ReferenceColor;
 
 PictureLoadResult Decode(const std::string& bytes) {
-  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  return DecodeBmp(buffer);
+  return DecodeBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -32,17 +28,18 @@ std::string Bytes(std::initializer_list<int> values) {
   return s;
 }
 
-QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+std::uint32_t Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
 void ExpectReference(const PictureLoadResult& r) {
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  ASSERT_EQ(r.picture.image.size(), QSize(4, 3));
+  ASSERT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{4, 3}));
   EXPECT_EQ(r.picture.Width, 4);
   EXPECT_EQ(r.picture.Height, 3);
-  EXPECT_EQ(r.picture.image.format(), QImage::Format_RGB32);
+  EXPECT_EQ(r.picture.image.Stride(), r.picture.image.Width() * 4);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(r.picture.image.pixel(x, y), Opaque(ReferenceColor(x, y))) << x << ", " << y;
+      EXPECT_EQ(test::PixelAt(r.picture.image, x, y), Opaque(ReferenceColor(x, y)))
+          << x << ", " << y;
 }
 
 std::vector<std::uint32_t> ReferencePalette() {
@@ -148,34 +145,39 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
     std::uint32_t compression;
     std::vector<std::uint32_t> masks;
     std::uint32_t pixel;
-    QRgb color;
+    std::uint32_t color;
   } cases[] = {
       // 5-6-5 white is 255, not 248/252; 16 of 31 is 132 and 32 of 63 is 130.
-      {"565 white", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, qRgb(255, 255, 255)},
-      {"565 red", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xF800, qRgb(255, 0, 0)},
-      {"565 green", 16, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, qRgb(0, 255, 0)},
-      {"565 mid", 16, 3, {0xF800, 0x07E0, 0x001F}, 16u << 11 | 32u << 5 | 1u, qRgb(132, 130, 8)},
+      {"565 white", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, test::Rgb(255, 255, 255)},
+      {"565 red", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xF800, test::Rgb(255, 0, 0)},
+      {"565 green", 16, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, test::Rgb(0, 255, 0)},
+      {"565 mid",
+       16,
+       3,
+       {0xF800, 0x07E0, 0x001F},
+       16u << 11 | 32u << 5 | 1u,
+       test::Rgb(132, 130, 8)},
       // 16 bits without masks are 5-5-5; the top bit is unused.
-      {"555 white", 16, 0, {}, 0x7FFF, qRgb(255, 255, 255)},
-      {"555 top bit", 16, 0, {}, 0x8000, qRgb(0, 0, 0)},
-      {"555 mixed", 16, 0, {}, 1u << 10 | 16u, qRgb(8, 0, 132)},
-      {"555 bit fields", 16, 3, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, qRgb(255, 255, 255)},
-      {"4-4-4", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0841, qRgb(136, 68, 17)},
-      {"4-4-4 white", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0FFF, qRgb(255, 255, 255)},
+      {"555 white", 16, 0, {}, 0x7FFF, test::Rgb(255, 255, 255)},
+      {"555 top bit", 16, 0, {}, 0x8000, test::Rgb(0, 0, 0)},
+      {"555 mixed", 16, 0, {}, 1u << 10 | 16u, test::Rgb(8, 0, 132)},
+      {"555 bit fields", 16, 3, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, test::Rgb(255, 255, 255)},
+      {"4-4-4", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0841, test::Rgb(136, 68, 17)},
+      {"4-4-4 white", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0x0FFF, test::Rgb(255, 255, 255)},
       // 2-10-10-10: Qt reads every channel as 0.
       {"10-bit white",
        32,
        3,
        {0x3FF00000, 0x000FFC00, 0x000003FF},
        0x3FFFFFFF,
-       qRgb(255, 255, 255)},
+       test::Rgb(255, 255, 255)},
       {"10-bit mid",
        32,
        3,
        {0x3FF00000, 0x000FFC00, 0x000003FF},
        512u << 20 | 256u << 10 | 1u,
-       qRgb(128, 64, 0)},
-      {"no green mask", 32, 3, {0xFF0000, 0, 0xFF}, 0xFFFFFFFF, qRgb(255, 0, 255)},
+       test::Rgb(128, 64, 0)},
+      {"no green mask", 32, 3, {0xFF0000, 0, 0xFF}, 0xFFFFFFFF, test::Rgb(255, 0, 255)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,8 +192,8 @@ TEST(DecodeBmp, SixteenBitAndWideMasksExpandToTheFullRange) {
                  PackRows(2, 1, c.bits, false, [&](int, int) { return c.pixel; })};
     const PictureLoadResult r = Decode(MakeBmp(bmp));
     ASSERT_EQ(r.error, PictureError::None) << r.reason;
-    EXPECT_EQ(r.picture.image.pixel(0, 0), c.color);
-    EXPECT_EQ(r.picture.image.pixel(1, 0), c.color);
+    EXPECT_EQ(test::PixelAt(r.picture.image, 0, 0), c.color);
+    EXPECT_EQ(test::PixelAt(r.picture.image, 1, 0), c.color);
   }
 }
 
@@ -201,8 +203,8 @@ TEST(DecodeBmp, PaletteIndexPastThePaletteIsBlack) {
                -1, {}, PackRows(4, 1, 8, false, [](int x, int) { return x == 0 ? 1u : 200u; })};
   const PictureLoadResult r = Decode(MakeBmp(bmp));
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(0, 255, 0));
-  for (int x = 1; x < 4; ++x) EXPECT_EQ(r.picture.image.pixel(x, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(test::PixelAt(r.picture.image, 0, 0), test::Rgb(0, 255, 0));
+  for (int x = 1; x < 4; ++x) EXPECT_EQ(test::PixelAt(r.picture.image, x, 0), test::Rgb(0, 0, 0));
 }
 
 TEST(DecodeBmp, OneBitUsesItsTwoColours) {
@@ -213,19 +215,20 @@ TEST(DecodeBmp, OneBitUsesItsTwoColours) {
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 9; ++x)
-      EXPECT_EQ(r.picture.image.pixel(x, y),
-                (x + y) % 2 ? qRgb(0xFF, 0xEE, 0xDD) : qRgb(0x10, 0x20, 0x30));
+      EXPECT_EQ(test::PixelAt(r.picture.image, x, y),
+                (x + y) % 2 ? test::Rgb(0xFF, 0xEE, 0xDD) : test::Rgb(0x10, 0x20, 0x30));
 }
 
 const std::vector<std::uint32_t> kRlePalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-constexpr QRgb K = 0xFF000000u, R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu;
+constexpr std::uint32_t K = 0xFF000000u, R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu,
+                        W = 0xFFFFFFFFu;
 
-void ExpectRows(const QImage& image, const std::vector<std::vector<QRgb>>& rows) {
-  ASSERT_EQ(image.height(), static_cast<int>(rows.size()));
-  for (int y = 0; y < image.height(); ++y) {
-    ASSERT_EQ(image.width(), static_cast<int>(rows[y].size()));
-    for (int x = 0; x < image.width(); ++x)
-      EXPECT_EQ(image.pixel(x, y), rows[y][x]) << x << ", " << y;
+void ExpectRows(const Rgb32Image& image, const std::vector<std::vector<std::uint32_t>>& rows) {
+  ASSERT_EQ(image.Height(), static_cast<int>(rows.size()));
+  for (int y = 0; y < image.Height(); ++y) {
+    ASSERT_EQ(image.Width(), static_cast<int>(rows[y].size()));
+    for (int x = 0; x < image.Width(); ++x)
+      EXPECT_EQ(test::PixelAt(image, x, y), rows[y][x]) << x << ", " << y;
   }
 }
 
@@ -308,7 +311,7 @@ TEST(DecodeBmp, RleGoingPastItsRowOrThePictureIsDamage) {
     const PictureLoadResult r =
         Decode(MakeBmp({40, 4, 2, c.bits, c.bits == 4 ? 2u : 1u, palette, -1, {}, c.stream}));
     EXPECT_EQ(r.error, PictureError::Corrupt) << r.reason;
-    EXPECT_TRUE(r.picture.image.isNull());
+    EXPECT_TRUE(r.picture.image.IsNull());
   }
   // The same codes that end exactly at the row's end are fine.
   const PictureLoadResult ok = Decode(
@@ -361,7 +364,7 @@ TEST(DecodeBmp, TruncatedFilesAreCorruptNotBlack) {
                            std::size_t{14 + 40}, std::size_t{14 + 20}, std::size_t{10}}) {
     const PictureLoadResult r = Decode(whole.substr(0, keep));
     EXPECT_EQ(r.error, PictureError::Corrupt) << keep << " of " << whole.size();
-    EXPECT_TRUE(r.picture.image.isNull());
+    EXPECT_TRUE(r.picture.image.IsNull());
   }
   const std::string palette =
       MakeBmp({40, 4, 3, 8, 0, ReferencePalette(), -1, {}, PackRows(4, 3, 8, false, Index)});
@@ -376,7 +379,7 @@ TEST(DecodeBmp, LastRowWithoutItsPaddingStillLoads) {
                })});
   const PictureLoadResult r = Decode(whole.substr(0, whole.size() - 3));
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.pixel(2, 0), Opaque(ReferenceColor(2, 0)));
+  EXPECT_EQ(test::PixelAt(r.picture.image, 2, 0), Opaque(ReferenceColor(2, 0)));
 }
 
 TEST(DecodeBmp, SizesAreCheckedBeforeAnyPixelMemory) {
@@ -438,16 +441,16 @@ TEST(DecodeBmp, FilesFromAnotherEncoder) {
         Decode(test::ReadFile(test::FixturePath(std::string("fixtures/pictures/") + name)));
     ASSERT_EQ(r.error, PictureError::None) << r.reason;
     // Full-range channels come back exactly; the others within the 5/6-bit step.
-    EXPECT_EQ(r.picture.image.pixel(3, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(r.picture.image.pixel(0, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(r.picture.image.pixel(3, 1), qRgb(0, 255, 255));
+    EXPECT_EQ(test::PixelAt(r.picture.image, 3, 0), test::Rgb(255, 255, 255));
+    EXPECT_EQ(test::PixelAt(r.picture.image, 0, 0), test::Rgb(255, 0, 0));
+    EXPECT_EQ(test::PixelAt(r.picture.image, 3, 1), test::Rgb(0, 255, 255));
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) {
-        const QRgb want = Opaque(ReferenceColor(x, y));
-        const QRgb got = r.picture.image.pixel(x, y);
-        EXPECT_LE(std::abs(qRed(got) - qRed(want)), 9) << x << ", " << y;
-        EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 9) << x << ", " << y;
-        EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 9) << x << ", " << y;
+        const std::uint32_t want = Opaque(ReferenceColor(x, y));
+        const std::uint32_t got = test::PixelAt(r.picture.image, x, y);
+        EXPECT_LE(std::abs(test::RedOf(got) - test::RedOf(want)), 9) << x << ", " << y;
+        EXPECT_LE(std::abs(test::GreenOf(got) - test::GreenOf(want)), 9) << x << ", " << y;
+        EXPECT_LE(std::abs(test::BlueOf(got) - test::BlueOf(want)), 9) << x << ", " << y;
       }
   }
   const PictureLoadResult mono =

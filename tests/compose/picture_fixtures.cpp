@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -140,24 +141,22 @@ std::string MakeJpeg(const std::vector<std::uint8_t>& pixels, int width, int hei
   return jpeg;
 }
 
-std::string MakeJpeg(const QImage& image, int subsampling, int quality, int flags) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgb.width()) * rgb.height() * 4);
-  for (int y = 0; y < rgb.height(); ++y)
-    std::copy_n(rgb.constScanLine(y), rgb.width() * 4,
-                pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgb.width() * 4);
-  return MakeJpeg(pixels, rgb.width(), rgb.height(), TJPF_BGRX, subsampling, quality, flags);
+std::string MakeJpeg(const Rgb32Image& image, int subsampling, int quality, int flags) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.Width()) * image.Height() * 4);
+  for (int y = 0; y < image.Height(); ++y)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * image.Width() * 4, image.Row(y),
+                static_cast<std::size_t>(image.Width()) * 4);
+  return MakeJpeg(pixels, image.Width(), image.Height(), TJPF_BGRX, subsampling, quality, flags);
 }
 
-QImage QuadImage() {
-  QImage image(32, 16, QImage::Format_RGB32);
+Rgb32Image QuadImage() {
+  Rgb32Image image = Rgb32Image::New(32, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 32; ++x) {
       const bool right = x >= 16;
       const bool bottom = y >= 8;
-      image.setPixel(
-          x, y,
-          !bottom ? (right ? 0xFF00FF00u : 0xFFFF0000u) : (right ? 0xFFFFFFFFu : 0xFF0000FFu));
+      image.Row(y)[x] =
+          !bottom ? (right ? 0xFF00FF00u : 0xFFFF0000u) : (right ? 0xFFFFFFFFu : 0xFF0000FFu);
     }
   return image;
 }

@@ -2,13 +2,13 @@
 // Builders for small test pictures: BMP files of every layout, JPEGs through libturbojpeg,
 // and EXIF blocks spliced into a JPEG.
 
-#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pixels/rgb32_image.h"
 #include "tests/support/picture_bytes.h"
 
 namespace morvi::test {
@@ -41,12 +41,12 @@ std::uint32_t ReferenceColor(int x, int y);  // 0x00RRGGBB
 // TJSAMP_*), `flags` TJFLAG_*; `pixels` holds width x height pixels of that format.
 std::string MakeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height,
                      int pixelFormat, int subsampling, int quality = 95, int flags = 0);
-// A JPEG of an RGB32 image.
-std::string MakeJpeg(const QImage& image, int subsampling, int quality = 95, int flags = 0);
+// A JPEG of an image.
+std::string MakeJpeg(const Rgb32Image& image, int subsampling, int quality = 95, int flags = 0);
 
 // A 32 x 16 picture of four 16 x 8 blocks: red top-left, green top-right, blue bottom-left,
 // white bottom-right.
-QImage QuadImage();
+Rgb32Image QuadImage();
 
 // An APP1 "Exif" segment whose IFD0 holds the given entries (tag, type, count, value
 // field), in big- or little-endian order; inserted right after SOI.

@@ -1,12 +1,13 @@
-#include "compose/picture_jpeg.h"
+#include "pictures/picture_jpeg.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
 #include <cstdlib>
 
-#include "compose/picture.h"
+#include "pictures/picture.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -19,37 +20,39 @@ using test::QuadImage;
 using test::WithApp1Exif;
 using test::WithJpegFrameSize;
 
-constexpr QRgb kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
+                        kWhite = 0xFFFFFFFFu;
 
 PictureLoadResult Decode(const std::string& jpeg, std::int32_t boardW = 640,
                          std::int32_t boardH = 480) {
-  return DecodeJpeg(reinterpret_cast<const uchar*>(jpeg.data()), jpeg.size(), boardW, boardH);
+  return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), boardW,
+                    boardH);
 }
 
-bool Near(QRgb got, QRgb want, int tolerance) {
-  return std::abs(qRed(got) - qRed(want)) <= tolerance &&
-         std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
-         std::abs(qBlue(got) - qBlue(want)) <= tolerance;
+bool Near(std::uint32_t got, std::uint32_t want, int tolerance) {
+  return std::abs(test::RedOf(got) - test::RedOf(want)) <= tolerance &&
+         std::abs(test::GreenOf(got) - test::GreenOf(want)) <= tolerance &&
+         std::abs(test::BlueOf(got) - test::BlueOf(want)) <= tolerance;
 }
 
 // The colours at the centres of the four quarters of an upright picture.
-void ExpectQuarters(const QImage& image, QRgb topLeft, QRgb topRight, QRgb bottomLeft,
-                    QRgb bottomRight, int tolerance = 12) {
-  ASSERT_FALSE(image.isNull());
-  const int w = image.width(), h = image.height();
+void ExpectQuarters(const Rgb32Image& image, std::uint32_t topLeft, std::uint32_t topRight,
+                    std::uint32_t bottomLeft, std::uint32_t bottomRight, int tolerance = 12) {
+  ASSERT_FALSE(image.IsNull());
+  const int w = image.Width(), h = image.Height();
   const struct {
     int x, y;
-    QRgb want;
+    std::uint32_t want;
     const char* where;
   } probes[] = {{w / 4, h / 4, topLeft, "top left"},
                 {3 * w / 4, h / 4, topRight, "top right"},
                 {w / 4, 3 * h / 4, bottomLeft, "bottom left"},
                 {3 * w / 4, 3 * h / 4, bottomRight, "bottom right"}};
   for (const auto& p : probes) {
-    const QRgb got = image.pixel(p.x, p.y);
+    const std::uint32_t got = test::PixelAt(image, p.x, p.y);
     EXPECT_TRUE(Near(got, p.want, tolerance))
         << p.where << ": got " << std::hex << got << ", want " << p.want;
-    EXPECT_EQ(qAlpha(got), 255) << p.where;
+    EXPECT_EQ(got >> 24, 255u) << p.where;
   }
 }
 
@@ -73,7 +76,7 @@ TEST(DecodeJpeg, EncodingsFromLibturbojpeg) {
     ASSERT_EQ(r.error, PictureError::None) << r.reason;
     EXPECT_EQ(r.picture.Width, 32);
     EXPECT_EQ(r.picture.Height, 16);
-    EXPECT_EQ(r.picture.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(r.picture.image.Stride(), r.picture.image.Width() * 4);
     ExpectQuarters(r.picture.image, kRed, kGreen, kBlue, kWhite);
   }
 }
@@ -82,20 +85,20 @@ TEST(DecodeJpeg, GreyComesOutAsGreyRgb) {
   const PictureLoadResult r = Decode(MakeJpeg(QuadImage(), TJSAMP_GRAY));
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
   // BT.601 luma of red, green, blue and white.
-  ExpectQuarters(r.picture.image, qRgb(76, 76, 76), qRgb(150, 150, 150), qRgb(29, 29, 29), kWhite,
-                 4);
+  ExpectQuarters(r.picture.image, test::Rgb(76, 76, 76), test::Rgb(150, 150, 150),
+                 test::Rgb(29, 29, 29), kWhite, 4);
 }
 
 TEST(DecodeJpeg, CmykIsStoredInvertedWithOrWithoutAnAdobeSegment) {
   // Inks as Adobe stores them: 255 - amount. Red is no cyan, full magenta and yellow.
-  const QImage quad = QuadImage();
+  const Rgb32Image quad = QuadImage();
   std::vector<std::uint8_t> cmyk;
-  for (int y = 0; y < quad.height(); ++y)
-    for (int x = 0; x < quad.width(); ++x) {
-      const QRgb c = quad.pixel(x, y);
-      cmyk.insert(cmyk.end(),
-                  {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
-                   static_cast<std::uint8_t>(qBlue(c)), 255});
+  for (int y = 0; y < quad.Height(); ++y)
+    for (int x = 0; x < quad.Width(); ++x) {
+      const std::uint32_t c = test::PixelAt(quad, x, y);
+      cmyk.insert(cmyk.end(), {static_cast<std::uint8_t>(test::RedOf(c)),
+                               static_cast<std::uint8_t>(test::GreenOf(c)),
+                               static_cast<std::uint8_t>(test::BlueOf(c)), 255});
     }
   const std::string ycck = MakeJpeg(cmyk, 32, 16, TJPF_CMYK, TJSAMP_444);
   PictureLoadResult r = Decode(ycck);
@@ -119,8 +122,8 @@ TEST(DecodeJpeg, CmykIsStoredInvertedWithOrWithoutAnAdobeSegment) {
   stripped.erase(app14, 2 + length);
   r = Decode(stripped);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  ExpectQuarters(r.picture.image, qRgb(179, 171, 0), qRgb(105, 212, 235), qRgb(226, 0, 149),
-                 qRgb(0, 128, 128), 1);
+  ExpectQuarters(r.picture.image, test::Rgb(179, 171, 0), test::Rgb(105, 212, 235),
+                 test::Rgb(226, 0, 149), test::Rgb(0, 128, 128), 1);
 }
 
 // Files written by ImageMagick, an encoder independent of these tests.
@@ -136,8 +139,8 @@ TEST(DecodeJpeg, FilesFromAnotherEncoder) {
   // ImageMagick's grey is BT.709 luma.
   const PictureLoadResult grey = Decode(Fixture("im_gray.jpg"));
   ASSERT_EQ(grey.error, PictureError::None) << grey.reason;
-  ExpectQuarters(grey.picture.image, qRgb(54, 54, 54), qRgb(182, 182, 182), qRgb(18, 18, 18),
-                 kWhite, 5);
+  ExpectQuarters(grey.picture.image, test::Rgb(54, 54, 54), test::Rgb(182, 182, 182),
+                 test::Rgb(18, 18, 18), kWhite, 5);
 }
 
 TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright) {
@@ -145,7 +148,7 @@ TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright) {
   struct Case {
     int orientation;
     int width, height;
-    QRgb tl, tr, bl, br;
+    std::uint32_t tl, tr, bl, br;
   } cases[] = {
       {1, 32, 16, kRed, kGreen, kBlue, kWhite}, {2, 32, 16, kGreen, kRed, kWhite, kBlue},
       {3, 32, 16, kWhite, kBlue, kGreen, kRed}, {4, 32, 16, kBlue, kWhite, kRed, kGreen},
@@ -163,7 +166,7 @@ TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright) {
       ASSERT_EQ(r.error, PictureError::None) << r.reason;
       EXPECT_EQ(r.picture.Width, c.width);
       EXPECT_EQ(r.picture.Height, c.height);
-      EXPECT_EQ(r.picture.image.size(), QSize(c.width, c.height));
+      EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{c.width, c.height}));
       ExpectQuarters(r.picture.image, c.tl, c.tr, c.bl, c.br);
     }
   }
@@ -172,7 +175,7 @@ TEST(DecodeJpeg, ExifOrientationTurnsThePictureUpright) {
 TEST(ExifOrientation, MalformedBlocksReadAsUpright) {
   const std::string good = ExifTiff({{0x0112, 3, 1, 6}}, true);
   auto orientation = [](const std::string& tiff) {
-    return ExifOrientation(reinterpret_cast<const uchar*>(tiff.data()), tiff.size());
+    return ExifOrientation(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size());
   };
   ASSERT_EQ(orientation(good), 6);
   EXPECT_EQ(orientation(ExifTiff({{0x0112, 3, 1, 6}}, false)), 6);
@@ -220,7 +223,7 @@ TEST(DecodeJpeg, BrokenMarkerSegmentsDoNotStopTheDecode) {
                                                  6)}) {
     const std::string jpeg = plain.substr(0, 2) + segment + plain.substr(2);
     const JpegMarkers markers =
-        ReadJpegMarkers(reinterpret_cast<const uchar*>(jpeg.data()), jpeg.size());
+        ReadJpegMarkers(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size());
     EXPECT_EQ(markers.orientation, 1);
     const PictureLoadResult r = Decode(jpeg);
     if (r.error == PictureError::None) {
@@ -234,7 +237,7 @@ TEST(DecodeJpeg, BrokenMarkerSegmentsDoNotStopTheDecode) {
 TEST(JpegDecodeSize, SmallestScaleThatLeavesAtLeastAFourfoldShrink) {
   struct Case {
     std::int32_t w, h, needW, needH;
-    QSize size;
+    JpegSize size;
   } cases[] = {
       {6000, 4000, 1920, 1080, {6000, 4000}},  // 1/2 would leave only 1.56x: full size
       {6000, 4000, 750, 500, {3000, 2000}},    // exactly four times: 1/2
@@ -268,7 +271,7 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   // 1/2, which leaves a 5x shrink; 1/4 would leave 2.5x.
   PictureLoadResult r = Decode(jpeg, 200, 100);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(1000, 500));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{1000, 500}));
   EXPECT_EQ(r.picture.Width, 2000);
   EXPECT_EQ(r.picture.Height, 1000);
 
@@ -276,30 +279,30 @@ TEST(DecodeJpeg, LargePictureIsDecodedReducedButKeepsItsFullSize) {
   const std::string sideways = WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, false));
   r = Decode(sideways, 100, 200);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(500, 1000));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{500, 1000}));
   EXPECT_EQ(r.picture.Width, 1000);
   EXPECT_EQ(r.picture.Height, 2000);
 
   // A board of unknown size decodes at full size.
   r = Decode(jpeg, 0, 0);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(2000, 1000));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{2000, 1000}));
 }
 
 TEST(DecodeJpeg, KeptRatioNeedsOnlyThePlacementRectangle) {
   const std::string jpeg = GreyJpeg(2000, 1000);
   auto decode = [&](const std::string& bytes, bool keepRatio) {
-    return DecodeJpeg(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), 100, 100,
+    return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 100, 100,
                       keepRatio);
   };
   // Stretched it must cover 100 x 100, and four times that needs 1/2; with its ratio kept
   // only 100 x 50, and 1/4 leaves four times that.
-  EXPECT_EQ(decode(jpeg, false).picture.image.size(), QSize(1000, 500));
-  EXPECT_EQ(decode(jpeg, true).picture.image.size(), QSize(500, 250));
+  EXPECT_EQ(test::SizeOf(decode(jpeg, false).picture.image), (test::ImageSize{1000, 500}));
+  EXPECT_EQ(test::SizeOf(decode(jpeg, true).picture.image), (test::ImageSize{500, 250}));
   // Upright it is 1000 x 2000, placed as 50 x 100: stored, that is 100 x 50.
   const PictureLoadResult r = decode(WithApp1Exif(jpeg, ExifTiff({{0x0112, 3, 1, 8}}, true)), true);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(250, 500));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{250, 500}));
   EXPECT_EQ(r.picture.Width, 1000);
   EXPECT_EQ(r.picture.Height, 2000);
 }
@@ -308,11 +311,11 @@ TEST(DecodeJpeg, FortyEightAndOneHundredMegapixelsLoad) {
   // Qt's default 128 MB allocation limit refuses 48 megapixels at full size.
   PictureLoadResult r = Decode(GreyJpeg(8000, 6000), 1920, 1080);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(8000, 6000));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{8000, 6000}));
   EXPECT_EQ(r.picture.Width, 8000);
   r = Decode(GreyJpeg(10000, 10000), 640, 480);
   ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  EXPECT_EQ(r.picture.image.size(), QSize(5000, 5000));
+  EXPECT_EQ(test::SizeOf(r.picture.image), (test::ImageSize{5000, 5000}));
   EXPECT_EQ(r.picture.Height, 10000);
 }
 
@@ -330,7 +333,7 @@ TEST(DecodeJpeg, TruncatedOrDamagedFiles) {
                            std::size_t{20}, std::size_t{3}}) {
     const PictureLoadResult r = Decode(whole.substr(0, keep));
     EXPECT_EQ(r.error, PictureError::Corrupt) << keep << " of " << whole.size();
-    EXPECT_TRUE(r.picture.image.isNull());
+    EXPECT_TRUE(r.picture.image.IsNull());
   }
   const std::string progressive = MakeJpeg(QuadImage(), TJSAMP_420, 95, TJFLAG_PROGRESSIVE);
   EXPECT_EQ(Decode(progressive.substr(0, progressive.size() * 2 / 3)).error, PictureError::Corrupt);
@@ -342,7 +345,7 @@ TEST(DecodeJpeg, TruncatedOrDamagedFiles) {
     ASSERT_EQ(full.error, PictureError::None) << full.reason;
     const PictureLoadResult noEoi = Decode(file.substr(0, file.size() - 2));
     ASSERT_EQ(noEoi.error, PictureError::None) << noEoi.reason;
-    EXPECT_EQ(noEoi.picture.image, full.picture.image);
+    EXPECT_TRUE(test::SamePixels(noEoi.picture.image, full.picture.image));
   }
 
   // Stray bytes before the end marker: libjpeg warns, viewers show the picture, so do we.
@@ -359,14 +362,15 @@ TEST(DecodeJpeg, TruncatedOrDamagedFiles) {
     const PictureLoadResult s = Decode(scrambled);
     EXPECT_TRUE(s.error == PictureError::None || s.error == PictureError::Corrupt);
     if (s.error == PictureError::None) {
-      EXPECT_EQ(s.picture.image.size(), QSize(256, 256));
+      EXPECT_EQ(test::SizeOf(s.picture.image), (test::ImageSize{256, 256}));
     }
   }
 }
 
 TEST(OrientPicture, OtherValuesLeaveThePictureAsItIs) {
-  const QImage quad = QuadImage();
-  for (int o : {0, 1, 9, -3}) EXPECT_EQ(OrientPicture(quad, o), quad) << o;
+  const Rgb32Image quad = QuadImage();
+  for (int o : {0, 1, 9, -3})
+    EXPECT_TRUE(test::SamePixels(OrientPicture(quad.Copy(), o), quad)) << o;
 }
 
 }  // namespace

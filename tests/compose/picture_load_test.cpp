@@ -3,11 +3,10 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-#include <QImage>
-
-#include "compose/picture.h"
 #include "compose/placement.h"
+#include "pictures/picture.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -31,15 +30,18 @@ TEST(LoadPicture, ContentDecidesNotTheName) {
     const PictureLoadResult r = LoadPicture(dir / c.name, 640, 480);
     ASSERT_EQ(r.error, PictureError::None) << c.name << ": " << r.reason;
     EXPECT_EQ(r.picture.Width, c.width) << c.name;
-    EXPECT_FALSE(r.picture.image.isNull());
+    EXPECT_FALSE(r.picture.image.IsNull());
   }
 }
 
 TEST(LoadPicture, BadInputGetsItsReason) {
   TempDir dir;
-  QImage png(4, 4, QImage::Format_RGB32);
-  png.fill(Qt::red);
-  ASSERT_TRUE(png.save(QString::fromStdString((dir / "renamed.bmp").string()), "PNG"));
+  // A 1 x 1 PNG.
+  WriteFile(dir / "renamed.bmp",
+            std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"
+                        "\x90\x77\x53\xDE\0\0\0\x0CIDAT\x08\xD7\x63\xF8\xCF\xC0\0\0\x03"
+                        "\x01\x01\0\x18\xDD\x8D\xB0\0\0\0\0IEND\xAE\x42\x60\x82",
+                        69));
   const std::string jpeg = test::MakeJpeg(test::QuadImage(), TJSAMP_444);
   WriteFile(dir / "empty.jpg", "");
   WriteFile(dir / "text.jpg", "This is not a picture.\n");
@@ -70,7 +72,7 @@ TEST(LoadPicture, BadInputGetsItsReason) {
   for (const Case& c : cases) {
     const PictureLoadResult r = LoadPicture(c.file, 640, 480);
     EXPECT_EQ(r.error, c.error) << c.file << ": " << r.reason;
-    EXPECT_TRUE(r.picture.image.isNull()) << c.file;
+    EXPECT_TRUE(r.picture.image.IsNull()) << c.file;
   }
 }
 
@@ -101,12 +103,12 @@ TEST(LoadPicture, LoadedPictureGoesOntoTheBoard) {
   // 32 x 16 on 64 x 64 keeps its ratio: 64 x 32 at the bottom, black above.
   EXPECT_EQ(board.Image().pixel(10, 10), 0xFF000000u);
   EXPECT_EQ(board.Image().pixel(63, 31), 0xFF000000u);
-  const QRgb red = board.Image().pixel(16, 40);
-  EXPECT_GT(qRed(red), 240);
-  EXPECT_LT(qGreen(red), 16);
-  const QRgb white = board.Image().pixel(48, 56);
-  EXPECT_GT(qBlue(white), 240);
-  EXPECT_GT(qGreen(white), 240);
+  const std::uint32_t red = board.Image().pixel(16, 40);
+  EXPECT_GT(test::RedOf(red), 240);
+  EXPECT_LT(test::GreenOf(red), 16);
+  const std::uint32_t white = board.Image().pixel(48, 56);
+  EXPECT_GT(test::BlueOf(white), 240);
+  EXPECT_GT(test::GreenOf(white), 240);
 }
 
 }  // namespace

@@ -17,11 +17,14 @@
 #include <utility>
 
 #include "compose/board.h"
-#include "compose/jpeg_full_decode.h"
-#include "compose/jpeg_structure.h"
-#include "compose/picture_jpeg.h"
 #include "compose/placement.h"
+#include "compose/streamed_placement.h"
+#include "pictures/jpeg_row_reader.h"
+#include "pictures/jpeg_structure.h"
+#include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/compose/rgb32_qimage.h"
+#include "tests/support/rgb32_test.h"
 #include "threads/usable_cpus.h"
 
 namespace morvi {
@@ -37,8 +40,8 @@ QImage Texture(int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.setPixel(x, y,
-                     qRgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) % 2 * 200));
+      image.setPixel(
+          x, y, test::Rgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) % 2 * 200));
   return image;
 }
 
@@ -65,9 +68,9 @@ void CopyRows(const QImage& source, RowOrder order, std::int32_t first, uchar* r
               qsizetype stride, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t y = first + i;
-    const auto* in = reinterpret_cast<const QRgb*>(
+    const auto* in = reinterpret_cast<const std::uint32_t*>(
         source.constScanLine(order.bottomUp ? source.height() - 1 - y : y));
-    auto* out = reinterpret_cast<QRgb*>(rows + stride * i);
+    auto* out = reinterpret_cast<std::uint32_t*>(rows + stride * i);
     for (int x = 0; x < source.width(); ++x)
       out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
   }
@@ -364,7 +367,7 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
       ASSERT_TRUE(r.has_value()) << threads;
       ASSERT_EQ(r->error, PictureError::None) << r->reason;
       EXPECT_EQ(r->picture.Width, c.w);
-      EXPECT_TRUE(r->picture.image.isNull());
+      EXPECT_TRUE(r->picture.image.IsNull());
       EXPECT_TRUE(board.Image() == whole) << threads << " threads";
     }
   }
@@ -480,8 +483,8 @@ TEST(PlaceJpegStreamed, BytesSkippedWithinAScanAreDamage) {
       continue;
     }
     ASSERT_EQ(whole.error, PictureError::None) << whole.reason;
-    EXPECT_TRUE(whole.picture.image ==
-                DecodeJpeg(Bytes(c.clean), c.clean.size(), 64, 48).picture.image);
+    EXPECT_TRUE(test::SamePixels(whole.picture.image,
+                                 DecodeJpeg(Bytes(c.clean), c.clean.size(), 64, 48).picture.image));
     if (streamed) {
       ASSERT_EQ(streamed->error, PictureError::None) << streamed->reason;
       EXPECT_TRUE(board.Image() == Whole(c.clean, 64, 48, false, 0));

@@ -11,6 +11,8 @@
 #include <numbers>
 
 #include "compose/placement_resample.h"
+#include "tests/compose/rgb32_qimage.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -26,7 +28,7 @@ void PrintTo(const SourceWindow& s, std::ostream* os) {
 
 namespace {
 
-constexpr QRgb kBlack = 0xFF000000u;
+constexpr std::uint32_t kBlack = 0xFF000000u;
 
 TEST(PlacementRect, RectanglesForSizesAnchorsAndRounding) {
   struct Case {
@@ -80,7 +82,7 @@ TEST(PlacementRect, EmptyPictureOrBoardCoversNothing) {
   EXPECT_EQ(PlacementRect(0, 100, 10, 10, true, 0), PixelRect{});
 }
 
-QImage Solid(int w, int h, QRgb color) {
+QImage Solid(int w, int h, std::uint32_t color) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
   return image;
@@ -90,12 +92,12 @@ Picture PictureOf(QImage image) {
   Picture p;
   p.Width = image.width();
   p.Height = image.height();
-  p.image = std::move(image);
+  p.image = test::ToRgb32(image);
   return p;
 }
 
 // Every pixel of the board is the picture's colour inside `inside` and black elsewhere.
-void ExpectPlaced(const Board& board, const PixelRect& inside, QRgb color) {
+void ExpectPlaced(const Board& board, const PixelRect& inside, std::uint32_t color) {
   for (int y = 0; y < board.Height(); ++y)
     for (int x = 0; x < board.Width(); ++x) {
       const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
@@ -104,7 +106,7 @@ void ExpectPlaced(const Board& board, const PixelRect& inside, QRgb color) {
 }
 
 TEST(PlacePicture, LeavesBlackBandsOnTheSideAwayFromTheAnchor) {
-  const QRgb red = 0xFFFF0000u;
+  const std::uint32_t red = 0xFFFF0000u;
   struct Case {
     int iw, ih;
     std::int16_t point;
@@ -134,7 +136,7 @@ TEST(PlacePicture, StretchCoversTheWholeBoardAndOverwritesTheOldPicture) {
 TEST(PlacePicture, RectangleFollowsTheFullSizeOfAReducedPicture) {
   // A 400 x 100 picture decoded at 1/4 (100 x 25) still takes 8 x 2 of an 8 x 8 board.
   Picture picture;
-  picture.image = Solid(100, 25, 0xFF808080u);
+  picture.image = test::ToRgb32(Solid(100, 25, 0xFF808080u));
   picture.Width = 400;
   picture.Height = 100;
   Board board;
@@ -203,7 +205,8 @@ QImage Gradient(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       image.setPixel(
-          x, y, qRgb(40 + 200 * x / std::max(1, w - 1), 40 + 200 * y / std::max(1, h - 1), 90));
+          x, y,
+          test::Rgb(40 + 200 * x / std::max(1, w - 1), 40 + 200 * y / std::max(1, h - 1), 90));
   return image;
 }
 
@@ -262,8 +265,8 @@ TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
       VisibleSource(PlacementRect(64, 36, 160, 320, PictureFit::Fill, 2), 64, 36, 40, 80);
   EXPECT_EQ(s.top + s.height, 80);
   QImage expected(64, 36, QImage::Format_RGB32);
-  ASSERT_TRUE(ResampleInto(reduced.image.copy(s.left, s.top, s.width, s.height), expected.bits(),
-                           expected.bytesPerLine(), 64, 36));
+  ASSERT_TRUE(ResampleInto(test::ToQImage(reduced.image).copy(s.left, s.top, s.width, s.height),
+                           expected.bits(), expected.bytesPerLine(), 64, 36));
   EXPECT_EQ(board.Image(), expected);
 }
 
@@ -280,7 +283,7 @@ TEST(PlacePicture, ReservedByteIsOpaqueWhateverThePictureHeld) {
 QImage GreyRow(const std::vector<int>& levels) {
   QImage image(static_cast<int>(levels.size()), 1, QImage::Format_RGB32);
   for (int x = 0; x < image.width(); ++x)
-    image.setPixel(x, 0, qRgb(levels[x], levels[x], levels[x]));
+    image.setPixel(x, 0, test::Rgb(levels[x], levels[x], levels[x]));
   return image;
 }
 
@@ -289,8 +292,8 @@ std::vector<int> ResampleRow(const QImage& source, int width) {
   EXPECT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), width, 1));
   std::vector<int> levels;
   for (int x = 0; x < width; ++x) {
-    EXPECT_EQ(qRed(out.pixel(x, 0)), qBlue(out.pixel(x, 0)));
-    levels.push_back(qRed(out.pixel(x, 0)));
+    EXPECT_EQ(test::RedOf(out.pixel(x, 0)), test::BlueOf(out.pixel(x, 0)));
+    levels.push_back(test::RedOf(out.pixel(x, 0)));
   }
   return levels;
 }
@@ -304,7 +307,7 @@ Levels GreenLevels(const QImage& image, QRect area) {
   double sum = 0, squares = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) {
-      const double v = qGreen(image.pixel(x, y));
+      const double v = test::GreenOf(image.pixel(x, y));
       sum += v;
       squares += v * v;
     }
@@ -360,7 +363,7 @@ TEST(Resample, ZonePlateShrunkFourfoldHasLittleAliasing) {
     for (int x = 0; x < kSource; ++x) {
       const double r2 = std::pow(x + 0.5 - kSource / 2.0, 2) + std::pow(y + 0.5 - kSource / 2.0, 2);
       const int v = static_cast<int>(std::lround(127.5 + 127.5 * std::cos(k * r2)));
-      plate.setPixel(x, y, qRgb(v, v, v));
+      plate.setPixel(x, y, test::Rgb(v, v, v));
     }
   for (unsigned threads : {1u, 3u}) {
     const QImage out = Resampled(plate, kDest, kDest, threads);
@@ -372,7 +375,7 @@ TEST(Resample, ZonePlateShrunkFourfoldHasLittleAliasing) {
       for (int x = 4; x < kDest - 4; ++x) {
         const double r = std::hypot((x + 0.5) * 4 - kSource / 2.0, (y + 0.5) * 4 - kSource / 2.0);
         if (r / kSource < 1.1 * 0.125 || r > kSource / 2.0) continue;
-        const double d = qGreen(out.pixel(x, y)) - 127.5;
+        const double d = test::GreenOf(out.pixel(x, y)) - 127.5;
         squares += d * d;
         ++n;
       }
@@ -396,7 +399,7 @@ TEST(Resample, EnlargingInterpolatesTheSamplesAndKeepsRampsStraight) {
 }
 
 TEST(Resample, SolidColoursStayExactAtEveryRatio) {
-  for (QRgb color : {0xFFFFFFFFu, kBlack, 0xFF01FE7Fu}) {
+  for (std::uint32_t color : {0xFFFFFFFFu, kBlack, 0xFF01FE7Fu}) {
     for (auto [sw, sh, dw, dh] :
          {std::array{7, 5, 3, 2},
           {3, 2, 7, 5},
@@ -454,7 +457,7 @@ TEST(Resample, BandsInParallelGiveTheSameRowsAsOneThread) {
   QImage source(701, 389, QImage::Format_RGB32);
   for (int y = 0; y < source.height(); ++y)
     for (int x = 0; x < source.width(); ++x)
-      source.setPixel(x, y, qRgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256));
+      source.setPixel(x, y, test::Rgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256));
   // Enlarged, shrunk, and shrunk across while enlarged down.
   for (QSize size : {QSize(1000, 600), QSize(233, 97), QSize(300, 700)}) {
     const QImage one = Resampled(source, size.width(), size.height(), 1);
@@ -466,33 +469,33 @@ TEST(Resample, BandsInParallelGiveTheSameRowsAsOneThread) {
 
 // The separable filter in double precision at one destination pixel, for comparing either
 // order of the passes.
-QRgb ReferencePixel(const QImage& source, const ResampleAxis& hx, const ResampleAxis& vy, int x,
-                    int y) {
+std::uint32_t ReferencePixel(const QImage& source, const ResampleAxis& hx, const ResampleAxis& vy,
+                             int x, int y) {
   double sum[3] = {0, 0, 0};
   for (int j = 0; j < vy.count[y]; ++j) {
     for (int i = 0; i < hx.count[x]; ++i) {
       const double w = double{vy.weights[static_cast<std::size_t>(y * vy.taps + j)]} *
                        hx.weights[static_cast<std::size_t>(x * hx.taps + i)];
-      const QRgb p = source.pixel(hx.first[x] + i, vy.first[y] + j);
-      sum[0] += w * qRed(p);
-      sum[1] += w * qGreen(p);
-      sum[2] += w * qBlue(p);
+      const std::uint32_t p = source.pixel(hx.first[x] + i, vy.first[y] + j);
+      sum[0] += w * test::RedOf(p);
+      sum[1] += w * test::GreenOf(p);
+      sum[2] += w * test::BlueOf(p);
     }
   }
   auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
-  return qRgb(level(sum[0]), level(sum[1]), level(sum[2]));
+  return test::Rgb(level(sum[0]), level(sum[1]), level(sum[2]));
 }
 
-int Distance(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-         std::abs(qBlue(a) - qBlue(b));
+int Distance(std::uint32_t a, std::uint32_t b) {
+  return std::abs(test::RedOf(a) - test::RedOf(b)) + std::abs(test::GreenOf(a) - test::GreenOf(b)) +
+         std::abs(test::BlueOf(a) - test::BlueOf(b));
 }
 
 QImage Pattern(int width, int height) {
   QImage source(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      source.setPixel(x, y, qRgb((x * 7 + y * 31) % 256, (x ^ (y * 5)) % 256, (x * y) % 256));
+      source.setPixel(x, y, test::Rgb((x * 7 + y * 31) % 256, (x ^ (y * 5)) % 256, (x * y) % 256));
   return source;
 }
 
@@ -524,10 +527,10 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   // The shape of a strip the fuzzer found (as an RLE8 file, now refused for claiming more
   // pixels than its data could paint), with a pattern of its own.
   PictureLoadResult loaded;
-  loaded.picture.image = QImage(2424836, 3, QImage::Format_RGB32);
-  ASSERT_FALSE(loaded.picture.image.isNull());
+  loaded.picture.image = Rgb32Image::New(2424836, 3);
+  ASSERT_FALSE(loaded.picture.image.IsNull());
   for (int y = 0; y < 3; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(loaded.picture.image.scanLine(y));
+    std::uint32_t* row = loaded.picture.image.Row(y);
     for (int x = 0; x < 2424836; ++x)
       row[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 2654435761u) >> 8 ^ y * 0x50A0F0u);
   }
@@ -541,7 +544,7 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   EXPECT_LT(took, test::kHangDeadline);
   // A strip two million pixels wide, stretched: each column of the board averages about
   // 3789 source columns, and the middle row lies between the strip's rows.
-  const QImage& strip = loaded.picture.image;
+  const QImage strip = test::ToQImage(loaded.picture.image);
   const ResampleAxis hx = MakeResampleAxis(strip.width(), 640);
   const ResampleAxis vy = MakeResampleAxis(strip.height(), 480);
   for (int y : {0, 239, 479})

@@ -1,4 +1,4 @@
-#include "compose/jpeg_full_decode.h"
+#include "pictures/jpeg_row_reader.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -19,8 +19,7 @@
 #include <system_error>
 #include <thread>
 
-#include "compose/board_memory.h"
-#include "compose/jpeg_structure.h"
+#include "pictures/jpeg_structure.h"
 #include "pixels/pixel_memory.h"
 #include "threads/usable_cpus.h"
 
@@ -256,19 +255,19 @@ JpegFullDecode DecodeJpegFull(const unsigned char* data, std::size_t size, int d
     result.reason = "JPEG without pixels";
     return result;
   }
-  result.image = NewRgb32Image(static_cast<int>(d.cinfo.output_width),
-                               static_cast<int>(d.cinfo.output_height));
-  if (result.image.isNull()) {
+  result.image = Rgb32Image::New(static_cast<std::int32_t>(d.cinfo.output_width),
+                                 static_cast<std::int32_t>(d.cinfo.output_height));
+  if (result.image.IsNull()) {
     result.error = PictureError::OutOfMemory;
     result.reason = "JPEG pixels";
     return result;
   }
-  if (!ReadRows(d, result.image.bits(), static_cast<std::size_t>(result.image.bytesPerLine()))) {
+  if (!ReadRows(d, result.image.Bits(), static_cast<std::size_t>(result.image.Stride()))) {
     const bool memory =
         d.err.base.msg_code == JERR_OUT_OF_MEMORY || d.err.base.msg_code == JERR_NO_BACKING_STORE;
     result.error = memory ? PictureError::OutOfMemory : PictureError::Corrupt;
     result.reason = d.err.message;
-    result.image = QImage();
+    result.image = Rgb32Image();
   }
   return result;
 }

@@ -1,4 +1,4 @@
-#include "compose/jpeg_structure.h"
+#include "pictures/jpeg_structure.h"
 
 #include <algorithm>
 #include <array>

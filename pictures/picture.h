@@ -1,10 +1,13 @@
 #pragma once
 // The picture holder: the dropped picture, possibly decoded at a reduced size.
 
-#include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "pixels/rgb32_image.h"
 
 namespace morvi {
 
@@ -12,7 +15,7 @@ namespace morvi {
 constexpr std::int64_t kMaxPicturePixels = 200'000'000;
 
 struct Picture {
-  QImage image;             // decoded pixels; may be smaller than the file says
+  Rgb32Image image;         // decoded pixels; may be smaller than the file says
   std::int32_t Width = 0;   // the picture's full width in the file, px (after EXIF rotation)
   std::int32_t Height = 0;  // the picture's full height, px
 };
@@ -49,15 +52,21 @@ PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t bo
 PictureLoadResult LoadPicture(const std::filesystem::path& file, std::int32_t boardWidth,
                               std::int32_t boardHeight, bool keepRatio);
 
-class Board;
-// LoadPicture(file, decodeWidth, decodeHeight, keepRatio), then `board` resized to width x
-// height unfilled and the picture placed on it as PlacePicture places it, in one step: a JPEG
-// is then mostly decoded a band of rows at a time straight into the resampler, never held
-// whole. The result keeps no pixels. `boardOutOfMemory` when the board could not be had; on
-// any failure the board may be half painted.
-PictureLoadResult LoadPictureOnto(const std::filesystem::path& file, std::int32_t decodeWidth,
-                                  std::int32_t decodeHeight, bool keepRatio, std::int16_t drawPoint,
-                                  Board& board, std::int32_t width, std::int32_t height,
-                                  bool& boardOutOfMemory);
+// A BMP's bytes, read at any offset as its decoder walks the file, so that a large one is
+// never held whole.
+class BmpSource {
+ public:
+  virtual ~BmpSource() = default;
+  virtual std::int64_t Size() const = 0;
+  // False when the bytes are not all there or cannot be read.
+  virtual bool ReadAt(std::int64_t offset, std::uint8_t* out, std::int64_t count) = 0;
+};
+
+// What LoadPicture does with a file up to the decoder: the checks of the file (missing, a
+// folder, not a regular file, empty), then by its first bytes `bmp` with the open file, or
+// `jpeg` with the whole file's bytes, or NotAPicture.
+PictureLoadResult ReadPictureFile(
+    const std::filesystem::path& file, const std::function<PictureLoadResult(BmpSource&)>& bmp,
+    const std::function<PictureLoadResult(const std::uint8_t*, std::size_t)>& jpeg);
 
 }  // namespace morvi

@@ -1,21 +1,26 @@
 #pragma once
-// JPEG decoding through libjpeg's full API, for the chroma samplings that libturbojpeg's
-// simple API cannot name (Y 3x1, 4x1, 1x3 and other factor sets). The same rules as the
-// libturbojpeg path: reduced by DCT scaling, any lost picture data is damage.
+// JPEG decoding through libjpeg's own API. JpegRowReader streams every JPEG a band of rows at a
+// time: a baseline file's scan decoded on a thread of its own into a ring of rows of blocks, a
+// progressive file's scans each on a thread of its own into shared coefficients (or in two
+// halves), the rows made by several readers at once. DecodeJpegFull decodes a whole file, for
+// the chroma samplings libturbojpeg cannot name (Y 3x1, 4x1, 1x3 and other factor sets) and
+// for files whose first warning may be a formality. Both keep the libturbojpeg path's rules:
+// reduced by DCT scaling, any lost picture data is damage. Only jpeg_row_reader.cpp sees
+// libjpeg's internal header.
 
-#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "compose/jpeg_structure.h"
-#include "compose/picture.h"
+#include "pictures/jpeg_structure.h"
+#include "pictures/picture.h"
+#include "pixels/rgb32_image.h"
 
 namespace morvi {
 
 struct JpegFullDecode {
-  QImage image;  // Format_RGB32, or 4 bytes C, M, Y, K per pixel when `cmyk`
+  Rgb32Image image;  // B, G, R, 0xFF, or 4 bytes C, M, Y, K per pixel when `cmyk`
   bool cmyk = false;
   PictureError error = PictureError::None;
   std::string reason;
@@ -47,7 +52,7 @@ class JpegRowReader {
   int Width() const;  // of the decoded rows, once opened
   int Height() const;
   bool Start();
-  bool Read(unsigned char* rows, std::size_t stride, int count);  // Format_RGB32 rows
+  bool Read(unsigned char* rows, std::size_t stride, int count);  // rows of B, G, R, 0xFF
   bool Finish();
 
   // A multi-scan file's coefficients are held in memory, so several decoders can turn them

@@ -1,4 +1,4 @@
-#include "compose/picture_bmp.h"
+#include "pictures/picture_bmp.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@ namespace morvi {
 namespace {
 
 constexpr std::int64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kBlack = 0xFF000000u;  // Format_RGB32 black
+constexpr std::uint32_t kBlack = 0xFF000000u;  // B, G, R, 0xFF black
 
 enum Compression : std::uint32_t {
   kRgb = 0,
@@ -20,8 +20,8 @@ enum Compression : std::uint32_t {
   kAlphaBitFields = 6,
 };
 
-std::uint32_t Le16(const uchar* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
-std::uint32_t Le32(const uchar* p) {
+std::uint32_t Le16(const std::uint8_t* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
+std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
          static_cast<std::uint32_t>(p[3]) << 24;
 }
@@ -56,32 +56,25 @@ struct BmpLayout {
   std::int64_t dataOffset = 0;
 };
 
-bool ReadAt(QIODevice& device, std::int64_t offset, uchar* out, std::int64_t count) {
-  if (!device.seek(offset)) return false;
-  std::int64_t done = 0;
-  while (done < count) {
-    const qint64 n = device.read(reinterpret_cast<char*>(out) + done, count - done);
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
+bool ReadAt(BmpSource& device, std::int64_t offset, std::uint8_t* out, std::int64_t count) {
+  return device.ReadAt(offset, out, count);
 }
 
 // The header fields that decide where the tables and the pixels are, beyond the layout.
 struct HeaderFacts {
-  std::array<uchar, kFileHeaderSize + 124> head{};
+  std::array<std::uint8_t, kFileHeaderSize + 124> head{};
   std::uint32_t offBits = 0;
   std::uint32_t infoSize = 0;
   bool core = false;  // 3-byte palette entries, 16-bit sides
   bool os2 = false;   // compression 3 and 4 mean Huffman and RLE24
   std::uint32_t clrUsed = 0;
 
-  const uchar* info() const { return &head[kFileHeaderSize]; }
+  const std::uint8_t* info() const { return &head[kFileHeaderSize]; }
 };
 
 bool Failed(const PictureLoadResult& result) { return result.error != PictureError::None; }
 
-PictureLoadResult ReadHeaders(QIODevice& device, std::int64_t fileSize, HeaderFacts& facts) {
+PictureLoadResult ReadHeaders(BmpSource& device, std::int64_t fileSize, HeaderFacts& facts) {
   auto& head = facts.head;
   const std::int64_t headRead = std::min<std::int64_t>(fileSize, head.size());
   if (fileSize < kFileHeaderSize + 16 || !ReadAt(device, 0, head.data(), headRead))
@@ -108,7 +101,7 @@ PictureLoadResult ReadHeaders(QIODevice& device, std::int64_t fileSize, HeaderFa
 }
 
 PictureLoadResult ReadSize(HeaderFacts& facts, BmpLayout& layout) {
-  const uchar* info = facts.info();
+  const std::uint8_t* info = facts.info();
   std::int64_t width = 0;
   std::int64_t height = 0;
   if (facts.core) {
@@ -151,11 +144,11 @@ PictureLoadResult CheckEncoding(const HeaderFacts& facts, const BmpLayout& layou
 
 // Colour masks: inside a V2+ header, else right after a V1 header (then the tables start
 // after them).
-PictureLoadResult ReadMasks(QIODevice& device, const HeaderFacts& facts, BmpLayout& layout,
+PictureLoadResult ReadMasks(BmpSource& device, const HeaderFacts& facts, BmpLayout& layout,
                             std::int64_t& tableStart) {
   const std::uint32_t comp = layout.compression;
   if (comp == kBitFields || comp == kAlphaBitFields) {
-    std::array<uchar, 12> m{};
+    std::array<std::uint8_t, 12> m{};
     if (facts.infoSize >= 52) {
       std::memcpy(m.data(), facts.info() + 40, 12);
     } else {
@@ -174,7 +167,7 @@ PictureLoadResult ReadMasks(QIODevice& device, const HeaderFacts& facts, BmpLayo
 
 // Palette: 3-byte entries after a core header, 4-byte otherwise. Entries the file lacks
 // stay black, as do indices past the palette. Sets where the pixel data start.
-PictureLoadResult ReadPalette(QIODevice& device, std::int64_t fileSize, const HeaderFacts& facts,
+PictureLoadResult ReadPalette(BmpSource& device, std::int64_t fileSize, const HeaderFacts& facts,
                               std::int64_t tableStart, BmpLayout& layout) {
   const std::uint32_t bits = layout.bits;
   const std::int64_t entrySize = facts.core ? 3 : 4;
@@ -197,12 +190,12 @@ PictureLoadResult ReadPalette(QIODevice& device, std::int64_t fileSize, const He
   layout.dataOffset = dataOffset;
   layout.palette.fill(kBlack);
   if (bits <= 8 && entries > 0) {
-    std::vector<uchar> table(static_cast<std::size_t>(entries * entrySize));
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(entries * entrySize));
     if (tableStart + entries * entrySize > fileSize ||
         !ReadAt(device, tableStart, table.data(), entries * entrySize))
       return PictureFailure(PictureError::Corrupt, "BMP palette cut short");
     for (std::int64_t i = 0; i < entries; ++i) {
-      const uchar* e = &table[static_cast<std::size_t>(i * entrySize)];
+      const std::uint8_t* e = &table[static_cast<std::size_t>(i * entrySize)];
       layout.palette[static_cast<std::size_t>(i)] = kBlack |
                                                     static_cast<std::uint32_t>(e[2]) << 16 |
                                                     static_cast<std::uint32_t>(e[1]) << 8 | e[0];
@@ -213,7 +206,7 @@ PictureLoadResult ReadPalette(QIODevice& device, std::int64_t fileSize, const He
 
 // Reads the headers, masks and palette and checks them against the file's size, so that
 // no pixel memory is taken for a file that cannot hold the picture it claims.
-PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout& layout) {
+PictureLoadResult ReadLayout(BmpSource& device, std::int64_t fileSize, BmpLayout& layout) {
   HeaderFacts facts;
   if (PictureLoadResult r = ReadHeaders(device, fileSize, facts); Failed(r)) return r;
   if (PictureLoadResult r = ReadSize(facts, layout); Failed(r)) return r;
@@ -227,19 +220,19 @@ PictureLoadResult ReadLayout(QIODevice& device, std::int64_t fileSize, BmpLayout
   return {};
 }
 
-QImage NewImage(const BmpLayout& layout) {
-  return QImage(static_cast<int>(layout.width), static_cast<int>(layout.height),
-                QImage::Format_RGB32);
+Rgb32Image NewImage(const BmpLayout& layout) {
+  return Rgb32Image::New(static_cast<std::int32_t>(layout.width),
+                         static_cast<std::int32_t>(layout.height));
 }
 
 // Row `row` of the file (0 is the first stored) in the image: BMPs are stored bottom-up
 // unless the height was negative.
-std::uint32_t* ImageRow(QImage& image, const BmpLayout& layout, std::int64_t row) {
+std::uint32_t* ImageRow(Rgb32Image& image, const BmpLayout& layout, std::int64_t row) {
   const std::int64_t y = layout.topDown ? row : layout.height - 1 - row;
-  return reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
+  return image.Row(static_cast<std::int32_t>(y));
 }
 
-// How the stored pixels of an uncompressed BMP become Format_RGB32, one row at a time.
+// How the stored pixels of an uncompressed BMP become B, G, R, 0xFF, one row at a time.
 struct RowFormat {
   std::uint32_t bits = 0;
   const std::uint32_t* palette = nullptr;
@@ -252,30 +245,33 @@ struct RowFormat {
   }
 };
 
-void Row1(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+void Row1(const std::uint8_t* in, std::uint32_t* out, std::int64_t w,
+          const std::uint32_t* palette) {
   for (std::int64_t x = 0; x < w; ++x) out[x] = palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
 }
 
-void Row4(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+void Row4(const std::uint8_t* in, std::uint32_t* out, std::int64_t w,
+          const std::uint32_t* palette) {
   for (std::int64_t x = 0; x < w; ++x)
     out[x] = palette[(x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4];
 }
 
-void Row8(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* palette) {
+void Row8(const std::uint8_t* in, std::uint32_t* out, std::int64_t w,
+          const std::uint32_t* palette) {
   for (std::int64_t x = 0; x < w; ++x) out[x] = palette[in[x]];
 }
 
-void Row16(const uchar* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* lut) {
+void Row16(const std::uint8_t* in, std::uint32_t* out, std::int64_t w, const std::uint32_t* lut) {
   for (std::int64_t x = 0; x < w; ++x) out[x] = lut[Le16(in + 2 * x)];
 }
 
-void Row24(const uchar* in, std::uint32_t* out, std::int64_t w) {
+void Row24(const std::uint8_t* in, std::uint32_t* out, std::int64_t w) {
   for (std::int64_t x = 0; x < w; ++x, in += 3)
     out[x] = kBlack | static_cast<std::uint32_t>(in[2]) << 16 |
              static_cast<std::uint32_t>(in[1]) << 8 | in[0];
 }
 
-void Row32(const uchar* in, std::uint32_t* out, std::int64_t w, const RowFormat& format) {
+void Row32(const std::uint8_t* in, std::uint32_t* out, std::int64_t w, const RowFormat& format) {
   if (format.plain32) {
     for (std::int64_t x = 0; x < w; ++x) out[x] = Le32(in + 4 * x) | kBlack;
   } else {
@@ -283,7 +279,8 @@ void Row32(const uchar* in, std::uint32_t* out, std::int64_t w, const RowFormat&
   }
 }
 
-void ConvertRow(const RowFormat& format, const uchar* in, std::uint32_t* out, std::int64_t w) {
+void ConvertRow(const RowFormat& format, const std::uint8_t* in, std::uint32_t* out,
+                std::int64_t w) {
   switch (format.bits) {
     case 1:
       Row1(in, out, w, format.palette);
@@ -308,7 +305,7 @@ void ConvertRow(const RowFormat& format, const uchar* in, std::uint32_t* out, st
 
 // The 16-bit table and a read buffer of about 1 MB of whole rows.
 PictureLoadResult PrepareRows(const BmpLayout& layout, std::int64_t stride, RowFormat& format,
-                              std::vector<uchar>& chunk) {
+                              std::vector<std::uint8_t>& chunk) {
   format.bits = layout.bits;
   format.palette = layout.palette.data();
   format.red = Channel(layout.masks[0]);
@@ -329,7 +326,7 @@ PictureLoadResult PrepareRows(const BmpLayout& layout, std::int64_t stride, RowF
   return {};
 }
 
-PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
+PictureLoadResult DecodeUncompressed(BmpSource& device, std::int64_t fileSize,
                                      const BmpLayout& layout) {
   const std::int64_t w = layout.width;
   const std::int64_t h = layout.height;
@@ -338,10 +335,10 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
   if (layout.dataOffset + stride * (h - 1) + used > fileSize)
     return PictureFailure(PictureError::Corrupt, "BMP pixel data cut short");
 
-  QImage image = NewImage(layout);
-  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
+  Rgb32Image image = NewImage(layout);
+  if (image.IsNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
   RowFormat format;
-  std::vector<uchar> chunk;
+  std::vector<std::uint8_t> chunk;
   if (PictureLoadResult r = PrepareRows(layout, stride, format, chunk); Failed(r)) return r;
   const std::int64_t rowsPerChunk = static_cast<std::int64_t>(chunk.size()) / stride;
 
@@ -363,11 +360,11 @@ PictureLoadResult DecodeUncompressed(QIODevice& device, std::int64_t fileSize,
 // has to be held whole.
 class ByteStream {
  public:
-  ByteStream(QIODevice& device, std::int64_t offset, std::int64_t end)
+  ByteStream(BmpSource& device, std::int64_t offset, std::int64_t end)
       : device_(device), next_(offset), end_(end), buffer_(64 * 1024) {}
 
   // The next `count` bytes; false (and `failed()` on a read error) when they are not there.
-  bool Read(uchar* out, std::size_t count) {
+  bool Read(std::uint8_t* out, std::size_t count) {
     while (count > 0) {
       if (pos_ == length_ && !Fill()) return false;
       const std::size_t n = std::min(count, length_ - pos_);
@@ -395,10 +392,10 @@ class ByteStream {
     return true;
   }
 
-  QIODevice& device_;
+  BmpSource& device_;
   std::int64_t next_;
   std::int64_t end_;
-  std::vector<uchar> buffer_;
+  std::vector<std::uint8_t> buffer_;
   std::size_t pos_ = 0;
   std::size_t length_ = 0;
   bool failed_ = false;
@@ -416,7 +413,7 @@ constexpr std::int64_t kRleAlwaysAllowedPixels = std::int64_t{4} << 20;
 // still missing.
 class RleWalker {
  public:
-  RleWalker(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout, QImage* image)
+  RleWalker(BmpSource& device, std::int64_t fileSize, const BmpLayout& layout, Rgb32Image* image)
       : stream_(device, layout.dataOffset, fileSize),
         layout_(layout),
         image_(image),
@@ -424,7 +421,7 @@ class RleWalker {
 
   PictureLoadResult Walk() {
     Step step = Step::Next;
-    uchar code[2];
+    std::uint8_t code[2];
     while (step == Step::Next && y_ < layout_.height && stream_.Read(code, 2))
       step = Code(code[0], code[1]);
     if (step == Step::Damaged)
@@ -472,7 +469,7 @@ class RleWalker {
 
   // Right and up by the next two bytes.
   Step Jump() {
-    uchar delta[2];
+    std::uint8_t delta[2];
     if (!stream_.Read(delta, 2)) return Step::Stop;
     if (delta[0] > layout_.width - x_ || delta[1] > layout_.height - 1 - y_)
       return Damage("a jump out of the picture");
@@ -505,18 +502,18 @@ class RleWalker {
 
   ByteStream stream_;
   const BmpLayout& layout_;
-  QImage* image_;
+  Rgb32Image* image_;
   const bool rle4_;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;  // stored row, 0 first
   bool ended_ = false;
   const char* damage_ = "";
-  uchar literal_[256];
+  std::uint8_t literal_[256];
 };
 
 // The stream is checked whole before any pixel memory is taken, so that a damaged or cut file
 // costs no more than its own size.
-PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpLayout& layout) {
+PictureLoadResult DecodeRle(BmpSource& device, std::int64_t fileSize, const BmpLayout& layout) {
   const std::int64_t streamBytes = std::max<std::int64_t>(0, fileSize - layout.dataOffset);
   const std::int64_t pixels = layout.width * layout.height;
   if (pixels > kRleAlwaysAllowedPixels && pixels > streamBytes / 2 * 255)
@@ -526,9 +523,9 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
                                                      std::to_string(layout.height) + " px");
   PictureLoadResult checked = RleWalker(device, fileSize, layout, nullptr).Walk();
   if (checked.error != PictureError::None) return checked;
-  QImage image = NewImage(layout);
-  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
-  image.fill(kBlack);
+  Rgb32Image image = NewImage(layout);
+  if (image.IsNull()) return PictureFailure(PictureError::OutOfMemory, "BMP pixels");
+  image.Fill(kBlack);
   PictureLoadResult result = RleWalker(device, fileSize, layout, &image).Walk();
   if (result.error == PictureError::None) result.picture.image = std::move(image);
   return result;
@@ -536,8 +533,8 @@ PictureLoadResult DecodeRle(QIODevice& device, std::int64_t fileSize, const BmpL
 
 }  // namespace
 
-PictureLoadResult DecodeBmp(QIODevice& device) {
-  const std::int64_t fileSize = device.size();
+PictureLoadResult DecodeBmp(BmpSource& device) {
+  const std::int64_t fileSize = device.Size();
   BmpLayout layout;
   PictureLoadResult result = ReadLayout(device, fileSize, layout);
   if (result.error != PictureError::None) return result;
@@ -549,6 +546,30 @@ PictureLoadResult DecodeBmp(QIODevice& device) {
     result.picture.Height = static_cast<std::int32_t>(layout.height);
   }
   return result;
+}
+
+namespace {
+
+class MemoryBmp final : public BmpSource {
+ public:
+  MemoryBmp(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(size_); }
+  bool ReadAt(std::int64_t offset, std::uint8_t* out, std::int64_t count) override {
+    if (offset < 0 || count < 0 || offset > Size() || count > Size() - offset) return false;
+    std::memcpy(out, data_ + offset, static_cast<std::size_t>(count));
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+}  // namespace
+
+PictureLoadResult DecodeBmp(const std::uint8_t* data, std::size_t size) {
+  MemoryBmp source(data, size);
+  return DecodeBmp(source);
 }
 
 }  // namespace morvi

@@ -1,28 +1,26 @@
-#include "compose/picture_jpeg.h"
+#include "pictures/picture_jpeg.h"
 
 #include <turbojpeg.h>
 
-#include <QTransform>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string_view>
-#include <thread>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "compose/board_memory.h"
-#include "compose/jpeg_full_decode.h"
-#include "compose/jpeg_structure.h"
-#include "compose/placement.h"
-#include "threads/usable_cpus.h"
+#include "geometry/placement_rect.h"
+#include "pictures/jpeg_prepare.h"
+#include "pictures/jpeg_row_reader.h"
+#include "pictures/jpeg_structure.h"
 
 namespace morvi {
 namespace {
 
-constexpr std::uint32_t kBlack = 0xFF000000u;  // Format_RGB32 black
+constexpr std::uint32_t kBlack = 0xFF000000u;  // B, G, R, 0xFF black
 
-std::uint32_t Be16(const uchar* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
+std::uint32_t Be16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
 
 struct TjDestroy {
   void operator()(void* handle) const { tjDestroy(handle); }
@@ -35,10 +33,10 @@ bool Formality(const std::string& message) { return JpegWarningIsFormality(messa
 // CMYK as libjpeg delivers it, converted in place to RGB without colour management. The inks
 // are taken as stored inverted (255 is no ink), with an Adobe segment or without, as libjpeg's
 // own tools and ImageMagick read every CMYK JPEG.
-void CmykToRgb(QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
-    uchar* p = image.scanLine(y);
-    for (int x = 0; x < image.width(); ++x, p += 4) {
+void CmykToRgb(Rgb32Image& image) {
+  for (std::int32_t y = 0; y < image.Height(); ++y) {
+    auto* p = reinterpret_cast<std::uint8_t*>(image.Row(y));
+    for (std::int32_t x = 0; x < image.Width(); ++x, p += 4) {
       const std::uint32_t c = p[0], m = p[1], ye = p[2], k = p[3];
       // Each channel is (1 - ink) x (1 - black).
       const std::uint32_t r = (c * k + 127) / 255;
@@ -70,13 +68,10 @@ Need NeedFor(std::int32_t width, std::int32_t height, int orientation, std::int3
   return sideways ? Need{need.height, need.width} : need;
 }
 
-PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, int orientation) {
-  if (image.format() != QImage::Format_RGB32) {
-    image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG pixels");
-  }
+PictureLoadResult Finish(Rgb32Image image, std::int32_t width, std::int32_t height,
+                         int orientation) {
   image = OrientPicture(std::move(image), orientation);
-  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG rotation");
+  if (image.IsNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG rotation");
   PictureLoadResult result;
   const bool sideways = orientation >= 5 && orientation <= 8;
   result.picture.image = std::move(image);
@@ -87,26 +82,26 @@ PictureLoadResult Finish(QImage image, std::int32_t width, std::int32_t height, 
 
 // For JPEGs libturbojpeg will not take (chroma sampling other than its named ones): libjpeg's
 // full API, under the same limits and with the same rules for damage.
-PictureLoadResult DecodeWithJpeglib(const uchar* data, std::size_t size, const JpegMarkers& markers,
-                                    const JpegStructure& structure, std::int32_t boardWidth,
-                                    std::int32_t boardHeight, bool keepRatio) {
+PictureLoadResult DecodeWithJpeglib(const std::uint8_t* data, std::size_t size,
+                                    const JpegMarkers& markers, const JpegStructure& structure,
+                                    std::int32_t boardWidth, std::int32_t boardHeight,
+                                    bool keepRatio) {
   const std::int32_t width = structure.width, height = structure.height;
   if (width < 1 || height < 1) return PictureFailure(PictureError::Corrupt, "JPEG without pixels");
-  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
-  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
-  int denom = 1;
-  while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
-  JpegFullDecode full = DecodeJpegFull(data, size, denom);
+  const JpegScale scale =
+      JpegDecodeScale(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
+  JpegFullDecode full = DecodeJpegFull(data, size, scale.denom);
   if (full.error != PictureError::None) return PictureFailure(full.error, full.reason);
   if (full.cmyk) CmykToRgb(full.image);
   return Finish(std::move(full.image), width, height, markers.orientation);
 }
 
-// The checks every decode of a JPEG starts with. A failure, or the bytes to decode (`data`
-// and `size` point into `withEoi` when the file lacked only its EOI marker).
-std::optional<PictureLoadResult> Prepare(const uchar*& data, std::size_t& size,
-                                         const JpegMarkers& markers, const JpegStructure& structure,
-                                         std::vector<uchar>& withEoi) {
+}  // namespace
+
+std::optional<PictureLoadResult> PrepareJpeg(const std::uint8_t*& data, std::size_t& size,
+                                             const JpegMarkers& markers,
+                                             const JpegStructure& structure,
+                                             std::vector<std::uint8_t>& withEoi) {
   // A frame may claim up to 65535 x 65535; refused before libjpeg allocates anything.
   if (static_cast<std::int64_t>(markers.frameWidth) * markers.frameHeight > kMaxPicturePixels)
     return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(markers.frameWidth) +
@@ -137,9 +132,17 @@ std::optional<PictureLoadResult> Prepare(const uchar*& data, std::size_t& size,
   return std::nullopt;
 }
 
-}  // namespace
+JpegScale JpegDecodeScale(std::int32_t width, std::int32_t height, int orientation,
+                          std::int32_t boardWidth, std::int32_t boardHeight, bool keepRatio) {
+  const Need need = NeedFor(width, height, orientation, boardWidth, boardHeight, keepRatio);
+  JpegScale scale;
+  scale.decoded = JpegDecodeSize(width, height, need.width, need.height);
+  while (scale.denom < 8 && (width + scale.denom - 1) / scale.denom > scale.decoded.width)
+    scale.denom *= 2;
+  return scale;
+}
 
-JpegMarkers ReadJpegMarkers(const uchar* data, std::size_t size) {
+JpegMarkers ReadJpegMarkers(const std::uint8_t* data, std::size_t size) {
   JpegMarkers markers;
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return markers;
   bool exifSeen = false;
@@ -147,13 +150,13 @@ JpegMarkers ReadJpegMarkers(const uchar* data, std::size_t size) {
   while (pos < size && data[pos] == 0xFF) {
     while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
     if (pos >= size) break;
-    const uchar marker = data[pos++];
+    const std::uint8_t marker = data[pos++];
     if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     if (marker == 0xD9 || marker == 0xDA) break;  // end of image, start of scan
     if (pos + 2 > size) break;
     const std::size_t length = Be16(data + pos);
     if (length < 2 || length > size - pos) break;
-    const uchar* payload = data + pos + 2;
+    const std::uint8_t* payload = data + pos + 2;
     const std::size_t payloadSize = length - 2;
     if (marker == 0xE1 && !exifSeen && payloadSize >= 6 &&
         std::memcmp(payload, "Exif\0\0", 6) == 0) {
@@ -170,7 +173,7 @@ JpegMarkers ReadJpegMarkers(const uchar* data, std::size_t size) {
   return markers;
 }
 
-int ExifOrientation(const uchar* tiff, std::size_t size) {
+int ExifOrientation(const std::uint8_t* tiff, std::size_t size) {
   if (size < 8) return 1;
   bool little = false;
   if (tiff[0] == 'I' && tiff[1] == 'I') {
@@ -201,31 +204,69 @@ int ExifOrientation(const uchar* tiff, std::size_t size) {
   return 1;
 }
 
-QImage OrientPicture(QImage image, int orientation) {
+namespace {
+
+// The output pixel (x, y) of a picture turned a quarter round takes the input pixel
+// (sx, sy) = (x0 + dx * y, y0 + dy * x) of a width x height input: its rows are the input's
+// columns. Walked in tiles, so that the input's columns are read from the cache.
+Rgb32Image Transposed(const Rgb32Image& in, bool reverseX, bool reverseY) {
+  const std::int32_t w = in.Width(), h = in.Height();
+  Rgb32Image out = Rgb32Image::New(h, w);
+  if (out.IsNull()) return out;
+  constexpr std::int32_t kTile = 64;
+  for (std::int32_t ty = 0; ty < w; ty += kTile) {
+    for (std::int32_t tx = 0; tx < h; tx += kTile) {
+      const std::int32_t yEnd = std::min(w, ty + kTile), xEnd = std::min(h, tx + kTile);
+      for (std::int32_t y = ty; y < yEnd; ++y) {
+        std::uint32_t* row = out.Row(y);
+        const std::int32_t sx = reverseX ? w - 1 - y : y;
+        for (std::int32_t x = tx; x < xEnd; ++x) row[x] = in.Row(reverseY ? h - 1 - x : x)[sx];
+      }
+    }
+  }
+  return out;
+}
+
+void Mirror(Rgb32Image& image, bool acrossX, bool acrossY) {
+  const std::int32_t w = image.Width(), h = image.Height();
+  if (acrossY)
+    for (std::int32_t y = 0; y < h / 2; ++y)
+      std::swap_ranges(image.Row(y), image.Row(y) + w, image.Row(h - 1 - y));
+  if (acrossX)
+    for (std::int32_t y = 0; y < h; ++y) std::reverse(image.Row(y), image.Row(y) + w);
+}
+
+}  // namespace
+
+Rgb32Image OrientPicture(Rgb32Image image, int orientation) {
+  if (image.IsNull()) return image;
   // Rotations are clockwise on screen (y grows downwards).
   switch (orientation) {
     case 2:
-      return std::move(image).mirrored(true, false);
+      Mirror(image, true, false);
+      return image;
     case 3:
-      return std::move(image).mirrored(true, true);
+      Mirror(image, true, true);
+      return image;
     case 4:
-      return std::move(image).mirrored(false, true);
+      Mirror(image, false, true);
+      return image;
     case 5:  // transpose
-      return std::move(image).mirrored(false, true).transformed(QTransform().rotate(90));
-    case 6:
-      return image.transformed(QTransform().rotate(90));
+      return Transposed(image, false, false);
+    case 6:  // a quarter round
+      return Transposed(image, false, true);
     case 7:  // transverse
-      return std::move(image).mirrored(true, false).transformed(QTransform().rotate(90));
-    case 8:
-      return image.transformed(QTransform().rotate(270));
+      return Transposed(image, true, true);
+    case 8:  // three quarters round
+      return Transposed(image, true, false);
     default:
       return image;
   }
 }
 
-QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needWidth,
-                     std::int32_t needHeight) {
-  QSize best(width, height);
+JpegSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needWidth,
+                        std::int32_t needHeight) {
+  JpegSize best{width, height};
   int count = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&count);
   if (!factors) return best;
@@ -246,18 +287,19 @@ QSize JpegDecodeSize(std::int32_t width, std::int32_t height, std::int32_t needW
     const auto h = static_cast<std::int32_t>(TJSCALED(static_cast<std::int64_t>(height), f));
     if (w >= wantW && h >= wantH && scale < bestScale) {
       bestScale = scale;
-      best = QSize(w, h);
+      best = JpegSize{w, h};
     }
   }
   return best;
 }
 
-PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t boardWidth,
+PictureLoadResult DecodeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t boardWidth,
                              std::int32_t boardHeight, bool keepRatio) {
   const JpegMarkers markers = ReadJpegMarkers(data, size);
   const JpegStructure structure = ReadJpegStructure(data, size);
-  std::vector<uchar> withEoi;
-  if (auto failure = Prepare(data, size, markers, structure, withEoi)) return std::move(*failure);
+  std::vector<std::uint8_t> withEoi;
+  if (auto failure = PrepareJpeg(data, size, markers, structure, withEoi))
+    return std::move(*failure);
 
   TjHandle tj(tjInitDecompress());
   if (!tj) return PictureFailure(PictureError::OutOfMemory, tjGetErrorStr2(nullptr));
@@ -279,20 +321,20 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
     return PictureFailure(PictureError::TooLarge, "JPEG of " + std::to_string(width) + " x " +
                                                       std::to_string(height) + " px");
 
-  const Need need = NeedFor(width, height, markers.orientation, boardWidth, boardHeight, keepRatio);
-  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
-  QImage image = NewRgb32Image(decoded.width(), decoded.height());
-  if (image.isNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG pixels");
+  const JpegSize decoded =
+      JpegDecodeScale(width, height, markers.orientation, boardWidth, boardHeight, keepRatio)
+          .decoded;
+  Rgb32Image image = Rgb32Image::New(decoded.width, decoded.height);
+  if (image.IsNull()) return PictureFailure(PictureError::OutOfMemory, "JPEG pixels");
 
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  // BGRX is Format_RGB32's byte order; libjpeg-turbo sets the X byte to 0xFF.
+  // BGRX is Rgb32Image's byte order; libjpeg-turbo sets the X byte to 0xFF.
   const int format = cmyk ? TJPF_CMYK : TJPF_BGRX;
   // No TJFLAG_LIMITSCANS: the budget above bounds the scans by the work they make.
   const int flags = 0;
   auto decode = [&](int extra) {
-    return tjDecompress2(tj.get(), data, jpegSize, image.bits(), decoded.width(),
-                         static_cast<int>(image.bytesPerLine()), decoded.height(), format,
-                         flags | extra);
+    return tjDecompress2(tj.get(), data, jpegSize, image.Bits(), decoded.width,
+                         static_cast<int>(image.Stride()), decoded.height, format, flags | extra);
   };
   // The first warning decides: lost picture data make the file corrupt. After what may be a
   // formality, libjpeg's full API decodes the file again and judges every warning, as the
@@ -301,91 +343,11 @@ PictureLoadResult DecodeJpeg(const uchar* data, std::size_t size, std::int32_t b
     const std::string first = tjGetErrorStr2(tj.get());
     if (tjGetErrorCode(tj.get()) == TJERR_FATAL || !Formality(first))
       return PictureFailure(PictureError::Corrupt, first);
-    image = QImage();
+    image = Rgb32Image();
     return DecodeWithJpeglib(data, size, markers, structure, boardWidth, boardHeight, keepRatio);
   }
   if (cmyk) CmykToRgb(image);
   return Finish(std::move(image), width, height, markers.orientation);
-}
-
-namespace {
-
-// Decoders turning a multi-scan file's coefficients into rows: one for a small picture.
-unsigned JpegRowMakers(QSize decoded, unsigned threads) {
-  if (threads == 1 || std::int64_t{decoded.width()} * decoded.height() < (2 << 20)) return 1;
-  return std::max(1u, ThreadBudget(8) / 4);
-}
-
-}  // namespace
-
-std::optional<PictureLoadResult> PlaceJpegStreamed(const uchar* data, std::size_t size,
-                                                   std::int32_t decodeWidth,
-                                                   std::int32_t decodeHeight, bool keepRatio,
-                                                   std::int16_t drawPoint, Board& board,
-                                                   unsigned threads) {
-  const JpegMarkers markers = ReadJpegMarkers(data, size);
-  const JpegStructure structure = ReadJpegStructure(data, size);
-  std::vector<uchar> withEoi;
-  if (auto failure = Prepare(data, size, markers, structure, withEoi)) return failure;
-  // Stored upright, mirrored or turned half round: the rows come in the board's order or the
-  // reverse, each from the left or from the right.
-  const int orientation = markers.orientation;
-  if (orientation < 1 || orientation > 4) return std::nullopt;
-  const RowOrder order{orientation == 3 || orientation == 4, orientation == 2 || orientation == 3};
-  const std::int32_t width = structure.width, height = structure.height;
-  if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels)
-    return std::nullopt;
-  // The scale DecodeJpeg takes, so that the pixels are the same.
-  const Need need = NeedFor(width, height, orientation, decodeWidth, decodeHeight, keepRatio);
-  const QSize decoded = JpegDecodeSize(width, height, need.width, need.height);
-  int denom = 1;
-  while (denom < 8 && (width + denom - 1) / denom > decoded.width()) denom *= 2;
-  JpegRowReader reader;
-  if (!reader.Open(data, size, denom, structure, threads) || reader.Cmyk() ||
-      reader.Width() != decoded.width() || reader.Height() != decoded.height())
-    return std::nullopt;
-
-  bool started = false;
-  // Started at the first band: a multi-scan file is decoded whole here, which is wasted
-  // when the placement is not streamed.
-  const RowReader read = [&](uchar* rows, qsizetype stride, std::int32_t count) {
-    if (!started && !reader.Start()) return false;
-    started = true;
-    return reader.Read(rows, static_cast<std::size_t>(stride), count);
-  };
-  // A multi-scan file's rows are made from coefficients held in memory, by two decoders at
-  // once: for a 24-megapixel photo that pass takes a core 50 ms. Made as the scans finish
-  // the rows, they mostly wait for the last scan, which more decoders cannot hurry: four
-  // were no faster than two, and held 6 MB more of rows.
-  ParallelRows parallel;
-  parallel.readers = reader.Readers(JpegRowMakers(decoded, threads));
-  parallel.read = [&reader](unsigned r, uchar* rows, qsizetype stride, std::int32_t first,
-                            std::int32_t count) {
-    return reader.ReadAt(r, rows, static_cast<std::size_t>(stride), first, count);
-  };
-  // A decode that stops making progress (which no reasoning about its waits allows) is let go
-  // for the whole-picture path, whose one decoder waits for nothing.
-  StreamWatch watch;
-  watch.progress = [&reader] { return reader.Progress(); };
-  watch.cancel = [&reader] { reader.Cancel(); };
-  switch (PlacePictureRows(board, width, height, decoded.width(), decoded.height(), read, keepRatio,
-                           drawPoint, threads, order, parallel.readers > 1 ? &parallel : nullptr,
-                           &watch)) {
-    case StreamResample::NotStreamed:
-    case StreamResample::Stalled:
-      return std::nullopt;
-    case StreamResample::OutOfMemory:
-      return PictureFailure(PictureError::OutOfMemory, "JPEG rows");
-    case StreamResample::SourceFailed:
-      return PictureFailure(reader.error, reader.reason);
-    case StreamResample::Done:
-      break;
-  }
-  if (!reader.Finish()) return PictureFailure(reader.error, reader.reason);
-  PictureLoadResult result;
-  result.picture.Width = width;
-  result.picture.Height = height;
-  return result;
 }
 
 }  // namespace morvi
