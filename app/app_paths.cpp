@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/path_text.h"
+
 #ifndef _WIN32
 extern char** environ;
 #endif
@@ -26,19 +28,19 @@ bool IsFile(const fs::path& file) {
 }
 
 // An XDG base folder: the variable when it is an absolute path, else HOME + fallback.
-std::string XdgFolder(const std::map<std::string, std::string>& env, const char* variable,
-                      const char* fallback) {
+fs::path XdgFolder(const std::map<std::string, std::string>& env, const char* variable,
+                   const char* fallback) {
   const auto value = env.find(variable);
   if (value != env.end() && fs::path(value->second).is_absolute())
-    return fs::path(value->second).lexically_normal().string();
+    return fs::path(value->second).lexically_normal();
   const auto home = env.find("HOME");
   if (home != env.end() && fs::path(home->second).is_absolute())
-    return (fs::path(home->second) / fallback).lexically_normal().string();
+    return (fs::path(home->second) / fallback).lexically_normal();
   return {};
 }
 
-std::string WithoutTrailingSeparator(std::string folder) {
-  while (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+fs::path WithoutTrailingSeparator(fs::path folder) {
+  while (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
   return folder;
 }
 
@@ -49,19 +51,19 @@ std::string AddBackslash(std::string path) {
   return path;
 }
 
-std::string ExecutablePath() {
+fs::path ExecutablePath() {
 #ifdef _WIN32
   std::wstring exe(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
     if (size == 0) return {};
-    if (size < exe.size()) return fs::path(exe.substr(0, size)).string();
+    if (size < exe.size()) return fs::path(exe.substr(0, size));
     exe.resize(exe.size() * 2);  // cut short: a long path
   }
 #else
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
+  return ec ? fs::path() : exe;
 #endif
 }
 
@@ -78,62 +80,62 @@ std::map<std::string, std::string> ProcessVariables() {
   return vars;
 }
 
-std::string ApplicationFolder() {
-  const std::string exe = ExecutablePath();
+fs::path ApplicationFolder() {
+  const fs::path exe = ExecutablePath();
   std::error_code ec;
-  if (exe.empty()) return fs::current_path(ec).string();
-  return fs::path(exe).parent_path().string();
+  if (exe.empty()) return fs::current_path(ec);
+  return exe.parent_path();
 }
 
-std::string AppLayout::SettingsPath() const {
-  return settingsFolder.empty() ? std::string() : AddBackslash(settingsFolder) + kSettingsName;
+fs::path AppLayout::SettingsPath() const {
+  return settingsFolder.empty() ? fs::path() : settingsFolder / kSettingsName;
 }
 
-std::vector<std::string> AppLayout::StyleFolders() const {
-  std::vector<std::string> folders;
+std::vector<fs::path> AppLayout::StyleFolders() const {
+  std::vector<fs::path> folders;
   if (!userStyleFolder.empty()) folders.push_back(userStyleFolder);
   folders.push_back(dataFolder);
   return folders;
 }
 
-AppLayout LayoutBeside(const std::string& folder) {
+AppLayout LayoutBeside(const fs::path& folder) {
   AppLayout layout;
   layout.dataFolder = folder;
   layout.settingsFolder = folder;
   return layout;
 }
 
-AppLayout ResolveAppLayout(const std::string& exeFolder,
+AppLayout ResolveAppLayout(const fs::path& exeFolder,
                            const std::map<std::string, std::string>& env) {
-  const std::string folder = WithoutTrailingSeparator(exeFolder);
-  const std::string base = AddBackslash(folder);
+  const fs::path folder = WithoutTrailingSeparator(exeFolder);
   // Data beside the executable (the build tree, an unpacked copy) keeps the original layout;
   // so does a folder without data and without an installation around it.
-  if (IsFile(base + kDataName) || IsFile(base + kDefaultStyle) || IsFile(base + kSettingsName))
+  if (IsFile(folder / kDataName) || IsFile(folder / kDefaultStyle) ||
+      IsFile(folder / kSettingsName))
     return LayoutBeside(folder);
-  const fs::path share = fs::path(folder).parent_path() / "share" / "morvi";
+  const fs::path share = folder.parent_path() / "share" / "morvi";
   std::error_code ec;
   if (!fs::is_directory(share, ec)) return LayoutBeside(folder);
 
   AppLayout layout;
   layout.installed = true;
-  layout.dataFolder = share.lexically_normal().string();
-  if (const std::string data = XdgFolder(env, "XDG_DATA_HOME", ".local/share"); !data.empty())
-    layout.userStyleFolder = AddBackslash(data) + "morvi";
-  if (const std::string config = XdgFolder(env, "XDG_CONFIG_HOME", ".config"); !config.empty())
-    layout.settingsFolder = AddBackslash(config) + "morvi";
+  layout.dataFolder = share.lexically_normal();
+  if (const fs::path data = XdgFolder(env, "XDG_DATA_HOME", ".local/share"); !data.empty())
+    layout.userStyleFolder = data / "morvi";
+  if (const fs::path config = XdgFolder(env, "XDG_CONFIG_HOME", ".config"); !config.empty())
+    layout.settingsFolder = config / "morvi";
   return layout;
 }
 
-std::string FindStyleFile(const AppLayout& layout, const std::string& name) {
-  for (const std::string& folder : layout.StyleFolders()) {
-    const std::string file = AddBackslash(folder) + name;
+fs::path FindStyleFile(const AppLayout& layout, const fs::path& name) {
+  for (const fs::path& folder : layout.StyleFolders()) {
+    const fs::path file = folder / name;
     if (IsFile(file)) return file;
   }
-  return AddBackslash(layout.dataFolder) + name;
+  return layout.dataFolder / name;
 }
 
-WriteResult PrepareSettingsFolder(const std::string& settingsPath) {
+WriteResult PrepareSettingsFolder(const fs::path& settingsPath) {
   if (settingsPath.empty()) return {false, "no folder for the settings file (HOME is not set)"};
   const fs::path folder = fs::path(settingsPath).parent_path();
   std::error_code ec;
@@ -141,9 +143,9 @@ WriteResult PrepareSettingsFolder(const std::string& settingsPath) {
   fs::create_directories(folder, ec);
   if (ec)
     return {false,
-            folder.string() + ": " + ec.message(),
+            PathText(folder) + ": " + ec.message(),
             FileWriteError::Failed,
-            {folder.string(), ec.value()}};
+            {PathText(folder), ec.value()}};
   return {};
 }
 

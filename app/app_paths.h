@@ -7,6 +7,7 @@
 // and "Morvi.ini" is kept in $XDG_CONFIG_HOME/morvi, since the program's folder is not
 // writable there.
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,40 +29,40 @@ std::string AddBackslash(std::string path);
 
 // The folder that holds the running executable, without a trailing separator
 // (except for the root folder).
-std::string ApplicationFolder();
+std::filesystem::path ApplicationFolder();
 // The running executable's full path (symbolic links followed); empty when unknown.
-std::string ExecutablePath();
+std::filesystem::path ExecutablePath();
 
 // This process's environment variables (empty on Windows, where nothing is read from them).
 std::map<std::string, std::string> ProcessVariables();
 
-// Folders are texts without a trailing separator.
+// Folders without a trailing separator.
 struct AppLayout {
   bool installed = false;
-  std::string dataFolder;       // "morvi.dat" and the shipped "*.style"
-  std::string userStyleFolder;  // installed: the user's own "*.style" (may not exist yet)
-  std::string settingsFolder;   // holds "Morvi.ini"; empty: no folder to keep it in
-  // AddBackslash(settingsFolder) + "Morvi.ini"; empty when settingsFolder is.
-  std::string SettingsPath() const;
+  std::filesystem::path dataFolder;       // "morvi.dat" and the shipped "*.style"
+  std::filesystem::path userStyleFolder;  // installed: the user's own "*.style" (may not exist)
+  std::filesystem::path settingsFolder;   // holds "Morvi.ini"; empty: no folder to keep it in
+  // settingsFolder / "Morvi.ini"; empty when settingsFolder is.
+  std::filesystem::path SettingsPath() const;
   // Where style files are looked up, the user's folder first: its file of a name hides the
   // shipped file of the same name.
-  std::vector<std::string> StyleFolders() const;
+  std::vector<std::filesystem::path> StyleFolders() const;
 };
 
 // Everything in `folder`: the original's layout.
-AppLayout LayoutBeside(const std::string& folder);
+AppLayout LayoutBeside(const std::filesystem::path& folder);
 
 // The layout for an executable in `exeFolder`. `env` gives XDG_DATA_HOME, XDG_CONFIG_HOME and
 // HOME (XDG values that are not absolute paths are ignored, as the XDG rules say). Looks at
 // the file system only to see which data files and folders exist; creates nothing.
-AppLayout ResolveAppLayout(const std::string& exeFolder,
+AppLayout ResolveAppLayout(const std::filesystem::path& exeFolder,
                            const std::map<std::string, std::string>& env);
 
 // The full path of style file `name`: in the first of layout.StyleFolders() that has it, else
 // in the data folder (where it is then missing).
-std::string FindStyleFile(const AppLayout& layout, const std::string& name);
+std::filesystem::path FindStyleFile(const AppLayout& layout, const std::filesystem::path& name);
 
 // Creates the folder of the settings file when it is missing (installed, the first save).
-WriteResult PrepareSettingsFolder(const std::string& settingsPath);
+WriteResult PrepareSettingsFolder(const std::filesystem::path& settingsPath);
 
 }  // namespace morvi

@@ -20,6 +20,7 @@
 #include "compose/calendar.h"
 #include "compose/placement.h"
 #include "compose/streamed_placement.h"
+#include "files/path_text.h"
 #include "output/image_output.h"
 #include "pictures/picture.h"
 #include "profiles/settings.h"
@@ -77,6 +78,9 @@ const char* PictureErrorText(PictureError error) {
   return messages::kPictureUnreadable;
 }
 
+// A file's name as a message shows it.
+std::string Shown(const std::filesystem::path& file) { return ReadableFileName(PathText(file)); }
+
 // Why the picture was not written, in the user's words; empty when nothing more is known.
 std::string SaveFailureText(const SaveResult& written) {
   if (written.error == SaveError::EncodeFailed) return messages::kEncodeFailed;
@@ -91,21 +95,22 @@ std::string PictureDetail(const PictureLoadResult& loaded) {
 
 }  // namespace
 
-std::filesystem::path StylePath(const AppState& state, const std::string& styleFile) {
+std::filesystem::path StylePath(const AppState& state, const std::filesystem::path& styleFile) {
   if (styleFile.empty()) return {};  // no such file: LoadStyle gives the built-in style
-  if (std::filesystem::path(styleFile).is_absolute()) return styleFile;
+  if (styleFile.is_absolute()) return styleFile;
   AppLayout layout = state.layout;
   layout.dataFolder = state.AppFolder;
   return FindStyleFile(layout, styleFile);
 }
 
 LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, const Board& board,
-                            std::chrono::year_month_day today, const std::string& writtenFile) {
+                            std::chrono::year_month_day today,
+                            const std::filesystem::path& writtenFile) {
   std::error_code ec;
   auto full = [&ec](const std::filesystem::path& file) {
     if (file.empty()) return std::string();
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    return (ec ? file : absolute).lexically_normal().string();
+    return PathText((ec ? file : absolute).lexically_normal());
   };
   LastPicture record;
   record.Picture = request.files.empty() ? std::string() : full(request.files.front());
@@ -130,17 +135,17 @@ LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, c
 
 namespace {
 
-std::string WithSuffix(const std::string& primaryFile, const std::string& suffix) {
-  const std::filesystem::path file(primaryFile);
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const std::string& suffix) {
   std::filesystem::path named = file.parent_path() / file.stem();
   named += suffix;
   named += file.extension();
-  return named.string();
+  return named;
 }
 
 }  // namespace
 
-std::string MonitorPictureName(const std::string& primaryFile, std::size_t index) {
+std::filesystem::path MonitorPictureName(const std::filesystem::path& primaryFile,
+                                         std::size_t index) {
   if (index == 0) return primaryFile;
   // Appended, not "-" + ...: GCC 12 warns falsely of overlapping copies in that form.
   std::string suffix = "-";
@@ -148,7 +153,7 @@ std::string MonitorPictureName(const std::string& primaryFile, std::size_t index
   return WithSuffix(primaryFile, suffix);
 }
 
-std::string SpannedPictureName(const std::string& primaryFile) {
+std::filesystem::path SpannedPictureName(const std::filesystem::path& primaryFile) {
   return WithSuffix(primaryFile, "-desktop");
 }
 
@@ -205,7 +210,7 @@ class DropRun {
     // The record lives in the settings file: its failure was told with the settings'.
     if (!recorded.ok && !(policy_.saveSettings && !outcome_.settingsSaved))
       Show(DropMessageId::LastPictureNotSaved, MessageIcon::Warning,
-           Lines({messages::kLastPictureNotSaved, state_.SettingsPath,
+           Lines({messages::kLastPictureNotSaved, PathText(state_.SettingsPath),
                   messages::WriteFailureText(recorded)}));
     SetWallpaperIfAsked();
     OpenPreviewIfAsked();
@@ -243,7 +248,7 @@ class DropRun {
       Show(DropMessageId::NoFileDropped, MessageIcon::Information, messages::kNoFileDropped);
       return false;
     }
-    const std::string lower = LowerAscii(request_.files.front());
+    const std::string lower = LowerAscii(PathText(request_.files.front()));
     const std::size_t dot = lower.rfind('.');
     if (dot == std::string::npos) {
       Show(DropMessageId::NoFileExtension, MessageIcon::Information, messages::kNoFileExtension);
@@ -297,7 +302,7 @@ class DropRun {
   // streamed into each board and never held whole, whatever the number of monitors.
   PictureLoadResult PlaceOnto(Board& board, std::int32_t width, std::int32_t height,
                               bool& boardShort) {
-    const std::string& file = request_.files.front();
+    const std::filesystem::path& file = request_.files.front();
     if (!request_.fill)
       return LoadPictureOnto(file, width, height, request_.keepRatio, request_.drawPoint, board,
                              width, height, boardShort);
@@ -332,7 +337,7 @@ class DropRun {
     }
     if (loaded.error == PictureError::None) return true;
     Show(DropMessageId::PictureFailed, MessageIcon::Error,
-         Lines({PictureErrorText(loaded.error), ReadableFileName(request_.files.front()),
+         Lines({PictureErrorText(loaded.error), Shown(request_.files.front()),
                 PictureDetail(loaded)}));
     return false;
   }
@@ -360,23 +365,25 @@ class DropRun {
     // Once a session: a read-only program folder stays read-only drop after drop.
     if (saved.ok || (context_.settingsWarned && *context_.settingsWarned)) return;
     Show(DropMessageId::SettingsNotSaved, MessageIcon::Warning,
-         Lines({messages::kSettingsNotSaved, state_.SettingsPath, messages::WriteFailureText(saved),
+         Lines({messages::kSettingsNotSaved, PathText(state_.SettingsPath),
+                messages::WriteFailureText(saved),
                 state_.layout.installed ? std::string() : messages::kSettingsElsewhere}));
     if (context_.settingsWarned) *context_.settingsWarned = true;
   }
 
   // Only a picture that was written whole is announced.
   bool WritePicture() {
-    std::string base;
+    std::filesystem::path base;
     if (policy_.outputBase) {
       base = *policy_.outputBase;
     } else {
-      const std::string documents = context_.documentsFolder ? context_.documentsFolder() : "";
+      const std::filesystem::path documents =
+          context_.documentsFolder ? context_.documentsFolder() : std::filesystem::path();
       if (documents.empty()) {
         Show(DropMessageId::NoDocumentsFolder, MessageIcon::Error, messages::kNoDocumentsFolder);
         return false;
       }
-      base = AddBackslash(documents) + "morvi";
+      base = documents / "morvi";
     }
     const SaveResult written =
         SaveBoardImage(context_.board, context_.board.Width(), context_.board.Height(),
@@ -384,7 +391,7 @@ class DropRun {
     outcome_.fileName = written.fileName;
     if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, written.fileName, SaveFailureText(written)}));
+           Lines({messages::kSaveFailed, PathText(written.fileName), SaveFailureText(written)}));
       return false;
     }
     return true;
@@ -449,7 +456,7 @@ class DropRun {
       if (!DrawCalendar(board, context_.text, StylePath(state_, request_.styleFile), style,
                         state_.holidays, context_.today, monitors[i].scale))
         overflow = true;
-      const std::string name = MonitorPictureName(outcome_.fileName, i);
+      const std::filesystem::path name = MonitorPictureName(outcome_.fileName, i);
       if (!WriteBoard(board, name)) return false;
       outcome_.monitorFiles.push_back(name);
       if (spanned) CopyInto(desktop, board, areas[i]);
@@ -461,7 +468,7 @@ class DropRun {
            messages::kCalendarOverflows);
     }
     if (spanned) {
-      const std::string name = SpannedPictureName(outcome_.fileName);
+      const std::filesystem::path name = SpannedPictureName(outcome_.fileName);
       if (!WriteBoard(desktop, name)) return false;
       outcome_.spannedFile = name;
     }
@@ -487,14 +494,13 @@ class DropRun {
                   source.constScanLine(y), static_cast<std::size_t>(source.width()) * 4);
   }
 
-  bool WriteBoard(const Board& board, const std::string& name) {
+  bool WriteBoard(const Board& board, const std::filesystem::path& name) {
     const SaveResult written =
         SaveBoardImage(board, board.Width(), board.Height(), state_.settings.PictureType, name,
                        state_.settings.Quality, 0);
     if (!written.ok) {
       Show(DropMessageId::SaveFailed, MessageIcon::Error,
-           Lines({messages::kSaveFailed, ReadableFileName(written.fileName),
-                  SaveFailureText(written)}));
+           Lines({messages::kSaveFailed, Shown(written.fileName), SaveFailureText(written)}));
       return false;
     }
     return true;
@@ -503,16 +509,15 @@ class DropRun {
   // Every written picture's name, each on its line, then the text. Beyond four, the second
   // line names the rest from the first to the last, so that the box fits a small screen.
   void AnnounceSaved() {
-    const std::vector<std::string>& files = outcome_.monitorFiles.empty()
-                                                ? std::vector<std::string>{outcome_.fileName}
-                                                : outcome_.monitorFiles;
+    const std::vector<std::filesystem::path>& files =
+        outcome_.monitorFiles.empty() ? std::vector<std::filesystem::path>{outcome_.fileName}
+                                      : outcome_.monitorFiles;
     std::string names;
     if (files.size() > 4) {
-      names = ReadableFileName(files[0]) + messages::kNewLine + ReadableFileName(files[1]) +
-              " ～ " + ReadableFileName(std::filesystem::path(files.back()).filename().string()) +
-              messages::kNewLine;
+      names = Shown(files[0]) + messages::kNewLine + Shown(files[1]) + " ～ " +
+              Shown(files.back().filename()) + messages::kNewLine;
     } else {
-      for (const std::string& name : files) names += ReadableFileName(name) + messages::kNewLine;
+      for (const std::filesystem::path& name : files) names += Shown(name) + messages::kNewLine;
     }
     Show(DropMessageId::SavedUnderNameAbove, MessageIcon::Information,
          names + messages::kSavedUnderNameAbove);
@@ -558,7 +563,7 @@ class DropRun {
     if (!request_.preview || context_.desktop.OpenPreview(outcome_.fileName)) return;
     outcome_.previewFailed = true;
     Show(DropMessageId::PreviewFailed, MessageIcon::Error,
-         Lines({messages::kPreviewFailed, outcome_.fileName}));
+         Lines({messages::kPreviewFailed, PathText(outcome_.fileName)}));
   }
 
   const DropRequest& request_;

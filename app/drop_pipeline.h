@@ -23,16 +23,17 @@ namespace morvi {
 
 // What the main window holds when a drop arrives.
 struct DropRequest {
-  std::string widthText;           // txtInput(0), px
-  std::string heightText;          // txtInput(1), px
-  std::vector<std::string> files;  // dropped file names (local paths, as dropped); first used
-  bool keepRatio = true;           // chkRate
-  bool fill = false;               // chkFill: cover the board, ratio kept; keepRatio unused
-  std::int16_t drawPoint = 0;      // cmbDrawPoint index: 0 top-left .. 3 bottom-right
+  std::string widthText;   // txtInput(0), px
+  std::string heightText;  // txtInput(1), px
+  // The dropped files (local paths, as dropped); the first is used.
+  std::vector<std::filesystem::path> files;
+  bool keepRatio = true;       // chkRate
+  bool fill = false;           // chkFill: cover the board, ratio kept; keepRatio unused
+  std::int16_t drawPoint = 0;  // cmbDrawPoint index: 0 top-left .. 3 bottom-right
   // Full path of the style file kept with the selected cmbStyle entry (or morvi-cli's); a bare
   // name is looked up in the style folders (StylePath). Empty: no valid style; the built-in
   // defaults are drawn.
-  std::string styleFile;
+  std::filesystem::path styleFile;
   bool wallpaper = false;  // chkWallpaper
   bool preview = false;    // chkPreview
   // Two or more monitors, the primary first: one picture per monitor at its own size (the size
@@ -49,7 +50,7 @@ struct DropRequest {
 // What morvi-cli changes about a run; a window drop keeps every default.
 struct CommandLinePolicy {
   // The output path without extension instead of Documents + "morvi".
-  std::optional<std::string> outputBase;
+  std::optional<std::filesystem::path> outputBase;
   // Whether the two switches are written to the settings file.
   bool saveSettings = true;
   // Whether a written picture is recorded in the settings file's "LastPicture" (compose never
@@ -102,8 +103,9 @@ class TextRenderer;  // compose/text_renderer.h
 struct DropContext {
   AppState& state;  // settings, SettingsPath, Style (PanelPercent set by the window), holidays
   Board& board;     // picBoard: keeps its size and picture between runs
-  std::function<std::string()> documentsFolder;  // asked only when a picture is to be written
-  std::chrono::year_month_day today;             // base month of the calendar
+  // The Documents folder, asked only when a picture is to be written; empty when there is none.
+  std::function<std::filesystem::path()> documentsFolder;
+  std::chrono::year_month_day today;  // base month of the calendar
   DropReporter& reporter;
   DesktopService& desktop;
   // Set once the settings file's failure has been told; a window keeps it between drops so
@@ -123,17 +125,17 @@ enum class DropStatus {
 
 struct DropOutcome {
   DropStatus status = DropStatus::Refused;
-  std::string fileName;           // the written picture's full name (Done), or the attempted one
-  bool overflow = false;          // CalendarOverflows was shown
-  bool settingsSaved = false;     // the settings file was rewritten
-  bool lastPictureSaved = false;  // "LastPicture" was rewritten
-  bool wallpaperAsked = false;    // Settings.SetWallPaper was 1
-  bool wallpaperSet = false;      // SetWallpaper succeeded
+  std::filesystem::path fileName;  // the written picture (Done), or the one attempted
+  bool overflow = false;           // CalendarOverflows was shown
+  bool settingsSaved = false;      // the settings file was rewritten
+  bool lastPictureSaved = false;   // "LastPicture" was rewritten
+  bool wallpaperAsked = false;     // Settings.SetWallPaper was 1
+  bool wallpaperSet = false;       // SetWallpaper succeeded
   bool previewFailed = false;
   // Several monitors: every monitor's written picture, the primary's (fileName) first, and the
   // spanned picture of the whole desktop when the desktop took one.
-  std::vector<std::string> monitorFiles;
-  std::string spannedFile;
+  std::vector<std::filesystem::path> monitorFiles;
+  std::filesystem::path spannedFile;
   // With measureContrast: every text of the (primary) picture against what lies under it.
   std::vector<TextContrast> contrast;
 };
@@ -143,8 +145,9 @@ inline bool MarksToday(const Style& style) { return style.TodayMark == 1 || styl
 
 // The picture of monitor `index` (0 the primary, whose picture is `primaryFile` itself) and of
 // the whole desktop, beside the primary's: "morvi.bmp", "morvi-2.bmp", ..., "morvi-desktop.bmp".
-std::string MonitorPictureName(const std::string& primaryFile, std::size_t index);
-std::string SpannedPictureName(const std::string& primaryFile);
+std::filesystem::path MonitorPictureName(const std::filesystem::path& primaryFile,
+                                         std::size_t index);
+std::filesystem::path SpannedPictureName(const std::filesystem::path& primaryFile);
 
 // Sizes the board, checks the name, loads and places the picture, draws the calendar, saves
 // the two switches, writes the picture, records and announces it, then sets the wallpaper and
@@ -155,11 +158,12 @@ DropOutcome RunDrop(const DropRequest& request, DropContext& context,
 // The record of a run that wrote `writtenFile`: the request's picture and style as full paths,
 // the board's size, the panel, format and quality the run used, and today's month.
 LastPicture MakeLastPicture(const DropRequest& request, const AppState& state, const Board& board,
-                            std::chrono::year_month_day today, const std::string& writtenFile);
+                            std::chrono::year_month_day today,
+                            const std::filesystem::path& writtenFile);
 
 // Where the run reads `styleFile` from: an absolute path as it is, a name from the style
 // folders (the user's first), nothing for the empty name.
-std::filesystem::path StylePath(const AppState& state, const std::string& styleFile);
+std::filesystem::path StylePath(const AppState& state, const std::filesystem::path& styleFile);
 
 // Settings.PictureType 1 and 2 write JPEG and PNG; every other value writes BMP, which is
 // therefore also the one format that can become the wallpaper.

@@ -5,6 +5,7 @@
 // written once.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +18,14 @@
 namespace morvi {
 
 struct DropChoices {
-  std::vector<std::string> files;  // as dropped or given; the first is used
-  std::string widthText;           // px, as typed
+  std::vector<std::filesystem::path> files;  // as dropped or given; the first is used
+  std::string widthText;                     // px, as typed
   std::string heightText;
-  std::optional<bool> keepRatio;         // unset: StoredKeepRatio
-  std::optional<bool> fill;              // unset: StoredFill
-  std::int16_t drawPoint = 0;            // 0 top-left .. 3 bottom-right
-  std::optional<std::string> styleFile;  // unset: the first listed style; "": the built-in one
+  std::optional<bool> keepRatio;  // unset: StoredKeepRatio
+  std::optional<bool> fill;       // unset: StoredFill
+  std::int16_t drawPoint = 0;     // 0 top-left .. 3 bottom-right
+  // Unset: the first listed style; empty: the built-in one.
+  std::optional<std::filesystem::path> styleFile;
   bool wallpaper = false;
   bool preview = false;
   std::optional<int> panelPercent;          // unset: PanelPercentFor(StoredTransparency)

@@ -334,7 +334,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   DropChoices choices;
   choices.widthText = SizeBoxText(*txtInput_[0]);
   choices.heightText = SizeBoxText(*txtInput_[1]);
-  choices.files = std::move(files);
+  choices.files.assign(files.begin(), files.end());  // a local name's bytes are its path
   choices.keepRatio = chkRate_->isChecked();
   choices.fill = chkFill_->isChecked();
   choices.panelAuto = chkPanelAuto_->isChecked();
@@ -342,7 +342,7 @@ DropRequest frmMain::MakeRequest(std::vector<std::string> files) {
   const int style = cmbStyle_->currentIndex();
   choices.styleFile = style >= 0 && style < static_cast<int>(flbStyle_.size())
                           ? flbStyle_[style].path
-                          : std::string();
+                          : std::filesystem::path();
   choices.wallpaper = chkWallpaper_->isChecked();  // a disabled box keeps its tick
   choices.preview = chkPreview_->isChecked();
   choices.panelPercent = state_.style.PanelPercent;  // as the scroll bar set it

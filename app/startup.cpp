@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/messages.h"
+#include "files/path_text.h"
 
 namespace morvi {
 
@@ -15,14 +16,14 @@ StartupReport InitApplication(AppState& state, const AppLayout& layout,
   state.SettingsPath = layout.SettingsPath();
   state.settings = state.SettingsPath.empty() ? Settings{} : LoadSettings(state.SettingsPath);
   LoadStyle(FindStyleFile(layout, "basic.style"), state.style, today);
-  HolidayLoadResult holidays = LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
+  HolidayLoadResult holidays = LoadHolidays(layout.dataFolder / "morvi.dat");
   state.holidays = std::move(holidays.table);
   if (holidays.error != HolidayLoadError::None)
-    report.holidayMessage = HolidayFileMessage(holidays.path.string());
+    report.holidayMessage = HolidayFileMessage(PathText(holidays.path));
   return report;
 }
 
-StartupReport InitApplication(AppState& state, const std::string& appFolder,
+StartupReport InitApplication(AppState& state, const std::filesystem::path& appFolder,
                               std::chrono::year_month_day today) {
   return InitApplication(state, LayoutBeside(appFolder), today);
 }

@@ -2,6 +2,7 @@
 // Start-up: the records that live for the whole run, and the order they are loaded in.
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,10 @@ namespace morvi {
 
 // The one instance of each run-long record; owned by start-up and handed down.
 struct AppState {
-  AppLayout layout;          // where the files below lie
-  std::string AppFolder;     // layout.dataFolder: the holiday file and the shipped styles
-  std::string SettingsPath;  // layout.SettingsPath(): "Morvi.ini"; empty when nowhere to keep it
+  AppLayout layout;                 // where the files below lie
+  std::filesystem::path AppFolder;  // layout.dataFolder: the holiday file, the shipped styles
+  // layout.SettingsPath(): "Morvi.ini"; empty when there is nowhere to keep it.
+  std::filesystem::path SettingsPath;
   Settings settings;
   Style style;
   HolidayTable holidays;
@@ -33,7 +35,7 @@ struct StartupReport {
 StartupReport InitApplication(AppState& state, const AppLayout& layout,
                               std::chrono::year_month_day today);
 // Everything from `appFolder`: LayoutBeside(appFolder).
-StartupReport InitApplication(AppState& state, const std::string& appFolder,
+StartupReport InitApplication(AppState& state, const std::filesystem::path& appFolder,
                               std::chrono::year_month_day today);
 
 // The holiday file's message: the text, a line break, the path that was read.

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_paths.h"
+#include "files/path_text.h"
 #include "text/ascii_case.h"
 
 namespace morvi {
@@ -17,28 +17,28 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 struct Found {
-  std::string name;
-  std::string folder;
+  std::string name;  // PathText of the file's name, for sorting and showing
+  std::filesystem::path file;
 };
 
 }  // namespace
 
-std::vector<StyleListEntry> ListStyles(const std::string& folder) {
-  return ListStyles(std::vector<std::string>{folder});
+std::vector<StyleListEntry> ListStyles(const std::filesystem::path& folder) {
+  return ListStyles(std::vector<std::filesystem::path>{folder});
 }
 
-std::vector<StyleListEntry> ListStyles(const std::vector<std::string>& folders) {
+std::vector<StyleListEntry> ListStyles(const std::vector<std::filesystem::path>& folders) {
   std::vector<Found> found;
   std::set<std::string> seen;
-  for (const std::string& folder : folders) {
+  for (const std::filesystem::path& folder : folders) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
-      std::string name = it->path().filename().string();
+      std::string name = PathText(it->path().filename());
       if (EndsWith(LowerAscii(name), ".style") && seen.insert(name).second)
-        found.push_back({std::move(name), folder});
+        found.push_back({std::move(name), it->path()});
     }
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -48,7 +48,7 @@ std::vector<StyleListEntry> ListStyles(const std::vector<std::string>& folders) 
   std::vector<StyleListEntry> entries;
   for (Found& f : found) {
     StyleListEntry entry;
-    entry.path = AddBackslash(f.folder) + f.name;
+    entry.path = f.file;
     if (ReadStyleInfo(entry.path, entry.info)) {
       entry.fileName = std::move(f.name);
       entries.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 #include "app/local_environment.h"
 #include "app/startup.h"
 #include "app/style_list.h"
+#include "files/path_text.h"
 #include "output/image_output.h"
 #include "qt_text/qt_text_renderer.h"
 
@@ -82,9 +83,10 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
                       SystemTextRenderer()};
   const DropOutcome outcome = RunDrop(request, context, drop.policy);
   if (outcome.status == DropStatus::Done) {
-    if (outcome.monitorFiles.empty()) std::cout << outcome.fileName << '\n';
-    for (const std::string& file : outcome.monitorFiles) std::cout << file << '\n';
-    if (!outcome.spannedFile.empty()) std::cout << outcome.spannedFile << '\n';
+    if (outcome.monitorFiles.empty()) std::cout << PathText(outcome.fileName) << '\n';
+    for (const std::filesystem::path& file : outcome.monitorFiles)
+      std::cout << PathText(file) << '\n';
+    if (!outcome.spannedFile.empty()) std::cout << PathText(outcome.spannedFile) << '\n';
   }
   return outcome;
 }

@@ -11,4 +11,12 @@ std::string PathText(const std::filesystem::path& path) {
 #endif
 }
 
+std::filesystem::path PathOfText(const std::string& text) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+  return std::filesystem::path(text);
+#endif
+}
+
 }  // namespace morvi

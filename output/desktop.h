@@ -83,14 +83,17 @@ struct MonitorFile {
 class DesktopService {
  public:
   virtual ~DesktopService() = default;
-  virtual WallpaperResult SetWallpaper(const std::string& fileName) = 0;
-  virtual bool OpenPreview(const std::string& fileName) = 0;
+  // Makes the BMP file the wallpaper, centred and not tiled.
+  virtual WallpaperResult SetWallpaper(const std::filesystem::path& file) = 0;
+  // Opens the file with the user's default application, without waiting; false when that
+  // could not be started.
+  virtual bool OpenPreview(const std::filesystem::path& file) = 0;
   // Several monitors: whether the desktop wants one spanned picture of them all, and the
   // wallpaper from the monitors' pictures (primary first) or, where it spans, `spannedFile`.
   virtual bool SpansMonitors() { return false; }
   virtual WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                               const std::string& spannedFile) {
-    return SetWallpaper(spannedFile.empty() ? pictures.front().file.string() : spannedFile);
+                                               const std::filesystem::path& spannedFile) {
+    return SetWallpaper(spannedFile.empty() ? pictures.front().file : spannedFile);
   }
 };
 

@@ -311,19 +311,20 @@ bool OpenWebPage(const std::string& url) {
 
 SystemDesktop::SystemDesktop() : env_(DesktopEnvironment::FromProcess()) {}
 
-WallpaperResult SystemDesktop::SetWallpaper(const std::string& fileName) {
-  return morvi::SetWallpaper(fileName, env_);
+// A path is its bytes here, as the backends take it.
+WallpaperResult SystemDesktop::SetWallpaper(const std::filesystem::path& file) {
+  return morvi::SetWallpaper(file.native(), env_);
 }
 
-bool SystemDesktop::OpenPreview(const std::string& fileName) {
-  return morvi::OpenPreview(fileName);
+bool SystemDesktop::OpenPreview(const std::filesystem::path& file) {
+  return morvi::OpenPreview(file.native());
 }
 
 bool SystemDesktop::SpansMonitors() { return morvi::SpansMonitors(env_); }
 
 WallpaperResult SystemDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                                    const std::string& spannedFile) {
-  return morvi::SetMonitorWallpapers(pictures, spannedFile, env_);
+                                                    const std::filesystem::path& spannedFile) {
+  return morvi::SetMonitorWallpapers(pictures, spannedFile.native(), env_);
 }
 
 }  // namespace morvi

@@ -60,11 +60,11 @@ bool OpenWebPage(const std::string& url);
 class SystemDesktop : public DesktopService {
  public:
   SystemDesktop();
-  WallpaperResult SetWallpaper(const std::string& fileName) override;
-  bool OpenPreview(const std::string& fileName) override;
+  WallpaperResult SetWallpaper(const std::filesystem::path& file) override;
+  bool OpenPreview(const std::filesystem::path& file) override;
   bool SpansMonitors() override;
   WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                       const std::string& spannedFile) override;
+                                       const std::filesystem::path& spannedFile) override;
 
  private:
   DesktopEnvironment env_;

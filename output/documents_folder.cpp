@@ -51,7 +51,7 @@ std::optional<fs::path> UserDirsDocuments() {
 
 }  // namespace
 
-std::string GetSpecialFolderPath(std::int32_t csidl) {
+std::filesystem::path GetSpecialFolderPath(std::int32_t csidl) {
   if (csidl != kCsidlPersonal) return {};
   // Localised by xdg-user-dirs (e.g. ~/ドキュメント), else ~/Documents.
   fs::path folder = UserDirsDocuments().value_or(Home() / "Documents").lexically_normal();
@@ -59,7 +59,7 @@ std::string GetSpecialFolderPath(std::int32_t csidl) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder, ec)) return {};
-  return folder.string();
+  return folder;
 }
 
 }  // namespace morvi

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "files/atomic_file.h"
+#include "files/path_text.h"
 #include "output/atomic_file_device.h"
 #include "output/bmp_encode.h"
 #include "output/jpeg_encode.h"
@@ -97,7 +98,7 @@ bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std
   }
   if (!encodeFailure.empty()) {
     Fail(result, SaveError::EncodeFailed,
-         Reason("cannot encode", result.fileName, QString::fromStdString(encodeFailure)));
+         Reason("cannot encode", PathText(result.fileName), QString::fromStdString(encodeFailure)));
     return false;
   }
   return true;
@@ -124,10 +125,11 @@ std::string CompleteImageFileName(const std::string& path, std::int16_t format) 
 }
 
 SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t height,
-                          std::int16_t format, const std::string& path, std::int16_t quality,
+                          std::int16_t format, const std::filesystem::path& path,
+                          std::int16_t quality,
                           std::int16_t /*option: meaningful only to the old JPEG writer*/) {
   SaveResult result;
-  result.fileName = CompleteImageFileName(path, format);
+  result.fileName = PathOfText(CompleteImageFileName(PathText(path), format));
   if (width < 1 || height < 1) {
     Fail(result, SaveError::BadSize,
          "area " + std::to_string(width) + "x" + std::to_string(height) + " px is empty");
@@ -143,7 +145,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
 
   // The new picture goes to a temporary file beside the target and replaces it only when
   // complete; on any failure the temporary file is dropped and the old picture stays.
-  AtomicFileWriter file{std::filesystem::path(result.fileName)};
+  AtomicFileWriter file{result.fileName};
   if (const WriteResult opened = file.Open(); !opened.ok) {
     Fail(result,
          opened.error == FileWriteError::NotRegularFile ? SaveError::NotRegularFile

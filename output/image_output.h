@@ -2,6 +2,7 @@
 // Writing the board as BMP, JPEG or PNG, whole or not at all.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "compose/board.h"
@@ -11,9 +12,10 @@ namespace morvi {
 
 constexpr std::int32_t kCsidlPersonal = 5;  // the Documents folder
 
-// The folder's path (Documents: the XDG documents folder, created if missing).
-// Empty when it cannot be found or created, and for every other folder number.
-std::string GetSpecialFolderPath(std::int32_t csidl);
+// The folder's path (Documents: the XDG documents folder on Linux, the known folder on
+// Windows; created if missing). Empty when it cannot be found or created, and for every
+// other folder number.
+std::filesystem::path GetSpecialFolderPath(std::int32_t csidl);
 
 // NotRegularFile: the name is a device, FIFO, socket or folder (or a link to one), which is
 // never replaced. ReadOnly: the file exists without write permission.
@@ -29,7 +31,7 @@ enum class SaveError {
 
 struct SaveResult {
   bool ok = true;
-  std::string fileName;  // full name, extension completed; set even on failure
+  std::filesystem::path fileName;  // full name, extension completed; set even on failure
   SaveError error = SaveError::None;
   std::string reason;                               // technical detail when error != None
   FileWriteError fileError = FileWriteError::None;  // what the file writer said, if it failed
@@ -60,7 +62,7 @@ std::string CompleteImageFileName(const std::string& path, std::int16_t format);
 // The quality byte is `quality` clamped to 0..255: a hand-edited value outside that range
 // is taken as its nearer end instead of failing. `option` is accepted and ignored.
 SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t height,
-                          std::int16_t format, const std::string& path, std::int16_t quality,
-                          std::int16_t option);
+                          std::int16_t format, const std::filesystem::path& path,
+                          std::int16_t quality, std::int16_t option);
 
 }  // namespace morvi

@@ -64,7 +64,7 @@ TEST(AppLayout, DataBesideTheExecutableKeepsEverythingThere) {
     EXPECT_EQ(layout.settingsFolder, tree.bin().string());
     EXPECT_EQ(layout.userStyleFolder, "");
     EXPECT_EQ(layout.SettingsPath(), (tree.bin() / "Morvi.ini").string());
-    EXPECT_EQ(layout.StyleFolders(), (std::vector<std::string>{tree.bin().string()}));
+    EXPECT_EQ(layout.StyleFolders(), (std::vector<fs::path>{tree.bin()}));
   }
 }
 
@@ -125,7 +125,7 @@ TEST(AppLayout, TheUsersStyleOfANameReplacesTheShippedOne) {
 
   std::vector<std::string> listed;
   for (const StyleListEntry& e : ListStyles(layout.StyleFolders()))
-    listed.push_back(e.info.Name + " " + e.path);
+    listed.push_back(e.info.Name + " " + e.path.string());
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "A " + (tree.share() / "a.style").string(),
                         "B " + (tree.userStyles() / "b.style").string(),

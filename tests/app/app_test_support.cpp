@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "files/path_text.h"
 #include "tests/support/test_support.h"
 
 namespace morvi::test {
@@ -56,26 +57,26 @@ void RecordingReporter::SetBusy(bool busy) {
   log_.events.push_back(busy ? "busy on" : "busy off");
 }
 
-WallpaperResult RecordingDesktop::SetWallpaper(const std::string& fileName) {
-  log_.events.push_back("wallpaper " + fileName);
+WallpaperResult RecordingDesktop::SetWallpaper(const std::filesystem::path& file) {
+  log_.events.push_back("wallpaper " + PathText(file));
   return wallpaperResult;
 }
 
 WallpaperResult RecordingDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                                       const std::string& spannedFile) {
+                                                       const std::filesystem::path& spannedFile) {
   monitorPictures = pictures;
   if (spans) {
-    log_.events.push_back("spanned wallpaper " + spannedFile);
+    log_.events.push_back("spanned wallpaper " + PathText(spannedFile));
   } else {
     std::string event = "monitor wallpapers";
-    for (const MonitorFile& picture : pictures) event += " " + picture.file.string();
+    for (const MonitorFile& picture : pictures) event += " " + PathText(picture.file);
     log_.events.push_back(event);
   }
   return wallpaperResult;
 }
 
-bool RecordingDesktop::OpenPreview(const std::string& fileName) {
-  log_.events.push_back("preview " + fileName);
+bool RecordingDesktop::OpenPreview(const std::filesystem::path& file) {
+  log_.events.push_back("preview " + PathText(file));
   return previewResult;
 }
 

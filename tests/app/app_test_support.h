@@ -38,12 +38,12 @@ class RecordingReporter : public DropReporter {
 class RecordingDesktop : public DesktopService {
  public:
   explicit RecordingDesktop(EventLog& log) : log_(log) {}
-  WallpaperResult SetWallpaper(const std::string& fileName) override;
-  bool OpenPreview(const std::string& fileName) override;
+  WallpaperResult SetWallpaper(const std::filesystem::path& file) override;
+  bool OpenPreview(const std::filesystem::path& file) override;
   bool SpansMonitors() override { return spans; }
   // Logged as "monitor wallpapers FILE FILE ..." or "spanned wallpaper FILE".
   WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
-                                       const std::string& spannedFile) override;
+                                       const std::filesystem::path& spannedFile) override;
   bool spans = false;
   std::vector<MonitorFile> monitorPictures;  // the last SetMonitorWallpapers call's
   WallpaperResult wallpaperResult{true, false, "recording", "", ""};

@@ -53,7 +53,7 @@ class DropPipelineTest : public ::testing::Test {
     DropRequest request;
     request.widthText = "200";
     request.heightText = "200";
-    request.files = std::move(files);
+    request.files.assign(files.begin(), files.end());
     request.styleFile = "a.style";
     return request;
   }
@@ -589,7 +589,7 @@ TEST_F(DropPipelineTest, AFailedPictureWriteSaysWhyInJapanese) {
   policy.saveSettings = false;
   policy.recordLastPicture = false;
   policy.outputBase = (pictures / std::string(253, 'x')).string();
-  const std::string file = *policy.outputBase + ".bmp";
+  const std::string file = policy.outputBase->string() + ".bmp";
   const DropOutcome outcome = Run(Request({Picture("red.bmp")}), policy);
   EXPECT_EQ(outcome.status, DropStatus::Failed);
   ASSERT_EQ(reporter.messages.size(), 1u);
@@ -673,7 +673,7 @@ TEST_F(MonitorDropTest, ASpanningDesktopGetsTheWholeDesktopWithACalendarOnEachMo
   const std::string second = (docs / "morvi-2.bmp").string();
   const std::string spanned = (docs / "morvi-desktop.bmp").string();
   EXPECT_EQ(outcome.fileName, primary);
-  EXPECT_EQ(outcome.monitorFiles, (std::vector<std::string>{primary, second}));
+  EXPECT_EQ(outcome.monitorFiles, (std::vector<std::filesystem::path>{primary, second}));
   EXPECT_EQ(outcome.spannedFile, spanned);
   EXPECT_EQ(log.events, (Events{"busy on", "message SavedUnderNameAbove",
                                 "spanned wallpaper " + spanned, "busy off"}));

@@ -56,11 +56,11 @@ constexpr std::chrono::year_month_day kToday{2027y / std::chrono::May / 3d};
 class PortalDesktop : public DesktopService {
  public:
   explicit PortalDesktop(DesktopEnvironment env) : env_(std::move(env)) {}
-  WallpaperResult SetWallpaper(const std::string& fileName) override {
-    last = morvi::SetWallpaper(fileName, env_);
+  WallpaperResult SetWallpaper(const std::filesystem::path& file) override {
+    last = morvi::SetWallpaper(file.native(), env_);
     return last;
   }
-  bool OpenPreview(const std::string&) override { return true; }
+  bool OpenPreview(const std::filesystem::path&) override { return true; }
   WallpaperResult last;
 
  private:

@@ -74,10 +74,10 @@ namespace {
 class DesktopOf : public DesktopService {
  public:
   explicit DesktopOf(const DesktopEnvironment& env) : env_(env) {}
-  WallpaperResult SetWallpaper(const std::string& fileName) override {
-    return morvi::SetWallpaper(fileName, env_);
+  WallpaperResult SetWallpaper(const std::filesystem::path& file) override {
+    return morvi::SetWallpaper(file.native(), env_);
   }
-  bool OpenPreview(const std::string&) override { return true; }
+  bool OpenPreview(const std::filesystem::path&) override { return true; }
 
  private:
   const DesktopEnvironment& env_;

@@ -111,7 +111,7 @@ TEST(GetSpecialFolderPath, ThePipelinesOutputNameWritesThere) {
   Board board;
   board.Image() = QImage(4, 3, QImage::Format_RGB32);
   board.Image().fill(Qt::blue);
-  const std::string base = GetSpecialFolderPath(kCsidlPersonal) + "/morvi";
+  const fs::path base = GetSpecialFolderPath(kCsidlPersonal) / "morvi";
   const SaveResult result = SaveBoardImage(board, 4, 3, 0, base, 50, 0);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_TRUE(fs::is_regular_file(fake.home / "ドキュメント" / "morvi.bmp"));
