@@ -271,6 +271,7 @@ class DropRun {
     Style style = state_.style;
     style.BoardWidth = width_;
     style.BoardHeight = height_;
+    style.picture = {};  // known once the picture is read
     auto prepare = [this, &style] {
       return PreparedCalendar(context_.text, StylePath(state_, request_.styleFile), style,
                               state_.holidays, context_.today,
@@ -292,8 +293,22 @@ class DropRun {
     // calendar is drawn, it spares that monitor a second decode.
     if (PerMonitor() && LastOfPrimarySize() > 0) placed_ = context_.board.Image().copy();
     calendar_.emplace(preparing.get());
+    // A portrait board's calendar goes into the band the picture leaves, which its size tells:
+    // made again, in about a millisecond now that the fonts are known.
+    pictureWidth_ = loaded.picture.Width;
+    pictureHeight_ = loaded.picture.Height;
+    style.picture = PictureRect(width_, height_);
+    if (PictureBand(style))
+      calendar_.emplace(context_.text, StylePath(state_, request_.styleFile), style,
+                        state_.holidays, context_.today,
+                        PerMonitor() ? request_.monitors.front().scale : request_.scale);
     state_.style = style;
     return true;
+  }
+
+  // Where the picture lies on a board of that size.
+  PixelRect PictureRect(std::int32_t width, std::int32_t height) const {
+    return PlacementRect(width, height, pictureWidth_, pictureHeight_, Fit(), request_.drawPoint);
   }
 
   // The picture read and placed on `board`, made `width` x `height`, as a single board of that
@@ -453,6 +468,7 @@ class DropRun {
       Style style = state_.style;
       style.BoardWidth = board.Width();
       style.BoardHeight = board.Height();
+      style.picture = PictureRect(board.Width(), board.Height());
       if (!DrawCalendar(board, context_.text, StylePath(state_, request_.styleFile), style,
                         state_.holidays, context_.today, monitors[i].scale))
         overflow = true;
@@ -578,6 +594,8 @@ class DropRun {
   std::optional<PreparedCalendar> calendar_;  // the first board's, once its picture is placed
   std::int32_t width_ = 0;                    // px, from the size boxes
   std::int32_t height_ = 0;
+  std::int32_t pictureWidth_ = 0;  // the picture's full size, px
+  std::int32_t pictureHeight_ = 0;
 };
 
 }  // namespace

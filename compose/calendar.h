@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,16 @@ struct CalendarLayout {
 };
 
 // Everything DrawCalendar draws, for a style already loaded (Year/Month, BoardWidth/Height,
-// PanelPercent set). Pure: no Qt, no I/O.
+// PanelPercent set). Pure: no Qt, no I/O. On a portrait board whose picture leaves a band
+// (PictureBand), the block is centred in it, shrunk by at most a quarter where it would not
+// fit; where it still does not, and on every other board, it goes where the style says.
 CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays);
+
+// The part of a board taller than wide that lies beside `style.picture` across the board's
+// whole width (above or below the picture) or height: the black band that a picture whose
+// ratio is kept leaves. The largest when there are several; none when the board is at least as
+// wide as tall, the picture's place is not known (empty) or the picture covers the board.
+std::optional<PixelRect> PictureBand(const Style& style);
 
 class TextRenderer;  // compose/text_renderer.h
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compose/calendar.h"
+#include "compose/calendar_scale.h"
 #include "holidays/holiday_rules.h"
 #include "text/text_encoding.h"
 
@@ -128,6 +129,7 @@ struct CellGrid {
   int64_t gapDown = 0;    // SpaceDayHeight: between two rows
   double titleBand = 0;   // the title font's size plus SpaceTitleHeight
   double headerBand = 0;  // the weekday row: its font's size plus SpaceHeaderHeight, or none
+  int64_t pixel = 1;      // Style::pixel: the board px of each fixed one-pixel gap
 
   // The right edge of a week's seven cells that start at `left`.
   double WeekRight(double left) const {
@@ -154,8 +156,12 @@ struct CellGrid {
     return Nearest(AsDouble(rowsTop) + row * (daySize + AsDouble(gapDown)) + shift);
   }
   // DrawText's rectangle of a cell: two pixels wider and one shorter than the font.
-  int64_t CellRight(int64_t cellLeft) const { return Nearest(AsDouble(cellLeft) + daySize + 2); }
-  int64_t CellBottom(int64_t cellTop) const { return Nearest(AsDouble(cellTop) + daySize - 1); }
+  int64_t CellRight(int64_t cellLeft) const {
+    return Nearest(AsDouble(cellLeft) + daySize + AsDouble(2 * pixel));
+  }
+  int64_t CellBottom(int64_t cellTop) const {
+    return Nearest(AsDouble(cellTop) + daySize - AsDouble(pixel));
+  }
 };
 
 // The months of the block, as offsets from the base month, and the rows each one shows
@@ -202,15 +208,15 @@ BlockSize SizeMonths(const Style& style, const CellGrid& grid, const MonthRun& m
 
 // Margins: a shadow takes one pixel right and below, an outline one on every side; then the
 // style's own margins. Gives how far the outline pushes the months in.
-int64_t AddMargins(const Style& style, BlockSize& size) {
+int64_t AddMargins(const Style& style, const CellGrid& grid, BlockSize& size) {
   int64_t outlineInset = 0;
   if (style.Decoration == 1) {
-    size.width += 1;
-    size.height += 1;
+    size.width += grid.pixel;
+    size.height += grid.pixel;
   } else if (style.Decoration == 2) {
-    size.width += 2;
-    size.height += 2;
-    outlineInset = 1;
+    size.width += 2 * grid.pixel;
+    size.height += 2 * grid.pixel;
+    outlineInset = grid.pixel;
   }
   size.width += 2 * int64_t{style.SpaceWidth};
   size.height += 2 * int64_t{style.SpaceHeight};
@@ -221,14 +227,14 @@ struct BlockOrigin {
   int64_t left = 0, top = 0;
 };
 
-// Placement: negative starts put the block against the far edge, -999 centres it (division
-// truncating toward zero).
-BlockOrigin PlaceBlock(const Style& style, const BlockSize& size) {
+// Placement: negative starts put the block against the far edge, a pixel clear of it, -999
+// centres it (division truncating toward zero).
+BlockOrigin PlaceBlock(const Style& style, const CellGrid& grid, const BlockSize& size) {
   const int64_t boardWidth = style.BoardWidth;
   const int64_t boardHeight = style.BoardHeight;
   BlockOrigin origin;
-  origin.top = style.StartTop >= 0 ? style.StartTop : boardHeight - size.height - 1;
-  origin.left = style.StartLeft >= 0 ? style.StartLeft : boardWidth - size.width - 1;
+  origin.top = style.StartTop >= 0 ? style.StartTop : boardHeight - size.height - grid.pixel;
+  origin.left = style.StartLeft >= 0 ? style.StartLeft : boardWidth - size.width - grid.pixel;
   if (style.StartLeft == -999) origin.left = (boardWidth - size.width) / 2;
   if (style.StartTop == -999) origin.top = (boardHeight - size.height) / 2;
   return origin;
@@ -239,12 +245,12 @@ BlockOrigin PlaceBlock(const Style& style, const BlockSize& size) {
 struct Offset {
   int x = 0, y = 0;
 };
-std::vector<Offset> DecorationOffsets(std::int16_t decoration) {
-  if (decoration == 1) return {{1, 1}};
+std::vector<Offset> DecorationOffsets(std::int16_t decoration, int pixel) {
+  if (decoration == 1) return {{pixel, pixel}};
   std::vector<Offset> offsets;
   if (decoration == 2)
     for (int x = -1; x <= 1; ++x)
-      for (int y = -1; y <= 1; ++y) offsets.push_back({x, y});
+      for (int y = -1; y <= 1; ++y) offsets.push_back({x * pixel, y * pixel});
   return offsets;
 }
 
@@ -258,7 +264,7 @@ class MonthDrawer {
         holidays_(holidays),
         grid_(grid),
         out_(out),
-        offsets_(DecorationOffsets(style.Decoration)) {}
+        offsets_(DecorationOffsets(style.Decoration, static_cast<int>(grid.pixel))) {}
 
   void Draw(const MonthRun& months, int64_t left, int64_t top) {
     monthLeft_ = left;
@@ -306,12 +312,13 @@ class MonthDrawer {
     const int64_t lastLeft = grid_.CellLeft(monthLeft_, 6, 0);
     const int64_t firstTop = grid_.CellTop(rowsTop, 0, 0);
     const int64_t lastTop = grid_.CellTop(rowsTop, rows - 1, 0);
-    const int64_t minX = std::min({monthLeft_, firstLeft, lastLeft}) - 2;
+    const int64_t margin = grid_.pixel + 1;
+    const int64_t minX = std::min({monthLeft_, firstLeft, lastLeft}) - margin;
     const int64_t maxX =
-        std::max({titleRight, grid_.CellRight(firstLeft), grid_.CellRight(lastLeft)}) + 2;
-    const int64_t minY = std::min({monthTop_, firstTop, lastTop}) - 2;
+        std::max({titleRight, grid_.CellRight(firstLeft), grid_.CellRight(lastLeft)}) + margin;
+    const int64_t minY = std::min({monthTop_, firstTop, lastTop}) - margin;
     const int64_t maxY =
-        std::max({rowsTop, grid_.CellBottom(firstTop), grid_.CellBottom(lastTop)}) + 2;
+        std::max({rowsTop, grid_.CellBottom(firstTop), grid_.CellBottom(lastTop)}) + margin;
     return maxX > 0 && minX < style_.BoardWidth && maxY > 0 && minY < style_.BoardHeight;
   }
 
@@ -368,16 +375,17 @@ class MonthDrawer {
   // Today's cell, a pixel wider than its text's rectangle on every side: framed (the frame
   // about a fourteenth of the day size thick) or filled, under its number.
   void MarkToday(int column, int row, int64_t rowsTop) {
-    const int64_t left = grid_.CellLeft(monthLeft_, column, 0) - 1;
-    const int64_t top = grid_.CellTop(rowsTop, row, 0) - 1;
-    const int64_t right = grid_.CellRight(left + 1) + 1;
-    const int64_t bottom = grid_.CellBottom(top + 1) + 1;
+    const int64_t pixel = grid_.pixel;
+    const int64_t left = grid_.CellLeft(monthLeft_, column, 0) - pixel;
+    const int64_t top = grid_.CellTop(rowsTop, row, 0) - pixel;
+    const int64_t right = grid_.CellRight(left + pixel) + pixel;
+    const int64_t bottom = grid_.CellBottom(top + pixel) + pixel;
     const std::int32_t color = style_.TodayColor;
     if (style_.TodayMark == 2) {
       out_.fills.push_back({Rect32(left, top, right, bottom), color});
       return;
     }
-    const int64_t t = std::max<int64_t>(1, Nearest(grid_.daySize / 14));
+    const int64_t t = std::max<int64_t>(pixel, Nearest(grid_.daySize / 14));
     out_.fills.push_back({Rect32(left, top, right, top + t), color});
     out_.fills.push_back({Rect32(left, bottom - t, right, bottom), color});
     out_.fills.push_back({Rect32(left, top + t, left + t, bottom - t), color});
@@ -394,7 +402,7 @@ class MonthDrawer {
   }
 
   bool CellInside(int64_t left, int64_t top) const {
-    return !(left < 0 || grid_.CellRight(left) - 2 > style_.BoardWidth || top < 0 ||
+    return !(left < 0 || grid_.CellRight(left) - 2 * grid_.pixel > style_.BoardWidth || top < 0 ||
              grid_.CellBottom(top) > style_.BoardHeight);
   }
 
@@ -440,32 +448,121 @@ void ShareTheBlock(bool stacked, CalendarLayout& out) {
 
 }  // namespace
 
-CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) {
-  CalendarLayout out;
+namespace {
+
+// What the passes share: the fonts, the cells' arithmetic, the months and the block's size.
+struct Measure {
+  std::array<LogFont, 3> fonts;
+  CellGrid grid;
+  MonthRun months;
+  BlockSize size;
+  int64_t outlineInset = 0;
+};
+
+Measure MeasureBlock(const Style& style) {
+  Measure m;
   // The weekday names are no larger than the day numbers, so that each fits its column.
   FontSpec header = style.HeaderFont;
   header.Size = std::min(header.Size, style.Fonts[0].Size);
-  out.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1]), MakeLogFont(header)};
-  out.panel = style.PanelPercent > 0;
-  const CellGrid grid{
-      style.Fonts[0].Size, style.SpaceDayWidth, style.SpaceDayHeight,
-      static_cast<double>(style.Fonts[1].Size) + style.SpaceTitleHeight,
-      style.Header ? static_cast<double>(header.Size) + style.SpaceHeaderHeight : 0};
+  m.fonts = {MakeLogFont(style.Fonts[0]), MakeLogFont(style.Fonts[1]), MakeLogFont(header)};
+  m.grid = CellGrid{style.Fonts[0].Size,
+                    style.SpaceDayWidth,
+                    style.SpaceDayHeight,
+                    static_cast<double>(style.Fonts[1].Size) + style.SpaceTitleHeight,
+                    style.Header ? static_cast<double>(header.Size) + style.SpaceHeaderHeight : 0,
+                    std::clamp<int64_t>(style.pixel, 1, static_cast<int64_t>(kMaxMonitorScale))};
+  m.months = ListMonths(style);
+  m.size = SizeMonths(style, m.grid, m.months);
+  m.outlineInset = AddMargins(style, m.grid, m.size);
+  return m;
+}
 
-  const MonthRun months = ListMonths(style);
-  BlockSize size = SizeMonths(style, grid, months);
-  const int64_t outlineInset = AddMargins(style, size);
-  const BlockOrigin origin = PlaceBlock(style, size);
+bool Fits(const BlockSize& size, const PixelRect& band) {
+  return size.width <= band.right - band.left && size.height <= band.bottom - band.top;
+}
+
+// A calendar shrunk to fit its band by more than this is hard to read: it then goes where its
+// style puts it, over the picture.
+constexpr double kMinBandScale = 0.75;
+
+struct Fitted {
+  Style style;
+  Measure measure;
+};
+
+// The style whose block fits `band`: the style itself, or its lengths shrunk by no more than
+// kMinBandScale. Each length is rounded on its own, so the block of a shrunk style can be a
+// few pixels larger than the factor says: the factor is then cut by what is left over.
+std::optional<Fitted> StyleForBand(const Style& style, const Measure& measure,
+                                   const PixelRect& band) {
+  if (Fits(measure.size, band)) return Fitted{style, measure};
+  const double width = band.right - band.left, height = band.bottom - band.top;
+  double factor = 1;
+  BlockSize shrunk = measure.size;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    factor *= std::min({1.0, width / AsDouble(std::max<int64_t>(shrunk.width, 1)),
+                        height / AsDouble(std::max<int64_t>(shrunk.height, 1))});
+    if (!(factor >= kMinBandScale)) return std::nullopt;
+    Fitted candidate{ScaledLengths(style, factor), {}};
+    candidate.measure = MeasureBlock(candidate.style);
+    if (Fits(candidate.measure.size, band)) return candidate;
+    shrunk = candidate.measure.size;
+    factor *= 0.999;  // a block of the very band's size that rounds a pixel over it
+  }
+  return std::nullopt;
+}
+
+CalendarLayout LayoutBlock(const Style& style, const HolidayTable& holidays, const Measure& m,
+                           const BlockOrigin& origin) {
+  CalendarLayout out;
+  out.fonts = m.fonts;
+  out.panel = style.PanelPercent > 0;
   out.left = Clamp32(origin.left);
   out.top = Clamp32(origin.top);
-  out.width = Clamp32(size.width);
-  out.height = Clamp32(size.height);
-
-  MonthDrawer(style, holidays, grid, out)
-      .Draw(months, origin.left + outlineInset + style.SpaceWidth,
-            origin.top + outlineInset + style.SpaceHeight);
+  out.width = Clamp32(m.size.width);
+  out.height = Clamp32(m.size.height);
+  MonthDrawer(style, holidays, m.grid, out)
+      .Draw(m.months, origin.left + m.outlineInset + style.SpaceWidth,
+            origin.top + m.outlineInset + style.SpaceHeight);
   ShareTheBlock(style.Direction, out);
   return out;
+}
+
+}  // namespace
+
+std::optional<PixelRect> PictureBand(const Style& style) {
+  const std::int32_t width = style.BoardWidth, height = style.BoardHeight;
+  const PixelRect& p = style.picture;
+  if (width < 1 || height <= width || p.right <= p.left || p.bottom <= p.top) return std::nullopt;
+  const std::int32_t left = std::clamp(p.left, 0, width), right = std::clamp(p.right, 0, width);
+  const std::int32_t top = std::clamp(p.top, 0, height), bottom = std::clamp(p.bottom, 0, height);
+  std::optional<PixelRect> band;
+  int64_t largest = 0;
+  for (const PixelRect& strip :
+       {PixelRect{0, 0, width, top}, PixelRect{0, bottom, width, height},
+        PixelRect{0, 0, left, height}, PixelRect{right, 0, width, height}}) {
+    const int64_t area = int64_t{strip.right - strip.left} * (strip.bottom - strip.top);
+    if (area > largest) {
+      largest = area;
+      band = strip;
+    }
+  }
+  return band;
+}
+
+CalendarLayout LayoutCalendar(const Style& style, const HolidayTable& holidays) {
+  const Measure m = MeasureBlock(style);
+  // On a portrait board the block is centred in the band the picture leaves black, so that it
+  // covers nothing of the picture; where it cannot fit, the style places it as on any board.
+  if (const std::optional<PixelRect> band = PictureBand(style)) {
+    if (const std::optional<Fitted> fitted = StyleForBand(style, m, *band)) {
+      const BlockSize& size = fitted->measure.size;
+      const BlockOrigin centred{band->left + (band->right - band->left - size.width) / 2,
+                                band->top + (band->bottom - band->top - size.height) / 2};
+      return LayoutBlock(fitted->style, holidays, fitted->measure, centred);
+    }
+  }
+  return LayoutBlock(style, holidays, m, PlaceBlock(style, m.grid, m.size));
 }
 
 }  // namespace morvi

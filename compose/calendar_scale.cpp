@@ -19,19 +19,26 @@ void ScaleFont(FontSpec& font, double scale) {
 
 }  // namespace
 
-Style ScaledStyle(const Style& style, double scale) {
+Style ScaledLengths(const Style& style, double factor) {
   Style scaled = style;
-  if (!(scale >= kMinMonitorScale && scale <= kMaxMonitorScale) || scale == 1) return scaled;
-  for (FontSpec& font : scaled.Fonts) ScaleFont(font, scale);
-  ScaleFont(scaled.HeaderFont, scale);
+  if (!(factor > 0) || !std::isfinite(factor) || factor == 1) return scaled;
+  for (FontSpec& font : scaled.Fonts) ScaleFont(font, factor);
+  ScaleFont(scaled.HeaderFont, factor);
   for (std::int32_t* length :
        {&scaled.SpaceMonthHeight, &scaled.SpaceMonthWidth, &scaled.SpaceDayHeight,
         &scaled.SpaceDayWidth, &scaled.SpaceTitleHeight, &scaled.SpaceWidth, &scaled.SpaceHeight,
         &scaled.SpaceHeaderHeight})
-    ScaleLength(*length, scale);
+    ScaleLength(*length, factor);
   // A negative start means an edge or the centre, not a position.
   for (std::int32_t* start : {&scaled.StartLeft, &scaled.StartTop})
-    if (*start >= 0) ScaleLength(*start, scale);
+    if (*start >= 0) ScaleLength(*start, factor);
+  return scaled;
+}
+
+Style ScaledStyle(const Style& style, double scale) {
+  if (!(scale >= kMinMonitorScale && scale <= kMaxMonitorScale) || scale == 1) return style;
+  Style scaled = ScaledLengths(style, scale);
+  scaled.pixel = std::max(1, static_cast<int>(std::nearbyint(scale)));
   return scaled;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/pixel_rect.h"
+
 namespace morvi {
 
 // Colours are 0x00BBGGRR: red in the low byte.
@@ -65,6 +67,12 @@ struct Style {
   std::int32_t SpaceHeaderHeight = 0;  // added to the header font's size: the row's height, px
   std::int16_t TodayMark = 0;          // today's number: 1 framed, 2 on a filled cell, other none
   std::int32_t TodayColor = 0;         // key "Today": the frame or the cell's colour
+  // Morvi's own drawing context, which LoadStyle keeps. On a portrait board the calendar goes
+  // into the band that the picture leaves black, so the drop says where the picture lies
+  // (empty: not known). `pixel` is what the layout's fixed one-pixel gaps (shadow, outline,
+  // edge) become on the board: the monitor's scale, rounded, set by ScaledStyle.
+  PixelRect picture;
+  std::int32_t pixel = 1;
   friend bool operator==(const Style&, const Style&) = default;
 };
 
@@ -82,7 +90,7 @@ struct StyleKeyName {
 std::vector<StyleKeyName> StyleKeyNames();
 
 // Loads every style key (defaults where missing) and sets Year/Month from `today`.
-// BoardWidth, BoardHeight and PanelPercent keep their values.
+// BoardWidth, BoardHeight, PanelPercent and the drawing context keep their values.
 void LoadStyle(const std::filesystem::path& path, Style& style, std::chrono::year_month_day today);
 
 }  // namespace morvi

@@ -624,6 +624,14 @@ QRect CalendarBox(const QImage& image) {
   return box;
 }
 
+// How many pixels of `image` are not the photo's red.
+int NotRed(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFFu) != 0xFF0000u;
+  return count;
+}
+
 class MonitorDropTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -880,6 +888,56 @@ TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
       EXPECT_EQ(Read(names[i]), expected);
     }
   }
+}
+
+// A portrait board, as a single board, a portrait primary or another monitor: with the
+// ratio kept, the 40 x 30 photo is 300 x 225 at the top (anchor 0) or the bottom (2), and
+// the calendar lies centred in the 375 rows of black it leaves, off the photo. Stretched,
+// the calendar goes where the style says, against the bottom-right corner.
+TEST_F(MonitorDropTest, APortraitBoardsCalendarGoesIntoTheBandThePictureLeaves) {
+  struct Case {
+    std::string layout;    // empty: a single 300 x 600 board
+    const char* portrait;  // the portrait board's picture
+  };
+  for (const Case& c : {Case{"", "morvi.bmp"}, Case{"300x600+0+0,400x300+300+0", "morvi.bmp"},
+                        Case{"400x300+0+0,300x600+400+0", "morvi-2.bmp"}})
+    for (const std::int16_t anchor : {std::int16_t{0}, std::int16_t{2}})
+      for (const bool keepRatio : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "monitors " << c.layout << ", anchor " << anchor
+                                        << ", keep ratio " << keepRatio);
+        DropRequest request;
+        request.files = {(pictures / "red.bmp").string()};
+        request.styleFile = "a.style";
+        request.keepRatio = keepRatio;
+        request.drawPoint = anchor;
+        request.widthText = "300";
+        request.heightText = "600";
+        if (!c.layout.empty()) request.monitors = ParseMonitorList(c.layout).monitors;
+        DropContext context{state,
+                            board,
+                            [this] { return docs.path().string(); },
+                            kToday,
+                            reporter,
+                            desktop,
+                            nullptr,
+                            SystemTextRenderer()};
+        ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+        const QImage image = Read(c.portrait);
+        ASSERT_EQ(image.size(), QSize(300, 600));
+        const QRect box = CalendarBox(image);
+        ASSERT_FALSE(box.isEmpty());
+        if (!keepRatio) {
+          EXPECT_EQ(box.right(), 298);  // a pixel clear of the edge, and the shadow's
+          continue;
+        }
+        // The block of April 2027 (5 rows) is 139 x 157: (300 - 139) / 2 = 80 across,
+        // (375 - 157) / 2 = 109 down the band.
+        const QRect photo(0, anchor == 0 ? 0 : 375, 300, 225);
+        const QRect block(80, (anchor == 0 ? 225 : 0) + 109, 139, 157);
+        EXPECT_TRUE(block.contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        EXPECT_EQ(NotRed(image.copy(photo)), 0);
+      }
 }
 
 TEST(MonitorPictureNames, BesideThePrimarysPicture) {

@@ -62,8 +62,13 @@ TEST(ScaledStyle, ScalesEveryLengthKeyAndNothingElse) {
       continue;
     }
     const Style seven = LoadWithOnly(dir, k, "7");
-    EXPECT_EQ(ScaledStyle(seven, 2), length ? LoadWithOnly(dir, k, "14") : seven);
-    EXPECT_EQ(ScaledStyle(seven, 1.5), length ? LoadWithOnly(dir, k, "10.5") : seven);
+    // Both scales round to a pixel of 2 for the fixed gaps.
+    auto withPixel2 = [](Style style) {
+      style.pixel = 2;
+      return style;
+    };
+    EXPECT_EQ(ScaledStyle(seven, 2), withPixel2(length ? LoadWithOnly(dir, k, "14") : seven));
+    EXPECT_EQ(ScaledStyle(seven, 1.5), withPixel2(length ? LoadWithOnly(dir, k, "10.5") : seven));
     EXPECT_EQ(ScaledStyle(seven, 1), seven);
   }
 }
@@ -112,9 +117,10 @@ std::int64_t Deviation(const PixelRect& scaled, const PixelRect& plain, double s
 
 // On a board `scale` times as large, the calendar at that scale is the 1x calendar scaled:
 // the same texts, each rectangle near the 1x one times the scale. At 2x every length is
-// exact and only the whole-pixel constants differ (the -1 of an edge placement, a day cell's
-// +2 and -1, the outline's pixel): at most 4 px. At a fractional scale each length is also
-// rounded by up to half a pixel, summed along a column of three months of six rows: 4 + 9.
+// exact, the fixed one-pixel gaps too (the edge's pixel, a day cell's +2 and -1, the shadow's
+// and the outline's pixel): only the halving that centres a block truncates, 1 px. At a
+// fractional scale each length is also rounded by up to half a pixel, summed along a column
+// of three months of six rows, and those gaps are the scale rounded: 4 + 9.
 TEST(ScaledCalendar, ShippedStylesAtTwiceAndFractionalScalesAreTheOneXCalendarScaled) {
   const HolidayTable holidays;
   for (const test::Shipped& sh : test::kShipped) {
@@ -130,7 +136,7 @@ TEST(ScaledCalendar, ShippedStylesAtTwiceAndFractionalScalesAreTheOneXCalendarSc
       style.BoardHeight = static_cast<std::int32_t>(std::lround(sh.boardHeight * scale));
       const CalendarLayout scaled = LayoutCalendar(style, holidays);
       EXPECT_TRUE(scaled.cellsInside);
-      const std::int64_t tolerance = scale == 2.0 ? 4 : 13;
+      const std::int64_t tolerance = scale == 2.0 ? 1 : 13;
       EXPECT_LE(Deviation({scaled.left, scaled.top, scaled.left + scaled.width,
                            scaled.top + scaled.height},
                           {one.left, one.top, one.left + one.width, one.top + one.height}, scale),
