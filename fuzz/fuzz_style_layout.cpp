@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   style.BoardHeight = 1 + (data[2] | (data[3] & 0x3F) << 8);
   style.PanelPercent = static_cast<std::int16_t>(data[0] % 101);
   style.panelAuto = (data[1] & 0x40) != 0;  // the automatic panel reads the board it draws on
+  // The fixed gaps at 1x or 2x, and a picture over the board's upper part, which on a portrait
+  // board leaves a band below it for the calendar.
+  style.pixel = 1 + ((data[1] >> 7) & 1);
+  if ((data[3] & 0x40) != 0)
+    style.picture = {0, 0, style.BoardWidth, style.BoardHeight * data[2] / 256};
   using namespace std::chrono;
   const year_month_day today = year{2026} / December / 22;
   LoadStyle(file, style, today);
