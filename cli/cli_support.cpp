@@ -73,14 +73,9 @@ DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
   Board board;
   CliReporter reporter(drop.name);
   SystemDesktop desktop;
-  DropContext context{state,
-                      board,
-                      [] { return GetSpecialFolderPath(kCsidlPersonal); },
-                      today,
-                      reporter,
-                      desktop,
-                      nullptr,
-                      SystemTextRenderer()};
+  DropContext context{state, board,    [] { return GetSpecialFolderPath(kCsidlPersonal); },
+                      today, reporter, desktop};
+  context.text = SystemTextRenderer();
   const DropOutcome outcome = RunDrop(request, context, drop.policy);
   if (outcome.status == DropStatus::Done) {
     if (outcome.monitorFiles.empty()) std::cout << PathText(outcome.fileName) << '\n';

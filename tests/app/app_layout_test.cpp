@@ -202,14 +202,9 @@ class InstalledDropTest : public ::testing::Test {
     request.heightText = "200";
     request.files = {(pictures / "red.bmp").string()};
     request.styleFile = styleFile;
-    DropContext context{state,
-                        board,
-                        [this] { return docs.path().string(); },
-                        kToday,
-                        reporter,
-                        desktop,
-                        nullptr,
-                        SystemTextRenderer()};
+    DropContext context{state,  board,    [this] { return docs.path().string(); },
+                        kToday, reporter, desktop};
+    context.text = SystemTextRenderer();
     return RunDrop(request, context);
   }
   InstalledTree tree;

@@ -65,14 +65,10 @@ class DropPipelineTest : public ::testing::Test {
 
   DropOutcome Run(const DropRequest& request, const CommandLinePolicy& policy = {},
                   bool* settingsWarned = nullptr) {
-    DropContext context{state,
-                        board,
-                        [this] { return documentsFolder; },
-                        kToday,
-                        reporter,
-                        desktop,
-                        settingsWarned,
-                        SystemTextRenderer()};
+    DropContext context{state,         board,    [this] { return documentsFolder; },
+                        kToday,        reporter, desktop,
+                        settingsWarned};
+    context.text = SystemTextRenderer();
     return RunDrop(request, context, policy);
   }
 
@@ -647,14 +643,9 @@ class MonitorDropTest : public ::testing::Test {
     request.keepRatio = false;  // the photo fills each monitor: red wherever no calendar is
     request.wallpaper = wallpaper;
     request.monitors = ParseMonitorList(layout).monitors;
-    DropContext context{state,
-                        board,
-                        [this] { return docs.path().string(); },
-                        kToday,
-                        reporter,
-                        desktop,
-                        nullptr,
-                        SystemTextRenderer()};
+    DropContext context{state,  board,    [this] { return docs.path().string(); },
+                        kToday, reporter, desktop};
+    context.text = SystemTextRenderer();
     return RunDrop(request, context);
   }
   QImage Read(const std::string& name) const {
@@ -737,14 +728,9 @@ TEST_F(MonitorDropTest, EachMonitorsCalendarIsDrawnAtItsScale) {
   request.widthText = "1920";
   request.heightText = "1080";
   request.scale = 1.5;
-  DropContext context{state,
-                      board,
-                      [this] { return docs.path().string(); },
-                      kToday,
-                      reporter,
-                      desktop,
-                      nullptr,
-                      SystemTextRenderer()};
+  DropContext context{state,  board,    [this] { return docs.path().string(); },
+                      kToday, reporter, desktop};
+  context.text = SystemTextRenderer();
   ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
   const QRect half = CalendarBox(Read("morvi.bmp"));
   EXPECT_NEAR(half.width(), 1.5 * once.width(), 6);
@@ -792,14 +778,9 @@ TEST_F(MonitorDropTest, PicturesOfMonitorsGoneAreRemoved) {
   request.styleFile = "a.style";
   request.widthText = "64";
   request.heightText = "48";
-  DropContext context{state,
-                      board,
-                      [this] { return docs.path().string(); },
-                      kToday,
-                      reporter,
-                      desktop,
-                      nullptr,
-                      SystemTextRenderer()};
+  DropContext context{state,  board,    [this] { return docs.path().string(); },
+                      kToday, reporter, desktop};
+  context.text = SystemTextRenderer();
   ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
   EXPECT_FALSE(std::filesystem::exists(docs / "morvi-2.bmp"));
   EXPECT_TRUE(std::filesystem::exists(docs / "morvi.bmp"));
@@ -856,14 +837,9 @@ TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
     request.fill = placement.fill;
     request.drawPoint = 3;
     request.monitors = ParseMonitorList(layout).monitors;
-    DropContext context{state,
-                        board,
-                        [this] { return docs.path().string(); },
-                        kToday,
-                        reporter,
-                        desktop,
-                        nullptr,
-                        SystemTextRenderer()};
+    DropContext context{state,  board,    [this] { return docs.path().string(); },
+                        kToday, reporter, desktop};
+    context.text = SystemTextRenderer();
     ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
     for (std::size_t i = 0; i < request.monitors.size(); ++i) {
       SCOPED_TRACE(names[i]);
@@ -873,14 +849,9 @@ TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
       alone.widthText = std::to_string(request.monitors[i].width);
       alone.heightText = std::to_string(request.monitors[i].height);
       Board own;
-      DropContext aloneContext{state,
-                               own,
-                               [&single] { return single.path().string(); },
-                               kToday,
-                               reporter,
-                               desktop,
-                               nullptr,
-                               SystemTextRenderer()};
+      DropContext aloneContext{state,  own,      [&single] { return single.path().string(); },
+                               kToday, reporter, desktop};
+      aloneContext.text = SystemTextRenderer();
       ASSERT_EQ(RunDrop(alone, aloneContext).status, DropStatus::Done);
       const QImage expected = QImage(QString::fromStdString((single / "morvi.bmp").string()))
                                   .convertToFormat(QImage::Format_RGB32);

@@ -126,14 +126,8 @@ DropOutcome DropOnTheWindow(const InstalledCli& tree, const WindowDrop& drop,
   if (drop.desktop) real = std::make_unique<DesktopOf>(*drop.desktop);
   DesktopService& desktop = real ? static_cast<DesktopService&>(*real) : recording;
   const std::string documents = tree.documents().string();
-  DropContext context{state,
-                      board,
-                      [documents] { return documents; },
-                      today,
-                      reporter,
-                      desktop,
-                      nullptr,
-                      SystemTextRenderer()};
+  DropContext context{state, board, [documents] { return documents; }, today, reporter, desktop};
+  context.text = SystemTextRenderer();
   return RunDrop(request, context);
 }
 
