@@ -5,6 +5,8 @@
 #include <comdef.h>
 #include <taskschd.h>
 
+#include "windows/com_ptr.h"
+
 namespace morvi {
 namespace {
 
@@ -14,39 +16,6 @@ std::string Failed(const char* call, long error) {
   return std::string(call) + " failed (error " + std::to_string(static_cast<unsigned long>(error)) +
          ")";
 }
-
-// COM for the calling thread, for as long as the object lives.
-class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  // S_FALSE and RPC_E_CHANGED_MODE: COM was there already, which serves as well.
-  bool usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT hr_;
-};
-
-template <typename T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (p_) p_->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** put() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
 
 // A BSTR for one call.
 class Bstr {
