@@ -14,6 +14,7 @@ test_pkgs=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-private-dev  # Qt's window-system interface: the window tests queue input through it
   xvfb xauth x11-utils
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils  # X with several RandR outputs
   libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
   dconf-cli dconf-service dconf-gsettings-backend  # GNOME's own settings store
   xfconf libxfconf-0-3 xfdesktop4 dbus-daemon dbus-bin feh sway swaybg grim xwallpaper pcmanfm pcmanfm-qt

@@ -1,5 +1,6 @@
-// Backends whose desktops cannot run here (KDE, LXQt, LXDE, xwallpaper), and sway errors:
-// fake tools on the PATH record the exact arguments each backend hands over.
+// Backends whose desktops cannot run in every test run (KDE: Plasma, which scripts/deps.sh
+// leaves out; LXQt, LXDE, xwallpaper), and sway errors: fake tools on the PATH record the exact
+// arguments each backend hands over.
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "output/desktop_linux.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
+#include "tests/output/desktop/dummy_xserver.h"
 
 namespace morvi {
 namespace {
@@ -322,6 +326,81 @@ TEST_P(XfdesktopOnXvfb, ShowsThePictureSetBeforeItsFirstStartAndWhileItRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, XfdesktopOnXvfb, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& channel) {
+                           return channel.param ? "DebianDefaults" : "Fresh";
+                         });
+
+// The real xfdesktop on an X server with two RandR outputs of different sizes (Xorg's dummy
+// driver): each output shows the picture of its monitor, found by the output's name, centred
+// at its own size, as Morvi makes one picture per monitor.
+class XfdesktopOnTwoOutputs : public XfdesktopOnXvfb {
+ protected:
+  void SetUp() override {
+    XfceWallpaper::SetUp();
+    if (IsSkipped()) return;
+    if (FindTool("xfdesktop", kSystemPath).empty())
+      GTEST_SKIP() << "xfdesktop is not installed (Debian package xfdesktop4)";
+    x_ = std::make_unique<test::DummyXServer>(
+        std::vector<test::XOutput>{{640, 480, 0, 0}, {320, 400, 640, 0}});
+    if (!x_->running()) GTEST_SKIP() << x_->error();
+    env_.vars["DISPLAY"] = x_->display();
+    if (GetParam()) UseDebianDefaults();
+  }
+  void TearDown() override {
+    XfdesktopOnXvfb::TearDown();
+    x_.reset();
+  }
+  // Whether xfdesktop has written its pictures of both outputs, under their names.
+  bool NamesItsOutputs() const {
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangDeadline;
+    do {
+      const std::string listed = Query({"-l"}).out;
+      if (listed.find("/backdrop/screen0/monitorDUMMY0/workspace0/last-image") !=
+              std::string::npos &&
+          listed.find("/backdrop/screen0/monitorDUMMY1/workspace0/last-image") != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+  static void WriteColour(const std::filesystem::path& file, int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+  }
+
+  std::unique_ptr<test::DummyXServer> x_;
+};
+
+TEST_P(XfdesktopOnTwoOutputs, EachOutputShowsItsMonitorsPicture) {
+  StartXfdesktop();
+  ASSERT_TRUE(NamesItsOutputs()) << "xfdesktop did not name its monitors";
+  const std::filesystem::path left = desk_.root() / "left.bmp";
+  const std::filesystem::path right = desk_.root() / "right.bmp";
+  WriteColour(left, 640, 480, Qt::red);
+  WriteColour(right, 320, 400, Qt::blue);
+  const WallpaperResult result =
+      SetMonitorWallpapers({{Monitor{"DUMMY0", 0, 0, 640, 480, 1}, left},
+                            {Monitor{"DUMMY1", 640, 0, 320, 400, 1}, right}},
+                           "", env_);
+  ASSERT_TRUE(result.ok) << result.reason;
+  std::string leftCopy, rightCopy;
+  for (const auto& copy : desk_.Copies())
+    (test::ReadFile(copy) == test::ReadFile(left) ? leftCopy : rightCopy) = copy.string();
+  for (const auto& [output, copy] :
+       {std::pair{"DUMMY0", leftCopy}, std::pair{"DUMMY1", rightCopy}}) {
+    const std::string workspace = std::string("/backdrop/screen0/monitor") + output + "/workspace0";
+    EXPECT_EQ(Get(workspace + "/last-image"), copy) << output;
+    EXPECT_EQ(Get(workspace + "/image-style"), "1") << output;
+  }
+  // What the screen shows: each picture fills its own output, corner to corner.
+  for (const auto& [x, y] : {std::pair{1, 1}, std::pair{638, 478}})
+    EXPECT_EQ(x_->PixelOnceShown(x, y, 0xff0000), 0xff0000u) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{641, 1}, std::pair{958, 398}})
+    EXPECT_EQ(x_->PixelOnceShown(x, y, 0x0000ff), 0x0000ffu) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, XfdesktopOnTwoOutputs, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& channel) {
                            return channel.param ? "DebianDefaults" : "Fresh";
                          });
