@@ -120,6 +120,9 @@ inline constexpr const char* kTimerUninstallFailed =
 inline constexpr const char* kNoStyleFiles =
     "スタイルファイルがありません。標準のスタイルで描きます。";
 inline constexpr const char* kStyleError = "*Error*";  // author and description of a lost style
+// A Windows build made without the drop pipeline.
+inline constexpr const char* kComposeUnavailable =
+    "この Windows 版には画像を作成する処理が入っていないため、画像を作成できません。";
 
 // The About dialog.
 inline constexpr const char* kWebPageFailed = "ホームページを開けませんでした。";

@@ -13,9 +13,11 @@ if [ "$preset" = windows ]; then
   bash scripts/windows-deps.sh >/dev/null
   cmake --preset windows
   cmake --build --preset windows
-  # One Windows for all the tests, made before they start side by side.
+  # One Windows for all the tests, made before they start side by side. Its windows need no
+  # display: Wine's null driver (the server restarted to take it), whatever DISPLAY says.
   export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
   /usr/lib/wine/wine64 wineboot --init
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
   # The Windows faces the styles name, drawn by GDI in the IPA faces that share their
   # widths, as on Linux.
   while IFS=, read -r face ipa; do
@@ -33,6 +35,7 @@ MS Mincho,IPAMincho
 MS PMincho,IPAPMincho
 メイリオ,IPAPGothic
 FACES
+  /usr/lib/wine/wineserver -w
   ctest --preset windows
   exit
 fi

@@ -111,6 +111,8 @@ const PinnedText kOwnTexts[] = {
     {"kNoStyleFiles", messages::kNoStyleFiles,
      "スタイルファイルがありません。標準のスタイルで描きます。"},
     {"kWebPageFailed", messages::kWebPageFailed, "ホームページを開けませんでした。"},
+    {"kComposeUnavailable", messages::kComposeUnavailable,
+     "この Windows 版には画像を作成する処理が入っていないため、画像を作成できません。"},
     {"kWriteNotEncodable", messages::kWriteNotEncodable,
      "Shift_JIS で表せない文字を含むため、書き込めません。ファイルを UTF-8 (BOM 付き) "
      "で保存し直すと書き込めます。"},
