@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "compose/board.h"
+
 namespace morvi {
 
 bool StoredKeepRatio(const Settings& settings) { return settings.RateHold == 1; }
@@ -45,6 +47,30 @@ DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
   if (choices.pictureType) state.settings.PictureType = *choices.pictureType;
   if (choices.quality) state.settings.Quality = *choices.quality;
   return request;
+}
+
+namespace {
+
+bool HoldsPrimarySize(const MonitorLayout& detected, const std::string& widthText,
+                      const std::string& heightText) {
+  if (detected.empty()) return false;
+  const BoardSide width = ParseBoardSide(widthText);
+  const BoardSide height = ParseBoardSide(heightText);
+  return width.error == BoardSizeError::None && height.error == BoardSizeError::None &&
+         width.value == detected.front().width && height.value == detected.front().height;
+}
+
+}  // namespace
+
+MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
+                              const std::string& heightText) {
+  if (detected.size() < 2 || !HoldsPrimarySize(detected, widthText, heightText)) return {};
+  return detected;
+}
+
+double BoardScale(const MonitorLayout& detected, const std::string& widthText,
+                  const std::string& heightText) {
+  return HoldsPrimarySize(detected, widthText, heightText) ? detected.front().scale : 1;
 }
 
 }  // namespace morvi

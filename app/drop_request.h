@@ -50,4 +50,14 @@ std::int16_t PanelPercentFor(int transparency);
 DropRequest MakeDropRequest(const DropChoices& choices, AppState& state,
                             const std::vector<StyleListEntry>& styles);
 
+// The monitors a drop with the wallpaper uses: `detected` when it has two or more and the
+// size boxes hold the primary's size; otherwise none (the one board of the boxes' size).
+MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
+                              const std::string& heightText);
+
+// The calendar's scale for a single board of the size texts: the primary monitor's when the
+// texts hold its size (the picture is made for that screen), else 1.
+double BoardScale(const MonitorLayout& detected, const std::string& widthText,
+                  const std::string& heightText);
+
 }  // namespace morvi

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "compose/board.h"
 #include "output/monitor_query.h"
 
 namespace morvi {
@@ -44,30 +43,6 @@ MonitorLayout QtScreenMonitors() {
       screens.push_back(std::move(m));
   }
   return screens;
-}
-
-namespace {
-
-bool HoldsPrimarySize(const MonitorLayout& detected, const std::string& widthText,
-                      const std::string& heightText) {
-  if (detected.empty()) return false;
-  const BoardSide width = ParseBoardSide(widthText);
-  const BoardSide height = ParseBoardSide(heightText);
-  return width.error == BoardSizeError::None && height.error == BoardSizeError::None &&
-         width.value == detected.front().width && height.value == detected.front().height;
-}
-
-}  // namespace
-
-MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
-                              const std::string& heightText) {
-  if (detected.size() < 2 || !HoldsPrimarySize(detected, widthText, heightText)) return {};
-  return detected;
-}
-
-double BoardScale(const MonitorLayout& detected, const std::string& widthText,
-                  const std::string& heightText) {
-  return HoldsPrimarySize(detected, widthText, heightText) ? detected.front().scale : 1;
 }
 
 }  // namespace morvi

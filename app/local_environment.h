@@ -22,14 +22,4 @@ MonitorLayout QtScreenMonitors();
 // desktop's own list (XRandR's monitors). Empty when none of them tells.
 MonitorLayout DetectMonitors(const DesktopEnvironment& env);
 
-// The monitors a drop with the wallpaper uses: `detected` when it has two or more and the
-// size boxes hold the primary's size; otherwise none (the one board of the boxes' size).
-MonitorLayout MonitorsForDrop(const MonitorLayout& detected, const std::string& widthText,
-                              const std::string& heightText);
-
-// The calendar's scale for a single board of the size texts: the primary monitor's when the
-// texts hold its size (the picture is made for that screen), else 1.
-double BoardScale(const MonitorLayout& detected, const std::string& widthText,
-                  const std::string& heightText);
-
 }  // namespace morvi

@@ -1,8 +1,7 @@
 #pragma once
-// What the verbs that run the drop pipeline share: the Qt application it needs and the
-// reporter that turns its messages into lines on stderr.
+// What the verbs that run the drop pipeline share: the run itself and the reporter that turns
+// its messages into lines on stderr.
 
-#include <QGuiApplication>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,11 +14,6 @@
 #include "cli/verbs.h"
 
 namespace morvi::cli {
-
-// Fonts and image codecs need a GUI application. `offscreen`: always without a display;
-// otherwise the display that is named (QT_QPA_PLATFORM, WAYLAND_DISPLAY, DISPLAY), and
-// offscreen when none is named or the named one cannot be used.
-std::unique_ptr<QGuiApplication> StartGuiApplication(bool offscreen);
 
 // `text` with the message boxes' CR LF line breaks as plain LF.
 std::string Plain(std::string text);
@@ -39,16 +33,16 @@ class CliReporter : public DropReporter {
 // One drop run by a verb.
 struct CliDrop {
   const char* name;     // "morvi-cli compose", the prefix of every message
-  bool offscreen;       // as StartGuiApplication takes it
+  bool offscreen;       // as StartDrawing takes it
   DropChoices choices;  // an empty size: the screen's
   CommandLinePolicy policy;
   // With no size: a picture per monitor when two or more are found, as a wallpaper drop.
   bool detectMonitors = false;
 };
 
-// Starts Qt and the program's state from `layout` (a broken holiday file is a warning on
-// stderr), runs the drop with its messages on stderr and prints the written file's name alone
-// on stdout (with several monitors every written picture, one per line, the primary first).
+// Starts drawing (StartDrawing) and the program's state from `layout` (a broken holiday file is a
+// warning on stderr), runs the drop with its messages on stderr and prints the written file's name
+// alone on stdout (with several monitors every written picture, one per line, the primary first).
 DropOutcome RunCliDrop(const CliDrop& drop, const AppLayout& layout,
                        std::chrono::year_month_day today);
 

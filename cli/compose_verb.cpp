@@ -20,10 +20,10 @@
 
 #include "app/app_paths.h"
 #include "app/drop_pipeline.h"
-#include "app/local_environment.h"
 #include "cli/cli_support.h"
 #include "cli/option_table.h"
 #include "cli/verbs.h"
+#include "files/path_text.h"
 #include "text/ascii_case.h"
 
 namespace morvi::cli {
@@ -248,7 +248,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   // Without a display it runs offscreen; with one, --preview can open the picture.
   CliDrop drop{kName, false, {}, {}};
   DropChoices& choices = drop.choices;
-  choices.files = {options.picture};
+  choices.files = {PathOfText(options.picture)};
   if (options.size) {
     choices.widthText = options.size->first;
     choices.heightText = options.size->second;
@@ -267,14 +267,14 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   choices.preview = options.preview;
   if (options.style) {
     std::error_code ec;
-    std::filesystem::path style = *options.style;
+    std::filesystem::path style = PathOfText(*options.style);
     if (!std::filesystem::is_regular_file(style, ec) && !style.has_parent_path())
-      style = FindStyleFile(layout, *options.style);
+      style = FindStyleFile(layout, style);
     if (!std::filesystem::is_regular_file(style, ec)) {
       std::cerr << kName << ": no such style file: " << *options.style << '\n';
       return 1;
     }
-    choices.styleFile = std::filesystem::absolute(style, ec).string();
+    choices.styleFile = std::filesystem::absolute(style, ec);
   }
   if (options.panel) {
     choices.panelAuto = options.panelAuto;
@@ -288,7 +288,7 @@ int RunCompose(const Args& args, const AppLayout& layout) {
   drop.policy.recordWallpaper = false;
   if (options.out) {
     std::error_code ec;
-    drop.policy.outputBase = std::filesystem::absolute(*options.out, ec).string();
+    drop.policy.outputBase = std::filesystem::absolute(PathOfText(*options.out), ec);
   }
 
   const DropOutcome outcome = RunCliDrop(drop, layout, options.month.value_or(LocalToday()));

@@ -14,6 +14,7 @@
 #include "app/style_list.h"
 #include "cli/option_table.h"
 #include "cli/verbs.h"
+#include "files/path_text.h"
 #include "holidays/holiday_list.h"
 #include "holidays/holiday_rules.h"
 #include "holidays/holiday_table.h"
@@ -47,18 +48,18 @@ std::optional<int> ParseYear(const std::string& text) {
 }
 
 HolidayLoadResult LoadDataHolidays(const AppLayout& layout) {
-  return LoadHolidays(AddBackslash(layout.dataFolder) + "morvi.dat");
+  return LoadHolidays(layout.dataFolder / "morvi.dat");
 }
 
 // The holiday file's message, after the output it still gave.
 int HolidayFileStatus(const HolidayLoadResult& loaded) {
   if (loaded.error == HolidayLoadError::None) return 0;
-  std::cerr << messages::kHolidayFileBroken << loaded.path.string() << '\n';
+  std::cerr << messages::kHolidayFileBroken << PathText(loaded.path) << '\n';
   return 1;
 }
 
 int CheckAgainstList(const std::string& file, const AppLayout& layout) {
-  const HolidayListResult list = LoadHolidayList(file);
+  const HolidayListResult list = LoadHolidayList(PathOfText(file));
   switch (list.error) {
     case HolidayListError::None:
       break;

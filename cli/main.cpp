@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "cli/cli_platform.h"
 #include "cli/verbs.h"
-#include "output/wallpaper_backend.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ constexpr Verb kVerbs[] = {
      WithLayout<morvi::cli::RunHolidays>},
     {"styles", "", "print the valid style files as file<TAB>Name<TAB>User<TAB>Info",
      WithLayout<morvi::cli::RunStyles>},
-    {"install-timer", "", "run refresh every day (systemd user timer, or at login)",
-     morvi::cli::RunInstallTimer},
+    {"install-timer", "", morvi::cli::kInstallTimerSummary, morvi::cli::RunInstallTimer},
     {"uninstall-timer", "", "stop doing so", morvi::cli::RunUninstallTimer},
 };
 
@@ -70,29 +69,15 @@ std::string Usage() {
       "Options:\n"
       "  --help          show this text\n"
       "  --version       show the program's version\n"
-      "\n"
-      "Environment:\n"
-      "  MORVI_DESKTOP   the desktop whose wallpaper is set, one of\n"
-      "                 ";
-  std::string_view separator = " ";
-  for (const std::string_view name : morvi::DesktopNames()) {
-    text += std::string(separator) + std::string(name);
-    separator = ", ";
-  }
-  text +=
-      "\n"
-      "                  (none: no wallpaper); without it, XDG_CURRENT_DESKTOP and the\n"
-      "                  session decide\n"
-      "\n"
-      "Data files lie beside the program, or, installed, in <prefix>/share/morvi; the user's\n"
-      "own styles then in $XDG_DATA_HOME/morvi and Morvi.ini in $XDG_CONFIG_HOME/morvi.\n";
+      "\n";
+  text += morvi::cli::PlatformHelp();
   return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = morvi::cli::CommandLineArguments(argc, argv);
   if (args.empty()) {
     std::cerr << Usage();
     return 2;

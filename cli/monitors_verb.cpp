@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "app/local_environment.h"
+#include "cli/cli_platform.h"
 #include "cli/cli_support.h"
 #include "cli/option_table.h"
 #include "cli/verbs.h"
@@ -18,8 +18,8 @@ int RunMonitors(const Args& args) {
           "the scale, when not 1, is the one the calendar is drawn at).\n",
           args))
     return *exit;
-  const std::unique_ptr<QGuiApplication> app = StartGuiApplication(false);
-  const MonitorLayout monitors = DetectMonitors(DesktopEnvironment::FromProcess());
+  const std::shared_ptr<void> drawing = StartDrawing(false);
+  const MonitorLayout monitors = ConnectedMonitors();
   if (monitors.empty()) {
     std::cerr << "morvi-cli monitors: no monitors found (no display, sway or xrandr)\n";
     return 1;

@@ -13,13 +13,14 @@
 
 #include "app/drop_pipeline.h"
 #include "app/failure_text.h"
-#include "app/local_environment.h"
 #include "app/messages.h"
 #include "app/wallpaper_ownership.h"
+#include "cli/cli_platform.h"
 #include "cli/cli_support.h"
 #include "cli/option_table.h"
 #include "cli/verbs.h"
 #include "compose/monitor_layout.h"
+#include "files/path_text.h"
 #include "profiles/last_picture.h"
 #include "profiles/state_lock.h"
 #include "profiles/style.h"
@@ -68,9 +69,10 @@ constexpr OptionRow<RefreshOptions> kOptions[] = {
      }},
 };
 
-bool IsFile(const std::string& file) {
+// A file the record names (as PathText wrote it).
+bool IsFile(const std::string& recorded) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
+  return std::filesystem::is_regular_file(PathOfText(recorded), ec);
 }
 
 int Fail(const std::string& text) {
@@ -80,13 +82,13 @@ int Fail(const std::string& text) {
 
 // This month's picture is already made: only the wallpaper goes back, under the state lock,
 // and is noted for this session.
-int PutWallpaperBack(const std::string& settingsPath, const std::string& picture) {
+int PutWallpaperBack(const std::filesystem::path& settingsPath, const std::string& picture) {
   const StateLock lock = StateLock::Acquire(settingsPath);
   if (lock.timedOut()) {
     std::cerr << kName << ": " << messages::kWriteBusy << '\n';
     return 1;
   }
-  const WallpaperResult result = SetWallpaper(picture, DesktopEnvironment::FromProcess());
+  const WallpaperResult result = SystemDesktopService()->SetWallpaper(PathOfText(picture));
   if (!result.ok) {
     std::cerr << kName << ": " << messages::kWallpaperFailed << '\n'
               << Plain(WallpaperFailureText(result)) << '\n';
@@ -106,7 +108,7 @@ int PutWallpaperBack(const std::string& settingsPath, const std::string& picture
 // recorded one. A single board on the primary monitor gets the primary's `boardScale`.
 bool FollowMonitors(LastPicture& record, MonitorLayout& monitors, double& boardScale) {
   if (!record.SetWallPaper || !WritesBmp(record.PictureType)) return false;
-  const MonitorLayout now = DetectMonitors(DesktopEnvironment::FromProcess());
+  const MonitorLayout now = ConnectedMonitors();
   boardScale =
       BoardScale(now, std::to_string(record.BoardWidth), std::to_string(record.BoardHeight));
   const bool boardWasPrimary = now.size() > 1 && now.front().width == record.BoardWidth &&
@@ -123,8 +125,9 @@ bool FollowMonitors(LastPicture& record, MonitorLayout& monitors, double& boardS
 
 // The wallpaper only while it is Morvi's (see PlanWallpaper): the user's choice is kept, and
 // a desktop that lost it at this login gets it back even within the month.
-WallpaperPlan PlanRefreshWallpaper(const std::string& settingsPath) {
-  const WallpaperState now = ReadWallpaperState(DesktopEnvironment::FromProcess());
+WallpaperPlan PlanRefreshWallpaper(const std::filesystem::path& settingsPath,
+                                   const std::string& picture) {
+  const WallpaperState now = CurrentWallpaper(PathOfText(picture));
   const WallpaperRecord noted = LoadWallpaperRecord(settingsPath, now.desktop);
   const WallpaperPlan plan = PlanWallpaper(now, noted);
   if (plan == WallpaperPlan::LeaveToUser) {
@@ -144,11 +147,11 @@ CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, do
   DropChoices& choices = drop.choices;
   choices.widthText = std::to_string(record.BoardWidth);
   choices.heightText = std::to_string(record.BoardHeight);
-  choices.files = {record.Picture};
+  choices.files = {PathOfText(record.Picture)};
   choices.keepRatio = record.RateHold;
   choices.fill = record.Fill;
   choices.drawPoint = record.DrawPoint;
-  choices.styleFile = record.StyleFile;
+  choices.styleFile = PathOfText(record.StyleFile);
   choices.wallpaper = wallpaper;
   choices.panelPercent = record.PanelPercent;
   choices.panelAuto = record.PanelAuto;
@@ -156,7 +159,8 @@ CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, do
   choices.quality = record.Quality;
   choices.monitors = monitors;
   choices.scale = boardScale;
-  drop.policy.outputBase = record.OutputFile;  // its extension matches the format: kept as it is
+  // Its extension matches the format: kept as it is.
+  drop.policy.outputBase = PathOfText(record.OutputFile);
   drop.policy.saveSettings = false;
   drop.policy.recordLastPicture = false;  // by RecordRefresh, once the wallpaper is known set
   return drop;
@@ -167,7 +171,7 @@ CliDrop RefreshDrop(const LastPicture& record, const MonitorLayout& monitors, do
 // `day`: the day a style that marks today marked, else 0.
 int RecordRefresh(const DropOutcome& outcome, LastPicture record, std::chrono::year_month month,
                   std::int16_t day, const MonitorLayout& monitors,
-                  const std::string& settingsPath) {
+                  const std::filesystem::path& settingsPath) {
   if (outcome.status == DropStatus::Superseded) {
     std::cerr << kName << ": " << messages::kRefreshSuperseded << '\n';
     return 0;
@@ -179,12 +183,12 @@ int RecordRefresh(const DropOutcome& outcome, LastPicture record, std::chrono::y
   }
   record.Month = month;
   record.Day = day;
-  record.OutputFile = outcome.fileName;
+  record.OutputFile = PathText(outcome.fileName);
   record.Monitors = monitors.size() > 1 ? MonitorListText(monitors) : std::string();
   const WriteResult saved = SaveLastPicture(settingsPath, record);
   if (!saved.ok)
-    return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + settingsPath + "\n" +
-                      messages::WriteFailureText(saved)));
+    return Fail(Plain(std::string(messages::kLastPictureNotSaved) + "\n" + PathText(settingsPath) +
+                      "\n" + messages::WriteFailureText(saved)));
   return 0;
 }
 
@@ -203,31 +207,32 @@ int RunRefresh(const Args& args, const AppLayout& layout) {
   const std::chrono::year_month month = today.year() / today.month();
 
   // Everything that can stop the refresh is judged before anything is loaded or written.
-  const std::string settingsPath = layout.SettingsPath();
+  const std::filesystem::path settingsPath = layout.SettingsPath();
   const LastPictureLoad load =
       settingsPath.empty() ? LastPictureLoad{} : LoadLastPicture(settingsPath);
   if (load.status == LastPictureStatus::Missing)
-    return Fail(std::string(messages::kRefreshNoRecord) + "\n" + settingsPath);
+    return Fail(std::string(messages::kRefreshNoRecord) + "\n" + PathText(settingsPath));
   if (load.status == LastPictureStatus::Broken)
-    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (" +
+    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + PathText(settingsPath) + " (" +
                 load.badKey + ")");
   LastPicture record = load.record;
   const MonitorListParse recorded =
       record.Monitors.empty() ? MonitorListParse{} : ParseMonitorList(record.Monitors);
   if (!recorded.error.empty())
-    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + settingsPath + " (Monitors)");
+    return Fail(std::string(messages::kRefreshBrokenRecord) + "\n" + PathText(settingsPath) +
+                " (Monitors)");
   MonitorLayout monitors = recorded.monitors;
   double boardScale = 1;
   bool layoutChanged = FollowMonitors(record, monitors, boardScale);
   const bool wallpaperWanted = record.SetWallPaper && WritesBmp(record.PictureType);
-  const WallpaperPlan plan =
-      wallpaperWanted ? PlanRefreshWallpaper(settingsPath) : WallpaperPlan::SetAsUsual;
+  const WallpaperPlan plan = wallpaperWanted ? PlanRefreshWallpaper(settingsPath, record.OutputFile)
+                                             : WallpaperPlan::SetAsUsual;
   // Pictures for several monitors are put back by drawing them all again.
   if (plan == WallpaperPlan::PutBack && !monitors.empty()) layoutChanged = true;
   // A style that marks today makes a picture of the day: it is made again on another day, and
   // only then (the timer runs daily).
   Style recordedStyle;
-  if (!record.StyleFile.empty()) LoadStyle(record.StyleFile, recordedStyle, today);
+  if (!record.StyleFile.empty()) LoadStyle(PathOfText(record.StyleFile), recordedStyle, today);
   const bool daily = MarksToday(recordedStyle);
   const auto day = static_cast<std::int16_t>(static_cast<unsigned>(today.day()));
   const bool sameDay = !daily || record.Day == day;

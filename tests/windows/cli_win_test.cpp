@@ -1,0 +1,177 @@
+// morvi-cli.exe and the pipeline's desktop on Windows, under Wine: the program run from a
+// folder named in Japanese reads Morvi.ini and its styles beside itself and writes a picture
+// named in Japanese; the wallpaper set through the desktop interface is read back as Morvi's.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/path_text.h"
+#include "tests/support/test_support.h"
+#include "windows/desktop_service_win.h"
+#include "windows/desktop_win.h"
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put16(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+void Put32(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An uncompressed 24-bit BMP of one colour.
+std::string OneColourBmp(int width, int height, std::uint8_t red, std::uint8_t green,
+                         std::uint8_t blue) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::string bytes = "BM";
+  Put32(bytes, static_cast<std::uint32_t>(54 + stride * height));
+  Put32(bytes, 0);
+  Put32(bytes, 54);
+  Put32(bytes, 40);
+  Put32(bytes, static_cast<std::uint32_t>(width));
+  Put32(bytes, static_cast<std::uint32_t>(height));
+  Put16(bytes, 1);
+  Put16(bytes, 24);
+  for (int i = 0; i < 6; ++i) Put32(bytes, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      bytes += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+    bytes.append(static_cast<std::size_t>(stride - width * 3), '\0');
+  }
+  return bytes;
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i)
+    value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+  return value;
+}
+
+// The top-left pixel of a bottom-up 24-bit BMP as 0xRRGGBB.
+std::uint32_t TopLeftOf(const std::string& bmp) {
+  const std::uint32_t width = Read32(bmp, 18);
+  const std::uint32_t height = Read32(bmp, 22);
+  const std::size_t stride = (width * 3 + 3) / 4 * 4;
+  const std::size_t at = Read32(bmp, 10) + stride * (height - 1);
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp.at(at + 2))) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp.at(at + 1))) << 8 |
+         static_cast<std::uint8_t>(bmp.at(at));
+}
+
+fs::path Named(const char8_t* name) { return fs::path(name); }
+
+// A copy of the program with its data files in a folder named in Japanese, as the zip
+// unpacks it, plus a style of its own named in Japanese.
+struct ProgramFolder {
+  test::TempDir dir;
+  fs::path folder = dir.path() / Named(u8"カレンダー・プログラム");
+  fs::path cli = folder / "morvi-cli.exe";
+  ProgramFolder() {
+    fs::create_directories(folder);
+    fs::copy_file(test::BinProgram("morvi-cli"), cli);
+    for (const fs::directory_entry& entry : fs::directory_iterator(test::BinDir())) {
+      const fs::path name = entry.path().filename();
+      if (name == "morvi.dat" || name.extension() == ".style")
+        fs::copy_file(entry.path(), folder / name);
+    }
+    // "独自" in Shift_JIS, as the style files are written.
+    test::WriteFile(folder / Named(u8"独自.style"),
+                    "[StyleInfo]\r\nName=\x93\xc6\x8e\xa9\r\nUser=test\r\nInfo=own\r\n");
+  }
+};
+
+TEST(WindowsCli, ComposesWithTheSettingsAndStylesBesideTheProgram) {
+  ProgramFolder program;
+  // JPEG at quality 90: what this Morvi.ini says, and nothing else would.
+  test::WriteFile(program.folder / "Morvi.ini", "[Setting]\r\nPictureType=1\r\nQuality=90\r\n");
+  const fs::path pictures = program.dir.path() / Named(u8"写真 フォルダ");
+  fs::create_directories(pictures);
+  const fs::path picture = pictures / Named(u8"赤い花.bmp");
+  test::WriteFile(picture, OneColourBmp(64, 48, 0xFF, 0, 0));
+  const fs::path out = pictures / Named(u8"一月の画像");
+
+  const test::ProgramRun run =
+      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "320x240", "--style",
+                                     PathText(Named(u8"独自.style")), "--out", PathText(out)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  fs::path written = out;
+  written += ".jpg";
+  EXPECT_EQ(run.out, PathText(written) + "\n");
+  const std::string jpeg = test::ReadFile(written);
+  ASSERT_GE(jpeg.size(), 2u);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+}
+
+TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
+  ProgramFolder program;
+  const fs::path folder = program.dir.path() / Named(u8"出力");
+  fs::create_directories(folder);
+  const fs::path picture = folder / Named(u8"青.bmp");
+  test::WriteFile(picture, OneColourBmp(40, 30, 0x10, 0x40, 0xC0));
+  const fs::path out = folder / Named(u8"カレンダー");
+
+  const test::ProgramRun run =
+      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "800x600", "--format",
+                                     "bmp", "--anchor", "0", "--out", PathText(out)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  fs::path written = out;
+  written += ".bmp";
+  const std::string bmp = test::ReadFile(written);
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(Read32(bmp, 18), 800u);
+  EXPECT_EQ(Read32(bmp, 22), 600u);
+  // The calendar lies in the bottom-right corner (basic.style).
+  EXPECT_EQ(TopLeftOf(bmp), 0x1040C0u);
+  // compose writes no settings: the program's folder holds what it held.
+  EXPECT_FALSE(fs::exists(program.folder / "Morvi.ini"));
+}
+
+TEST(WindowsCli, AMissingStyleIsToldAndNothingIsWritten) {
+  ProgramFolder program;
+  const fs::path picture = program.dir.path() / "a.bmp";
+  test::WriteFile(picture, OneColourBmp(8, 8, 0, 0, 0));
+  const fs::path out = program.dir.path() / "out";
+  const test::ProgramRun run =
+      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "64x64", "--style",
+                                     PathText(Named(u8"無い.style")), "--out", PathText(out)});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("no such style file"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(program.dir.path() / "out.bmp"));
+}
+
+TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
+  test::TempDir dir;
+  const fs::path picture = dir.path() / Named(u8"壁紙.bmp");
+  test::WriteFile(picture, OneColourBmp(16, 16, 0, 0x80, 0));
+  WindowsDesktop desktop;
+  const WallpaperResult set = desktop.SetWallpaper(picture);
+  ASSERT_TRUE(set.ok) << set.reason;
+  EXPECT_EQ(set.backend, kWindowsDesktopName);
+  EXPECT_EQ(WindowsWallpaperState(picture).owner, WallpaperOwner::Morvi);
+  // Another picture is the user's.
+  const fs::path theirs = dir.path() / "theirs.bmp";
+  test::WriteFile(theirs, OneColourBmp(16, 16, 0, 0, 0x80));
+  EXPECT_EQ(WindowsWallpaperState(theirs).owner, WallpaperOwner::User);
+  const WallpaperState state = WindowsWallpaperState(picture);
+  EXPECT_TRUE(state.keptAcrossSessions);
+  EXPECT_EQ(state.desktop, kWindowsDesktopName);
+}
+
+TEST(WindowsDesktopService, AMissingPictureIsNotSet) {
+  test::TempDir dir;
+  WindowsDesktop desktop;
+  const WallpaperResult set = desktop.SetWallpaper(dir.path() / "none.bmp");
+  EXPECT_FALSE(set.ok);
+  EXPECT_EQ(set.problem, WallpaperProblem::PictureMissing);
+  EXPECT_FALSE(desktop.OpenPreview(dir.path() / "none.bmp"));
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,0 +1,72 @@
+#include "windows/desktop_service_win.h"
+
+#include <system_error>
+
+#include "files/path_text.h"
+#include "windows/desktop_win.h"
+
+namespace morvi {
+
+namespace {
+
+// Whether every picture is there; otherwise says which is not.
+bool PicturesThere(const std::vector<std::filesystem::path>& files, WallpaperResult& result) {
+  result.backend = kWindowsDesktopName;
+  for (const std::filesystem::path& file : files) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) continue;
+    result.reason = "no picture file " + PathText(file);
+    result.problem = WallpaperProblem::PictureMissing;
+    result.subject = PathText(file);
+    return false;
+  }
+  return true;
+}
+
+WallpaperResult Told(WallpaperResult result, const WindowsDesktopResult& set) {
+  result.ok = set.ok;
+  result.reason = set.reason;
+  return result;
+}
+
+}  // namespace
+
+WallpaperResult WindowsDesktop::SetWallpaper(const std::filesystem::path& file) {
+  WallpaperResult result;
+  if (!PicturesThere({file}, result)) return result;
+  return Told(result, SetWindowsWallpaper(file));
+}
+
+WallpaperResult WindowsDesktop::SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                                     const std::filesystem::path&) {
+  WallpaperResult result;
+  std::vector<std::filesystem::path> files;
+  std::vector<WindowsMonitorPicture> shown;
+  for (const MonitorFile& picture : pictures) {
+    const Monitor& m = picture.monitor;
+    files.push_back(picture.file);
+    shown.push_back({PixelRect{m.x, m.y, m.x + m.width, m.y + m.height}, picture.file});
+  }
+  if (!PicturesThere(files, result)) return result;
+  return Told(result, SetWindowsMonitorWallpapers(shown));
+}
+
+bool WindowsDesktop::OpenPreview(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) && OpenWithAssociatedProgram(file).ok;
+}
+
+WallpaperState WindowsWallpaperState(const std::filesystem::path& morviPicture) {
+  WallpaperState state;
+  state.desktop = kWindowsDesktopName;
+  state.keptAcrossSessions = true;
+  const std::filesystem::path shown = WindowsWallpaper();
+  state.shown = PathText(shown);
+  std::error_code ec;
+  const bool morvis = !shown.empty() && !morviPicture.empty() &&
+                      std::filesystem::equivalent(shown, morviPicture, ec);
+  state.owner = morvis ? WallpaperOwner::Morvi : WallpaperOwner::User;
+  return state;
+}
+
+}  // namespace morvi

@@ -1,0 +1,28 @@
+#pragma once
+// The pipeline's desktop on Windows: the wallpaper set and read back through the system (per
+// monitor where it can), the preview opened by the shell (windows/desktop_win.h).
+
+#include <filesystem>
+#include <vector>
+
+#include "output/desktop.h"
+
+namespace morvi {
+
+// The desktop's name in results and in the settings file's "Wallpaper" notes.
+inline constexpr const char* kWindowsDesktopName = "windows";
+
+class WindowsDesktop final : public DesktopService {
+ public:
+  WallpaperResult SetWallpaper(const std::filesystem::path& file) override;
+  bool OpenPreview(const std::filesystem::path& file) override;
+  // Each picture on its monitor (IDesktopWallpaper); where Windows cannot, the primary's.
+  WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
+                                       const std::filesystem::path& spannedFile) override;
+};
+
+// What Windows shows now: Morvi's when it is `morviPicture` itself, the user's otherwise (a
+// plain colour too, which the user chose as well). Windows shows it again at every login.
+WallpaperState WindowsWallpaperState(const std::filesystem::path& morviPicture);
+
+}  // namespace morvi
