@@ -636,13 +636,22 @@ class MonitorDropTest : public ::testing::Test {
     InitApplication(state, app.path().string(), kToday);
     state.style.PanelPercent = 60;
   }
-  DropOutcome Run(const std::string& layout, bool wallpaper = true) {
+  // The red photo in style "a.style", stretched over each monitor of `layout`: red wherever
+  // no calendar is.
+  static DropRequest RedPhoto(const TempDir& pictures, const std::string& layout) {
     DropRequest request;
     request.files = {(pictures / "red.bmp").string()};
     request.styleFile = "a.style";
-    request.keepRatio = false;  // the photo fills each monitor: red wherever no calendar is
-    request.wallpaper = wallpaper;
+    request.keepRatio = false;
     request.monitors = ParseMonitorList(layout).monitors;
+    return request;
+  }
+  DropOutcome Run(const std::string& layout, bool wallpaper = true) {
+    DropRequest request = RedPhoto(pictures, layout);
+    request.wallpaper = wallpaper;
+    return Run(request);
+  }
+  DropOutcome Run(const DropRequest& request) {
     DropContext context{state,  board,    [this] { return docs.path().string(); },
                         kToday, reporter, desktop};
     context.text = SystemTextRenderer();
@@ -721,17 +730,11 @@ TEST_F(MonitorDropTest, EachMonitorsCalendarIsDrawnAtItsScale) {
   EXPECT_NEAR(twice.height(), 2 * once.height(), 4);
   EXPECT_EQ(LoadLastPicture(app / "Morvi.ini").record.Monitors, "1920x1080+0+0@2,1920x1080+1920+0");
 
-  DropRequest request;
-  request.files = {(pictures / "red.bmp").string()};
-  request.styleFile = "a.style";
-  request.keepRatio = false;
+  DropRequest request = RedPhoto(pictures, "");
   request.widthText = "1920";
   request.heightText = "1080";
   request.scale = 1.5;
-  DropContext context{state,  board,    [this] { return docs.path().string(); },
-                      kToday, reporter, desktop};
-  context.text = SystemTextRenderer();
-  ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+  ASSERT_EQ(Run(request).status, DropStatus::Done);
   const QRect half = CalendarBox(Read("morvi.bmp"));
   EXPECT_NEAR(half.width(), 1.5 * once.width(), 6);
   EXPECT_NEAR(half.height(), 1.5 * once.height(), 6);
@@ -876,23 +879,12 @@ TEST_F(MonitorDropTest, APortraitBoardsCalendarGoesIntoTheBandThePictureLeaves) 
       for (const bool keepRatio : {true, false}) {
         SCOPED_TRACE(testing::Message() << "monitors " << c.layout << ", anchor " << anchor
                                         << ", keep ratio " << keepRatio);
-        DropRequest request;
-        request.files = {(pictures / "red.bmp").string()};
-        request.styleFile = "a.style";
+        DropRequest request = RedPhoto(pictures, c.layout);
         request.keepRatio = keepRatio;
         request.drawPoint = anchor;
         request.widthText = "300";
         request.heightText = "600";
-        if (!c.layout.empty()) request.monitors = ParseMonitorList(c.layout).monitors;
-        DropContext context{state,
-                            board,
-                            [this] { return docs.path().string(); },
-                            kToday,
-                            reporter,
-                            desktop,
-                            nullptr,
-                            SystemTextRenderer()};
-        ASSERT_EQ(RunDrop(request, context).status, DropStatus::Done);
+        ASSERT_EQ(Run(request).status, DropStatus::Done);
         const QImage image = Read(c.portrait);
         ASSERT_EQ(image.size(), QSize(300, 600));
         const QRect box = CalendarBox(image);
