@@ -16,7 +16,6 @@
 
 #include "app/app_paths.h"
 #include "app/failure_text.h"
-#include "compose/board_memory.h"
 #include "compose/calendar.h"
 #include "compose/placement.h"
 #include "compose/streamed_placement.h"
@@ -291,7 +290,7 @@ class DropRun {
     if (!Placed(loaded, boardShort)) return false;
     // Another monitor of the primary's size gets the very same placement: kept before the
     // calendar is drawn, it spares that monitor a second decode.
-    if (PerMonitor() && LastOfPrimarySize() > 0) placed_ = context_.board.Image().copy();
+    if (PerMonitor() && LastOfPrimarySize() > 0) placed_ = context_.board.Image().Copy();
     calendar_.emplace(preparing.get());
     // A portrait board's calendar goes into the band the picture leaves, which its size tells:
     // made again, in about a millisecond now that the fonts are known.
@@ -442,20 +441,21 @@ class DropRun {
     Board desktop;
     const std::vector<PixelRect> areas = SpannedAreas(monitors);
     if (spanned) {
-      desktop.Image() = NewRgb32Image(box.right - box.left, box.bottom - box.top);
-      if (desktop.Image().isNull()) {
+      desktop.Image() = Rgb32Image::New(box.right - box.left, box.bottom - box.top);
+      if (desktop.Image().IsNull()) {
         Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
         return false;
       }
-      desktop.Image().fill(0xFF000000u);  // black outside the monitors
+      desktop.Image().Fill(0xFF000000u);  // black outside the monitors
       CopyInto(desktop, context_.board, areas.front());
     }
     bool overflow = false;
     for (std::size_t i = 1; i < monitors.size(); ++i) {
       Board board;
-      if (!placed_.isNull() && placed_.size() == QSize(monitors[i].width, monitors[i].height)) {
-        board.Image() = i == LastOfPrimarySize() ? std::move(placed_) : placed_.copy();
-        if (board.Image().isNull()) {
+      if (!placed_.IsNull() && placed_.Width() == monitors[i].width &&
+          placed_.Height() == monitors[i].height) {
+        board.Image() = i == LastOfPrimarySize() ? std::move(placed_) : placed_.Copy();
+        if (board.Image().IsNull()) {
           Show(DropMessageId::BoardOutOfMemory, MessageIcon::Error, messages::kBoardOutOfMemory);
           return false;
         }
@@ -477,7 +477,7 @@ class DropRun {
       outcome_.monitorFiles.push_back(name);
       if (spanned) CopyInto(desktop, board, areas[i]);
     }
-    placed_ = QImage();
+    placed_ = Rgb32Image();
     if (overflow && !outcome_.overflow) {
       outcome_.overflow = true;
       Show(DropMessageId::CalendarOverflows, MessageIcon::Information,
@@ -503,11 +503,11 @@ class DropRun {
   }
 
   static void CopyInto(Board& desktop, const Board& board, const PixelRect& area) {
-    QImage& target = desktop.Image();
-    const QImage& source = board.Image();
-    for (std::int32_t y = 0; y < source.height(); ++y)
-      std::memcpy(target.scanLine(area.top + y) + static_cast<qsizetype>(area.left) * 4,
-                  source.constScanLine(y), static_cast<std::size_t>(source.width()) * 4);
+    Rgb32Image& target = desktop.Image();
+    const Rgb32Image& source = board.Image();
+    for (std::int32_t y = 0; y < source.Height(); ++y)
+      std::memcpy(target.Row(area.top + y) + area.left, source.Row(y),
+                  static_cast<std::size_t>(source.Width()) * 4);
   }
 
   bool WriteBoard(const Board& board, const std::filesystem::path& name) {
@@ -590,7 +590,7 @@ class DropRun {
 
   AppState& state_;
   DropOutcome outcome_;
-  QImage placed_;  // the primary's board before its calendar, for monitors of its size
+  Rgb32Image placed_;  // the primary's board before its calendar, for monitors of its size
   std::optional<PreparedCalendar> calendar_;  // the first board's, once its picture is placed
   std::int32_t width_ = 0;                    // px, from the size boxes
   std::int32_t height_ = 0;

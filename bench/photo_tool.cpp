@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/board.h"
@@ -63,7 +64,7 @@ long Black(const Picture& picture, PictureFit fit, std::int16_t anchor) {
   PlacePicture(board, picture, fit, anchor);
   long black = 0;
   for (int y = 0; y < kHeight; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(board.Image().constScanLine(y));
+    const std::uint32_t* row = std::as_const(board).Image().Row(y);
     for (int x = 0; x < kWidth; ++x) black += (row[x] & 0xFFFFFF) == 0;
   }
   return black;

@@ -26,12 +26,13 @@
 
 namespace {
 
-// The decoded picture's pixels as the resampler takes them, not copied.
-QImage View(const morvi::Rgb32Image& image) {
-  return QImage(image.Bits(), image.Width(), image.Height(), image.Stride(), QImage::Format_RGB32);
-}
-
 using namespace morvi;
+
+// The rectangle `r` of the board.
+Rgb32View Within(Rgb32Image& board, const PixelRect& r) {
+  return {board.Bits() + r.top * board.Stride() + r.left * 4, r.right - r.left, r.bottom - r.top,
+          board.Stride()};
+}
 
 double Luma(QRgb p) { return 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p); }
 
@@ -51,11 +52,8 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
     // The same placement with a fixed number of bands, for checking thread independence.
     const PixelRect r =
         PlacementRect(width, height, loaded.picture.Width, loaded.picture.Height, true, 0);
-    board.Image().fill(0xFF000000u);
-    QImage& image = board.Image();
-    ResampleInto(View(loaded.picture.image),
-                 image.bits() + r.top * image.bytesPerLine() + r.left * 4, image.bytesPerLine(),
-                 r.right - r.left, r.bottom - r.top, threads);
+    board.Image().Fill(0xFF000000u);
+    ResampleInto(loaded.picture.image.View(), Within(board.Image(), r), threads);
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,7 +61,12 @@ int Place(const char* picture, int width, int height, const char* out, unsigned 
   std::printf("%s: decoded %dx%d in %.3f s, placed %dx%d in %.3f s\n", picture,
               loaded.picture.image.Width(), loaded.picture.image.Height(), decoding, width, height,
               took - decoding);
-  return board.Image().save(out) ? 0 : 1;
+  const Rgb32Image& placed = board.Image();
+  return QImage(placed.Bits(), placed.Width(), placed.Height(), placed.Stride(),
+                QImage::Format_RGB32)
+                 .save(out)
+             ? 0
+             : 1;
 }
 
 // Resampling alone: the median of `runs` resamplings of the decoded picture into a board.
@@ -74,13 +77,10 @@ int Resample(const char* picture, int width, int height, int runs) {
       PlacementRect(width, height, loaded.picture.Width, loaded.picture.Height, true, 0);
   Board board;
   if (!board.Resize(width, height)) return 1;
-  QImage& image = board.Image();
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    ResampleInto(View(loaded.picture.image),
-                 image.bits() + r.top * image.bytesPerLine() + r.left * 4, image.bytesPerLine(),
-                 r.right - r.left, r.bottom - r.top);
+    ResampleInto(loaded.picture.image.View(), Within(board.Image(), r));
     times.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

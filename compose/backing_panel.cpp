@@ -11,19 +11,9 @@ namespace morvi {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
-              "Format_RGB32 pixels are read as bytes blue, green, red, reserved");
+              "pixels are read as bytes blue, green, red, reserved");
 
 constexpr std::uint32_t kReservedMask = 0xFF000000u;
-
-// The board always holds Format_RGB32; anything else assigned through Image() is brought
-// back to it first.
-bool EnsureRgb32(QImage& image) {
-  if (image.format() == QImage::Format_RGB32) return true;
-  QImage converted = image.convertToFormat(QImage::Format_RGB32);
-  if (converted.isNull()) return false;
-  image = std::move(converted);
-  return true;
-}
 
 // Strength as a share in per cent. Callers pass 1..100; more than 100 acts as 100 and less
 // than 0 as 0, so every channel stays within 0..255.
@@ -34,13 +24,10 @@ std::int32_t ClampPercent(std::int16_t percent) {
 }  // namespace
 
 std::int64_t ReadBoardPixels(const Board& board, std::vector<std::uint32_t>& buffer) {
-  const QImage& image = board.Image();
-  if (image.isNull()) return -1;
-  const QImage rgb =
-      image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-  if (rgb.isNull()) return -1;
-  const std::int64_t w = rgb.width();
-  const std::int64_t h = rgb.height();
+  const Rgb32Image& image = board.Image();
+  if (image.IsNull()) return -1;
+  const std::int64_t w = image.Width();
+  const std::int64_t h = image.Height();
   try {
     buffer.resize(static_cast<std::size_t>(w * h));
   } catch (const std::bad_alloc&) {
@@ -48,24 +35,23 @@ std::int64_t ReadBoardPixels(const Board& board, std::vector<std::uint32_t>& buf
   }
   // Rows bottom-up: board row Y goes to buffer row h - 1 - Y.
   for (std::int64_t y = 0; y < h; ++y) {
-    std::memcpy(buffer.data() + (h - 1 - y) * w, rgb.constScanLine(static_cast<int>(y)),
+    std::memcpy(buffer.data() + (h - 1 - y) * w, image.Row(static_cast<std::int32_t>(y)),
                 static_cast<std::size_t>(w) * 4);
   }
   return w * h;
 }
 
 std::int32_t WriteBoardPixels(Board& board, const std::vector<std::uint32_t>& buffer) {
-  QImage& image = board.Image();
-  if (image.isNull()) return -1;
-  const std::int64_t w = image.width();
-  const std::int64_t h = image.height();
+  Rgb32Image& image = board.Image();
+  if (image.IsNull()) return -1;
+  const std::int64_t w = image.Width();
+  const std::int64_t h = image.Height();
   if (static_cast<std::int64_t>(buffer.size()) != w * h) return -1;
-  if (!EnsureRgb32(image)) return -1;
   for (std::int64_t y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
+    std::uint32_t* row = image.Row(static_cast<std::int32_t>(y));
     const std::uint32_t* src = buffer.data() + (h - 1 - y) * w;
     // The reserved byte is not part of the picture (GDI ignores it on a device bitmap);
-    // Format_RGB32 needs 0xFF there.
+    // the board's pixels have 0xFF there.
     for (std::int64_t x = 0; x < w; ++x) row[x] = src[x] | kReservedMask;
   }
   return 0;
@@ -96,8 +82,8 @@ std::uint8_t BlendChannel(std::uint8_t b, std::int32_t part, std::int16_t percen
 // as on the board.
 bool BlendBackingPanel(Board& board, const Style& style, std::int32_t left, std::int32_t top,
                        std::int32_t width, std::int32_t height) {
-  QImage& image = board.Image();
-  if (image.isNull() || !EnsureRgb32(image)) return false;
+  Rgb32Image& image = board.Image();
+  if (image.IsNull()) return false;
 
   const PanelColor parts = PanelParts(style.BackColor, style.PanelPercent);
   // One table per channel: byte b -> part + floor((b / 100) * q), the same for every pixel.
@@ -107,8 +93,8 @@ bool BlendBackingPanel(Board& board, const Style& style, std::int32_t left, std:
     for (std::size_t b = 0; b < 256; ++b)
       table[c][b] = BlendChannel(static_cast<std::uint8_t>(b), partOf[c], style.PanelPercent);
 
-  const std::int64_t boardW = std::min<std::int64_t>(style.BoardWidth, image.width());
-  const std::int64_t boardH = std::min<std::int64_t>(style.BoardHeight, image.height());
+  const std::int64_t boardW = std::min<std::int64_t>(style.BoardWidth, image.Width());
+  const std::int64_t boardH = std::min<std::int64_t>(style.BoardHeight, image.Height());
   const std::int64_t x0 = left;
   const std::int64_t y0 = top;
   const std::int64_t x1 = x0 + std::max<std::int64_t>(width, 0);
@@ -124,7 +110,7 @@ bool BlendBackingPanel(Board& board, const Style& style, std::int32_t left, std:
   // some channels one down (29 gives 28), so nothing is touched.
   if (style.PanelPercent < 1) return inside;
   for (std::int64_t y = cy0; y < cy1; ++y) {
-    auto* px = reinterpret_cast<std::uint8_t*>(image.scanLine(static_cast<int>(y))) + cx0 * 4;
+    auto* px = reinterpret_cast<std::uint8_t*>(image.Row(static_cast<std::int32_t>(y)) + cx0);
     for (std::int64_t x = cx0; x < cx1; ++x, px += 4) {
       // Bytes blue, green, red, reserved; the reserved byte is left as it was.
       px[0] = table[0][px[0]];

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "compose/board_memory.h"
 #include "text/number_text.h"
 
 namespace morvi {
@@ -41,21 +40,17 @@ BoardSide ParseBoardSide(std::string_view text) {
 }
 
 bool Board::Resize(std::int32_t width, std::int32_t height) {
-  const bool fresh = image_.width() != width || image_.height() != height ||
-                     image_.format() != QImage::Format_RGB32;
+  const bool fresh = image_.Width() != width || image_.Height() != height;
   if (!ResizeUnfilled(width, height)) return false;
-  if (fresh) image_.fill(0xFFFFFFFFu);
+  if (fresh) image_.Fill(0xFFFFFFFFu);
   return true;
 }
 
 bool Board::ResizeUnfilled(std::int32_t width, std::int32_t height) {
   if (width < 1 || width > kMaxBoardSide || height < 1 || height > kMaxBoardSide) return false;
-  if (image_.width() == width && image_.height() == height &&
-      image_.format() == QImage::Format_RGB32)
-    return true;
-  // QImage reports a failed allocation as a null image (it does not throw).
-  QImage fresh = NewRgb32Image(width, height);
-  if (fresh.isNull()) return false;
+  if (image_.Width() == width && image_.Height() == height) return true;
+  Rgb32Image fresh = Rgb32Image::New(width, height);
+  if (fresh.IsNull()) return false;
   image_ = std::move(fresh);
   return true;
 }

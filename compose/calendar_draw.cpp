@@ -19,16 +19,6 @@ std::size_t FontIndex(const TextDraw& draw) {
   return draw.font == 1 || draw.font == 2 ? static_cast<std::size_t>(draw.font) : 0;
 }
 
-// The board's pixels as the text renderer takes them. The board holds Format_RGB32; anything
-// else put there through Image() is brought to it first, as the panel does.
-Rgb32View PixelsOf(Board& board) {
-  QImage& image = board.Image();
-  if (image.isNull()) return {};
-  if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
-  return {image.bits(), image.width(), image.height(),
-          static_cast<std::ptrdiff_t>(image.bytesPerLine())};
-}
-
 // The fills under the texts, clipped to the board.
 void Fill(const Rgb32View& board, const std::vector<FillDraw>& fills) {
   for (const FillDraw& f : fills) {
@@ -74,7 +64,7 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
   if (style_.panelAuto) {
     // Each month's share of the block at its own strength; the shares tile the block, so the
     // edge test is the block's (made by a panel of no strength where no month is drawn).
-    percents = AutomaticPanelPercents(board.Image(), layout_, style_.BackColor);
+    percents = AutomaticPanelPercents(board.Image().View(), layout_, style_.BackColor);
     Style share = style_;
     for (std::size_t m = 0; m < layout_.months.size(); ++m) {
       const PixelRect& r = layout_.months[m].rect;
@@ -91,9 +81,9 @@ bool PreparedCalendar::DrawOn(Board& board, unsigned threads,
     if (!BlendBackingPanel(board, style_, layout_.left, layout_.top, layout_.width, layout_.height))
       result = false;
   }
-  const Rgb32View pixels = PixelsOf(board);
+  const Rgb32View pixels = board.Image().View();
   if (!layout_.fills.empty() && !pixels.IsNull()) Fill(pixels, layout_.fills);
-  if (contrast) *contrast = MeasureTextContrast(board.Image(), layout_, style_.BackColor, percents);
+  if (contrast) *contrast = MeasureTextContrast(pixels, layout_, style_.BackColor, percents);
   if (!fonts_) return false;
   if (pixels.IsNull() || layout_.draws.empty()) return result;
   std::int64_t top = pixels.height, bottom = 0;

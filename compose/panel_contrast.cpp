@@ -29,21 +29,13 @@ double Luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 // The pixels under a text's rectangle, clipped to the board, as bytes blue, green, red,
 // reserved.
-std::vector<std::uint32_t> PixelsUnder(const QImage& image, const PixelRect& r) {
+std::vector<std::uint32_t> PixelsUnder(const Rgb32ConstView& board, const PixelRect& r) {
   std::vector<std::uint32_t> pixels;
-  // The board is 32-bit as the placement leaves it; another format is converted first.
-  const QImage board =
-      image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-          ? image
-          : image.convertToFormat(QImage::Format_RGB32);
-  const int x0 = std::max(r.left, 0), x1 = std::min(r.right, board.width());
-  const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, board.height());
+  const int x0 = std::max(r.left, 0), x1 = std::min(r.right, board.width);
+  const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, board.height);
   if (x0 >= x1 || y0 >= y1) return pixels;
   pixels.reserve(static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0));
-  for (int y = y0; y < y1; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(board.constScanLine(y));
-    pixels.insert(pixels.end(), row + x0, row + x1);
-  }
+  for (int y = y0; y < y1; ++y) pixels.insert(pixels.end(), board.Row(y) + x0, board.Row(y) + x1);
   return pixels;
 }
 
@@ -92,8 +84,8 @@ double ContrastRatio(double a, double b) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-std::vector<TextContrast> MeasureTextContrast(const QImage& board, const CalendarLayout& layout,
-                                              std::int32_t backColor,
+std::vector<TextContrast> MeasureTextContrast(const Rgb32ConstView& board,
+                                              const CalendarLayout& layout, std::int32_t backColor,
                                               const std::vector<std::int16_t>& percents) {
   std::vector<TextContrast> result;
   std::vector<double> scratch;
@@ -116,7 +108,8 @@ std::vector<TextContrast> MeasureTextContrast(const QImage& board, const Calenda
   return result;
 }
 
-std::vector<std::int16_t> AutomaticPanelPercents(const QImage& board, const CalendarLayout& layout,
+std::vector<std::int16_t> AutomaticPanelPercents(const Rgb32ConstView& board,
+                                                 const CalendarLayout& layout,
                                                  std::int32_t backColor) {
   std::vector<std::int16_t> percents;
   std::vector<double> scratch;

@@ -3,12 +3,12 @@
 // under each month just the strength that lets every text reach the contrast that reading
 // asks for (WCAG AA, 4.5:1).
 
-#include <QImage>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "compose/calendar.h"
+#include "pixels/rgb32_image.h"
 
 namespace morvi {
 
@@ -37,14 +37,15 @@ struct TextContrast {
 // Measures every text of every month of `layout` on `board`, which holds the picture with
 // the panel already tinted and no text yet. `percents` gives each month's panel strength
 // (one per month; empty: none was tinted), `backColor` the panel's colour.
-std::vector<TextContrast> MeasureTextContrast(const QImage& board, const CalendarLayout& layout,
-                                              std::int32_t backColor,
+std::vector<TextContrast> MeasureTextContrast(const Rgb32ConstView& board,
+                                              const CalendarLayout& layout, std::int32_t backColor,
                                               const std::vector<std::int16_t>& percents);
 
 // The automatic panel: for each month of `layout`, the smallest strength (0 .. 100) of a
 // `backColor` panel over `board` (the picture, not yet tinted) at which every text of the
 // month whose colour allows it reaches 4.5:1.
-std::vector<std::int16_t> AutomaticPanelPercents(const QImage& board, const CalendarLayout& layout,
+std::vector<std::int16_t> AutomaticPanelPercents(const Rgb32ConstView& board,
+                                                 const CalendarLayout& layout,
                                                  std::int32_t backColor);
 
 }  // namespace morvi

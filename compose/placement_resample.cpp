@@ -24,7 +24,7 @@ namespace morvi {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
-              "Format_RGB32 pixels are read as bytes blue, green, red, reserved");
+              "pixels are read as bytes blue, green, red, reserved");
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 // Below this many destination pixels a job runs on the calling thread alone.
@@ -106,11 +106,11 @@ using Pixel4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 struct Job {
-  const QImage* source = nullptr;
+  Rgb32ConstView source;
   const ResampleAxis* horizontal = nullptr;
   const ResampleAxis* vertical = nullptr;
-  uchar* destination = nullptr;
-  qsizetype stride = 0;
+  std::uint8_t* destination = nullptr;
+  std::ptrdiff_t stride = 0;
   std::int32_t width = 0;
   bool fixedTaps = false;  // every horizontal entry has exactly `taps` weights (zeros padded)
   bool floatRow = false;   // across first: each source row converted to floats once
@@ -193,54 +193,55 @@ inline Pixel4 SumFixed(const float* p, const float* w) {
 // pixels written could otherwise alias them.
 template <class RowOf>
 void DownFirstRow(const ResampleAxis& hx, bool fixedTaps, const float* vw, std::int32_t count,
-                  RowOf rowOf, qsizetype channels, std::int32_t width, float* flat,
+                  RowOf rowOf, std::ptrdiff_t channels, std::int32_t width, float* flat,
                   std::uint32_t* out, bool rightToLeft = false) {
   for (std::int32_t k = 0; k < count; ++k) {
-    const uchar* row = rowOf(k);
+    const std::uint8_t* row = rowOf(k);
     const float w = vw[k];
     if (rightToLeft) {
-      for (qsizetype i = 0; i < channels; i += 4)
-        for (qsizetype c = 0; c < 4; ++c)
+      for (std::ptrdiff_t i = 0; i < channels; i += 4)
+        for (std::ptrdiff_t c = 0; c < 4; ++c)
           flat[channels - 4 - i + c] =
               k == 0 ? w * row[i + c] : flat[channels - 4 - i + c] + w * row[i + c];
     } else if (k == 0) {
-      for (qsizetype i = 0; i < channels; ++i) flat[i] = w * row[i];
+      for (std::ptrdiff_t i = 0; i < channels; ++i) flat[i] = w * row[i];
     } else {
-      for (qsizetype i = 0; i < channels; ++i) flat[i] += w * row[i];
+      for (std::ptrdiff_t i = 0; i < channels; ++i) flat[i] += w * row[i];
     }
   }
   const float* hw = hx.weights.data();
   for (std::int32_t d = 0; d < width; ++d, hw += hx.taps)
-    out[d] =
-        ToPixel(SumAcross(hx, fixedTaps, flat + static_cast<qsizetype>(hx.first[d]) * 4, hw, d));
+    out[d] = ToPixel(
+        SumAcross(hx, fixedTaps, flat + static_cast<std::ptrdiff_t>(hx.first[d]) * 4, hw, d));
 }
 
 // Rows y0..y1-1 of the destination, summed down first; `column` holds one source row of
 // pixels.
 void ResampleRows(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* column) {
-  const QImage& src = *job.source;
+  const Rgb32ConstView& src = job.source;
   const ResampleAxis& vy = *job.vertical;
   for (std::int32_t y = y0; y < y1; ++y) {
     const std::int32_t first = vy.first[y];
     DownFirstRow(
         *job.horizontal, job.fixedTaps, vy.weights.data() + static_cast<std::size_t>(y) * vy.taps,
-        vy.count[y], [&](std::int32_t k) { return src.constScanLine(first + k); },
-        static_cast<qsizetype>(src.width()) * 4, job.width, reinterpret_cast<float*>(column),
+        vy.count[y], [&](std::int32_t k) { return src.bits + (first + k) * src.stride; },
+        static_cast<std::ptrdiff_t>(src.width) * 4, job.width, reinterpret_cast<float*>(column),
         reinterpret_cast<std::uint32_t*>(job.destination + y * job.stride));
   }
 }
 
 // One source row resampled across into `out`, its bytes first turned into floats in
 // `converted` (the pixels put back in order for a row that came right to left).
-void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const uchar* row, std::int32_t sourceWidth,
-               std::int32_t width, Pixel4* converted, Pixel4* out, bool rightToLeft = false) {
+void AcrossRow(const ResampleAxis& hx, bool fixedTaps, const std::uint8_t* row,
+               std::int32_t sourceWidth, std::int32_t width, Pixel4* converted, Pixel4* out,
+               bool rightToLeft = false) {
   float* flat = reinterpret_cast<float*>(converted);
-  const qsizetype channels = static_cast<qsizetype>(sourceWidth) * 4;
+  const std::ptrdiff_t channels = static_cast<std::ptrdiff_t>(sourceWidth) * 4;
   if (rightToLeft) {
-    for (qsizetype i = 0; i < channels; i += 4)
-      for (qsizetype c = 0; c < 4; ++c) flat[channels - 4 - i + c] = row[i + c];
+    for (std::ptrdiff_t i = 0; i < channels; i += 4)
+      for (std::ptrdiff_t c = 0; c < 4; ++c) flat[channels - 4 - i + c] = row[i + c];
   } else {
-    for (qsizetype i = 0; i < channels; ++i) flat[i] = row[i];
+    for (std::ptrdiff_t i = 0; i < channels; ++i) flat[i] = row[i];
   }
   const float* hw = hx.weights.data();
   for (std::int32_t d = 0; d < width; ++d, hw += hx.taps) {
@@ -271,7 +272,7 @@ void DownRow(const float* vw, std::int32_t taps, Pixel4* const* rows, std::size_
 // 640 x 480 board), where summing down first would sum whole source rows again for every
 // destination row. `ring` is followed by one source row of floats when `job.floatRow`.
 void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, Pixel4* ring) {
-  const QImage& src = *job.source;
+  const Rgb32ConstView& src = job.source;
   const ResampleAxis& hx = *job.horizontal;
   const ResampleAxis& vy = *job.vertical;
   const auto width = static_cast<std::size_t>(job.width);
@@ -286,14 +287,14 @@ void ResampleRowsAcrossFirst(const Job& job, std::int32_t y0, std::int32_t y1, P
       rows[static_cast<std::size_t>(k)] = across;
       if (held[slot] == s) continue;
       held[slot] = s;
-      const uchar* row = src.constScanLine(s);
+      const std::uint8_t* row = src.bits + s * src.stride;
       if (converted) {
-        AcrossRow(hx, job.fixedTaps, row, src.width(), job.width, converted, across);
+        AcrossRow(hx, job.fixedTaps, row, src.width, job.width, converted, across);
         continue;
       }
       const float* hw = hx.weights.data();
       for (std::size_t d = 0; d < width; ++d, hw += hx.taps) {
-        const uchar* p = row + static_cast<qsizetype>(hx.first[d]) * 4;
+        const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(hx.first[d]) * 4;
         Pixel4 sum = {0, 0, 0, 0};
         for (std::int32_t t = 0; t < hx.count[d]; ++t, p += 4) {
           const Pixel4 v = {static_cast<float>(p[0]), static_cast<float>(p[1]),
@@ -489,11 +490,11 @@ ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationS
 namespace {
 
 // `source`'s pixels as they are, made opaque.
-void CopyOpaque(const QImage& source, uchar* destination, qsizetype stride) {
-  for (std::int32_t y = 0; y < source.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
-    auto* out = reinterpret_cast<std::uint32_t*>(destination + y * stride);
-    for (std::int32_t x = 0; x < source.width(); ++x) out[x] = in[x] | kOpaque;
+void CopyOpaque(const Rgb32ConstView& source, const Rgb32View& destination) {
+  for (std::int32_t y = 0; y < source.height; ++y) {
+    const std::uint32_t* in = source.Row(y);
+    std::uint32_t* out = destination.Row(y);
+    for (std::int32_t x = 0; x < source.width; ++x) out[x] = in[x] | kOpaque;
   }
 }
 
@@ -509,45 +510,38 @@ void RunBands(void (*rows)(const Job&, std::int32_t, std::int32_t, Pixel4*), con
 
 }  // namespace
 
-bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
-                  std::int32_t height, unsigned threads) {
-  if (source.isNull() || !destination || width < 1 || height < 1) return false;
-  // Pictures arrive as Format_RGB32; other formats are converted once (alpha is ignored,
-  // as the board has none).
-  QImage converted;
-  const QImage* src = &source;
-  if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32) {
-    converted = source.convertToFormat(QImage::Format_RGB32);
-    if (converted.isNull()) return false;
-    src = &converted;
-  }
-
-  if (src->width() == width && src->height() == height) {
-    CopyOpaque(*src, destination, stride);
+bool ResampleInto(const Rgb32ConstView& source, const Rgb32View& destination, unsigned threads) {
+  if (source.IsNull() || source.width < 1 || source.height < 1 || destination.IsNull())
+    return false;
+  const std::int32_t width = destination.width;
+  const std::int32_t height = destination.height;
+  if (width < 1 || height < 1) return false;
+  const Rgb32ConstView& src = source;
+  if (src.width == width && src.height == height) {
+    CopyOpaque(source, destination);
     return true;
   }
 
   ResampleAxis horizontal, vertical;
   bool fixedTaps = false;
   try {
-    horizontal = MakeResampleAxis(src->width(), width);
-    fixedTaps = horizontal.taps <= src->width();
-    if (fixedTaps) horizontal = PadAxis(horizontal, src->width());
-    vertical = MakeResampleAxis(src->height(), height);
+    horizontal = MakeResampleAxis(src.width, width);
+    fixedTaps = horizontal.taps <= src.width;
+    if (fixedTaps) horizontal = PadAxis(horizontal, src.width);
+    vertical = MakeResampleAxis(src.height, height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const bool acrossFirst =
-      AcrossFirstIsCheaper(horizontal, vertical, src->width(), src->height(), width);
+  const bool acrossFirst = AcrossFirstIsCheaper(horizontal, vertical, src.width, src.height, width);
   const bool floatRow =
-      acrossFirst && static_cast<std::size_t>(src->width()) * sizeof(Pixel4) <= kMaxFloatRowBytes;
-  const Job job{src, &horizontal, &vertical, destination, stride, width, fixedTaps, floatRow};
+      acrossFirst && static_cast<std::size_t>(src.width) * sizeof(Pixel4) <= kMaxFloatRowBytes;
+  const Job job{source, &horizontal, &vertical, destination.bits, destination.stride,
+                width,  fixedTaps,   floatRow};
   // One source row per band, or the ring of rows already resampled across (and a source row
   // of floats).
-  const auto columnPixels = acrossFirst
-                                ? static_cast<std::size_t>(vertical.taps) * width +
-                                      (floatRow ? static_cast<std::size_t>(src->width()) : 0)
-                                : static_cast<std::size_t>(src->width());
+  const auto columnPixels = acrossFirst ? static_cast<std::size_t>(vertical.taps) * width +
+                                              (floatRow ? static_cast<std::size_t>(src.width) : 0)
+                                        : static_cast<std::size_t>(src.width);
   const auto rows = acrossFirst ? ResampleRowsAcrossFirst : ResampleRows;
 
   threads = ChooseThreads(width, height, threads);
@@ -588,8 +582,8 @@ namespace {
 class Streamer {
  public:
   Streamer(std::int32_t sourceWidth, std::int32_t sourceHeight, const RowReader& read,
-           uchar* destination, qsizetype stride, std::int32_t width, std::int32_t height,
-           RowOrder order, const ParallelRows* parallel)
+           std::uint8_t* destination, std::ptrdiff_t stride, std::int32_t width,
+           std::int32_t height, RowOrder order, const ParallelRows* parallel)
       : sourceWidth_(sourceWidth),
         n_(sourceHeight),
         read_(read),
@@ -599,7 +593,7 @@ class Streamer {
         height_(height),
         order_(order),
         parallel_(parallel),
-        rowBytes_(static_cast<qsizetype>(sourceWidth) * 4) {}
+        rowBytes_(static_cast<std::ptrdiff_t>(sourceWidth) * 4) {}
   Streamer(const Streamer&) = delete;
   Streamer& operator=(const Streamer&) = delete;
 
@@ -643,8 +637,8 @@ class Streamer {
     try {
       if (!Windows()) return StreamResample::NotStreamed;
       ListUnits();
-      ring_ = std::make_unique_for_overwrite<uchar[]>(static_cast<std::size_t>(ringRows_) *
-                                                      static_cast<std::size_t>(rowBytes_));
+      ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ringRows_) *
+                                                             static_cast<std::size_t>(rowBytes_));
       across_ = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(acrossRows_) *
                                                          static_cast<std::size_t>(width_));
       floats_ = std::make_unique_for_overwrite<Pixel4[]>(static_cast<std::size_t>(sourceWidth_) *
@@ -663,7 +657,7 @@ class Streamer {
 
   std::int32_t Arrival(std::int32_t s) const { return order_.bottomUp ? n_ - 1 - s : s; }
   std::int32_t RowAt(std::int32_t i) const { return order_.bottomUp ? height_ - 1 - i : i; }
-  uchar* SourceRow(std::int32_t a) const {
+  std::uint8_t* SourceRow(std::int32_t a) const {
     return ring_.get() +
            static_cast<std::size_t>(a % ringRows_) * static_cast<std::size_t>(rowBytes_);
   }
@@ -820,12 +814,12 @@ class Streamer {
 
   const std::int32_t sourceWidth_, n_;
   const RowReader& read_;
-  uchar* const destination_;
-  const qsizetype stride_;
+  std::uint8_t* const destination_;
+  const std::ptrdiff_t stride_;
   const std::int32_t width_, height_;
   const RowOrder order_;
   const ParallelRows* const parallel_;
-  const qsizetype rowBytes_;
+  const std::ptrdiff_t rowBytes_;
 
   ResampleAxis horizontal_, vertical_;
   bool fixedTaps_ = false;
@@ -843,7 +837,7 @@ class Streamer {
   std::vector<Unit> units_;
   // Written before they are read: left unset, their pages come in as the workers first write
   // them instead of all on the reader before the first band (8 ms at 3840 x 2160).
-  std::unique_ptr<uchar[]> ring_;
+  std::unique_ptr<std::uint8_t[]> ring_;
   std::unique_ptr<Pixel4[]> across_, floats_;
   std::vector<Pixel4*> pointers_;  // each worker's, and the calling thread's, last
   std::optional<Steps> readDone_, acrossDone_, downDone_;
@@ -925,16 +919,17 @@ StreamResample Streamer::Run(const StreamWatch* watch) {
 }  // namespace
 
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                                  const RowReader& read, uchar* destination, qsizetype stride,
-                                  std::int32_t width, std::int32_t height, unsigned threads,
-                                  RowOrder order, const ParallelRows* parallel,
+                                  const RowReader& read, const Rgb32View& destination,
+                                  unsigned threads, RowOrder order, const ParallelRows* parallel,
                                   const StreamWatch* watch) {
-  if (sourceWidth < 1 || sourceHeight < 1 || !destination || width < 1 || height < 1 ||
+  const std::int32_t width = destination.width;
+  const std::int32_t height = destination.height;
+  if (sourceWidth < 1 || sourceHeight < 1 || destination.IsNull() || width < 1 || height < 1 ||
       (sourceWidth == width && sourceHeight == height) ||
       static_cast<std::size_t>(sourceWidth) * sizeof(Pixel4) > kMaxFloatRowBytes)
     return StreamResample::NotStreamed;
-  Streamer streamer(sourceWidth, sourceHeight, read, destination, stride, width, height, order,
-                    parallel);
+  Streamer streamer(sourceWidth, sourceHeight, read, destination.bits, destination.stride, width,
+                    height, order, parallel);
   if (const StreamResample planned = streamer.Plan(); planned != StreamResample::Done)
     return planned;
   if (const StreamResample made = streamer.Allocate(ChooseStreamThreads(width, height, threads));

@@ -1,11 +1,13 @@
 #pragma once
 // Smooth resampling of a picture straight into a rectangle of the board's pixels.
 
-#include <QImage>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "pixels/rgb32_image.h"
 
 namespace morvi {
 
@@ -21,22 +23,20 @@ struct ResampleAxis {
 };
 ResampleAxis MakeResampleAxis(std::int32_t sourceSize, std::int32_t destinationSize);
 
-// Resamples the whole of `source` (any format; read as RGB, alpha ignored) to
-// width x height Format_RGB32 pixels at `destination`, rows `stride` bytes apart, reserved
-// bytes 0xFF. Each band of rows needs either one source row of floats (summing down first) or
-// the destination rows one kernel tall plus one source row (resampling across first, the
+// Resamples the whole of `source` onto the whole of `destination`, reserved bytes 0xFF
+// whatever the source's. Each band of rows needs either one source row of floats (summing down
+// first) or the destination rows one kernel tall plus one source row (resampling across first, the
 // order chosen where it is cheaper: for most shrinking, and for a picture much wider than the
 // destination that is enlarged downwards, whose work then follows the destination's size);
 // large jobs are split into bands that run in parallel. False (nothing written) when the
 // source or the size is empty or memory is short. `threads` 0 chooses by the size of the job;
 // the result is the same for any number.
-bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, std::int32_t width,
-                  std::int32_t height, unsigned threads = 0);
+bool ResampleInto(const Rgb32ConstView& source, const Rgb32View& destination, unsigned threads = 0);
 
 // The same resampling for a source that delivers its rows in order, a band at a time, so
 // that the whole source never needs to be held: `read(rows, stride, count)` fills the next
-// `count` rows of sourceWidth Format_RGB32 pixels (false: the source failed, and so does the
-// resampling), in the order `order` says. The calling thread reads while workers take each
+// `count` rows of sourceWidth pixels, bytes as an Rgb32Image's (false: the source failed, and so
+// does the resampling), in the order `order` says. The calling thread reads while workers take each
 // band's rows as they come, and it reads ahead until a small ring of rows is full. Gives the very
 // pixels ResampleInto gives for the whole picture, in either order of passes, for any number of
 // threads. NotStreamed (nothing read) for a source row too wide to hold as floats, or where the
@@ -44,7 +44,8 @@ bool ResampleInto(const QImage& source, uchar* destination, qsizetype stride, st
 // Stalled: neither the source nor the workers moved for the watch's `stall` (nothing usable
 // written; the caller takes the whole-picture path).
 enum class StreamResample { Done, NotStreamed, SourceFailed, OutOfMemory, Stalled };
-using RowReader = std::function<bool(uchar* rows, qsizetype stride, std::int32_t count)>;
+using RowReader =
+    std::function<bool(std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t count)>;
 // How the rows come: from the bottom of the picture up, each from its right end to its left
 // (as a picture stored mirrored or turned is decoded).
 struct RowOrder {
@@ -56,7 +57,7 @@ struct RowOrder {
 // (0 .. readers - 1) is called on one thread at a time, each time for rows further on.
 struct ParallelRows {
   unsigned readers = 1;
-  std::function<bool(unsigned reader, uchar* rows, qsizetype stride, std::int32_t first,
+  std::function<bool(unsigned reader, std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t first,
                      std::int32_t count)>
       read;
 };
@@ -71,9 +72,9 @@ struct StreamWatch {
   std::chrono::milliseconds stall{10000};
 };
 StreamResample ResampleStreamInto(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                                  const RowReader& read, uchar* destination, qsizetype stride,
-                                  std::int32_t width, std::int32_t height, unsigned threads = 0,
-                                  RowOrder order = {}, const ParallelRows* parallel = nullptr,
+                                  const RowReader& read, const Rgb32View& destination,
+                                  unsigned threads = 0, RowOrder order = {},
+                                  const ParallelRows* parallel = nullptr,
                                   const StreamWatch* watch = nullptr);
 
 }  // namespace morvi

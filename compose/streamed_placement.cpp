@@ -1,6 +1,7 @@
 #include "compose/streamed_placement.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const std::uint8_t* data, std
   bool started = false;
   // Started at the first band: a multi-scan file is decoded whole here, which is wasted
   // when the placement is not streamed.
-  const RowReader read = [&](std::uint8_t* rows, qsizetype stride, std::int32_t count) {
+  const RowReader read = [&](std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t count) {
     if (!started && !reader.Start()) return false;
     started = true;
     return reader.Read(rows, static_cast<std::size_t>(stride), count);
@@ -65,8 +66,8 @@ std::optional<PictureLoadResult> PlaceJpegStreamed(const std::uint8_t* data, std
   // were no faster than two, and held 6 MB more of rows.
   ParallelRows parallel;
   parallel.readers = reader.Readers(JpegRowMakers(decoded, threads));
-  parallel.read = [&reader](unsigned r, std::uint8_t* rows, qsizetype stride, std::int32_t first,
-                            std::int32_t count) {
+  parallel.read = [&reader](unsigned r, std::uint8_t* rows, std::ptrdiff_t stride,
+                            std::int32_t first, std::int32_t count) {
     return reader.ReadAt(r, rows, static_cast<std::size_t>(stride), first, count);
   };
   // A decode that stops making progress (which no reasoning about its waits allows) is let go

@@ -53,15 +53,9 @@ PngEffort PngEffortFor(std::uint8_t byte) {
   return byte >= 70 ? PngEffort::Smaller : PngEffort::Fast;
 }
 
-// The top-left width x height px of the board as Format_RGB32, sharing the board's pixels.
-QImage AreaView(const QImage& board, int width, int height) {
-  if (board.format() == QImage::Format_RGB32 || board.format() == QImage::Format_ARGB32) {
-    if (width == board.width() && height == board.height() &&
-        board.format() == QImage::Format_RGB32)
-      return board;
-    return QImage(board.constBits(), width, height, board.bytesPerLine(), QImage::Format_RGB32);
-  }
-  return board.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+// The top-left width x height px of the board, sharing the board's pixels.
+QImage AreaView(const Rgb32Image& board, int width, int height) {
+  return QImage(board.Bits(), width, height, board.Stride(), QImage::Format_RGB32);
 }
 
 std::string Reason(const char* what, const std::string& fileName, const QString& detail) {

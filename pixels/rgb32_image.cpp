@@ -34,4 +34,12 @@ Rgb32Image Rgb32Image::Copy() const {
   return copy;
 }
 
+bool Rgb32Image::operator==(const Rgb32Image& other) const {
+  if (width_ != other.width_ || height_ != other.height_) return false;
+  const auto rowBytes = static_cast<std::size_t>(width_) * 4;
+  for (std::int32_t y = 0; y < height_; ++y)
+    if (std::memcmp(Row(y), other.Row(y), rowBytes) != 0) return false;
+  return true;
+}
+
 }  // namespace morvi

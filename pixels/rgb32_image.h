@@ -21,6 +21,23 @@ struct Rgb32View {
   }
 };
 
+// The same, read only.
+struct Rgb32ConstView {
+  const std::uint8_t* bits = nullptr;
+  std::int32_t width = 0, height = 0;
+  std::ptrdiff_t stride = 0;
+
+  Rgb32ConstView() = default;
+  Rgb32ConstView(const std::uint8_t* b, std::int32_t w, std::int32_t h, std::ptrdiff_t s)
+      : bits(b), width(w), height(h), stride(s) {}
+  Rgb32ConstView(const Rgb32View& v)  // NOLINT(google-explicit-constructor): read, not owned
+      : bits(v.bits), width(v.width), height(v.height), stride(v.stride) {}
+  bool IsNull() const { return bits == nullptr; }
+  const std::uint32_t* Row(std::int32_t y) const {
+    return reinterpret_cast<const std::uint32_t*>(bits + stride * y);
+  }
+};
+
 class Rgb32Image {
  public:
   Rgb32Image() = default;
@@ -39,9 +56,12 @@ class Rgb32Image {
     return reinterpret_cast<const std::uint32_t*>(bits_.get() + stride_ * y);
   }
   Rgb32View View() { return {bits_.get(), width_, height_, stride_}; }
+  Rgb32ConstView View() const { return {bits_.get(), width_, height_, stride_}; }
   void Fill(std::uint32_t pixel);
   // A copy of the pixels; null when memory is short.
   Rgb32Image Copy() const;
+  // The same size and pixels (two null images are equal).
+  bool operator==(const Rgb32Image& other) const;
 
  private:
   struct Free {

@@ -22,6 +22,7 @@
 #include "qt_text/qt_text_renderer.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/qt_environment.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/test_support.h"
 
 MORVI_QT_TEST_ENVIRONMENT(QGuiApplication);
@@ -185,7 +186,7 @@ TEST_F(DropPipelineTest, OnlyTheFirstDroppedFileIsUsed) {
   DropRequest request = Request({Picture("red.bmp"), Picture("blue.jpg")});
   request.keepRatio = false;
   EXPECT_EQ(Run(request).status, DropStatus::Done);
-  EXPECT_EQ(QColor(board.Image().pixel(5, 5)), QColor(Qt::red));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(5, 5)), QColor(Qt::red));
 
   log.events.clear();
   request.files = {Picture("x.gif"), Picture("red.bmp")};
@@ -200,12 +201,12 @@ TEST_F(DropPipelineTest, KeepRatioAndAnchorReachThePlacement) {
   request.keepRatio = true;
   request.drawPoint = 2;  // bottom-left: 200 x 100 at rows 100..199, black above
   Run(request);
-  EXPECT_EQ(QColor(board.Image().pixel(10, 10)), QColor(Qt::black));
-  EXPECT_EQ(QColor(board.Image().pixel(10, 150)), QColor(Qt::red));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(10, 10)), QColor(Qt::black));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(10, 150)), QColor(Qt::red));
 
   request.keepRatio = false;
   Run(request);
-  EXPECT_EQ(QColor(board.Image().pixel(10, 10)), QColor(Qt::red));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(10, 10)), QColor(Qt::red));
 }
 
 TEST_F(DropPipelineTest, AJpegIsSavedThenTheWallpaperRefusedAsNotBmp) {
@@ -292,7 +293,7 @@ TEST_F(DropPipelineTest, BadSizeTextsAreRefusedAndKeepTheBoard) {
 TEST_F(DropPipelineTest, ARefusedDropLeavesTheBoardAsItWas) {
   Start();
   ASSERT_EQ(Run(Request({Picture("red.bmp")})).status, DropStatus::Done);
-  const QImage before = board.Image().copy();
+  const QImage before = test::AsQImage(board.Image()).copy();
   for (const char* name : {"x.gif", "noextension", "missing.bmp"}) {
     DropRequest request = Request({Picture(name)});
     request.widthText = "16384";
@@ -544,8 +545,8 @@ TEST_F(DropPipelineTest, WithoutAStyleFileTheBuiltInStyleIsDrawn) {
   EXPECT_EQ(outcome.status, DropStatus::Done);
   EXPECT_FALSE(outcome.overflow);
   // Three months against the bottom-right corner, panel tinted: not the plain picture there.
-  EXPECT_NE(QColor(board.Image().pixel(470, 590)), QColor(Qt::red));
-  EXPECT_EQ(QColor(board.Image().pixel(5, 5)), QColor(Qt::red));
+  EXPECT_NE(QColor(test::AsQImage(board.Image()).pixel(470, 590)), QColor(Qt::red));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(5, 5)), QColor(Qt::red));
 }
 
 TEST_F(DropPipelineTest, TheSelectedStyleFileIsReadAtEveryDrop) {
@@ -556,10 +557,10 @@ TEST_F(DropPipelineTest, TheSelectedStyleFileIsReadAtEveryDrop) {
   DropRequest request = Request({Picture("red.bmp")});
   request.keepRatio = false;
   Run(request);
-  EXPECT_EQ(QColor(board.Image().pixel(2, 2)), QColor(Qt::green));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(2, 2)), QColor(Qt::green));
   WriteStyle(app / "a.style", "A", "u", "i", kSmallLayout + "[Layout]\nBackColor=65280\n");
   Run(request);
-  EXPECT_EQ(QColor(board.Image().pixel(2, 2)), QColor(Qt::red));
+  EXPECT_EQ(QColor(test::AsQImage(board.Image()).pixel(2, 2)), QColor(Qt::red));
 }
 
 TEST_F(DropPipelineTest, MorviCliRunsWriteNoSettingsAndUseTheirOwnOutputName) {

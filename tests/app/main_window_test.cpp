@@ -40,6 +40,7 @@
 #include "profiles/last_picture.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/qt_environment.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/test_support.h"
 
 MORVI_QT_TEST_ENVIRONMENT(QApplication);
@@ -352,7 +353,7 @@ TEST_F(MainWindowTest, StyleListLeavesOutIncompleteFilesAndSelectionShowsAuthor)
   EXPECT_EQ(w.lblCreater(1)->text(), "説明C");
   // The drop draws with C: its panel (full strength, green) stands at the top-left corner.
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_EQ(QColor(w.picBoard().Image().pixel(2, 2)), QColor(Qt::green));
+  EXPECT_EQ(QColor(test::AsQImage(w.picBoard().Image()).pixel(2, 2)), QColor(Qt::green));
 
   // A file that vanished after the list was filled.
   std::filesystem::remove(app / "A.style");
@@ -651,14 +652,15 @@ TEST_F(MainWindowTest, TheBoardOfThePrimarysSizeGetsItsCalendarAtItsScale) {
   monitors = ParseMonitorList("600x480+0+0").monitors;
   frmMain& w = Open();
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  const int once = calendarPixels(w.picBoard().Image());
+  const int once = calendarPixels(test::AsQImage(w.picBoard().Image()));
   ASSERT_GT(once, 0);
   monitors = ParseMonitorList("600x480+0+0@2").monitors;
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_GT(calendarPixels(w.picBoard().Image()), 3 * once);  // about four times the area
+  EXPECT_GT(calendarPixels(test::AsQImage(w.picBoard().Image())),
+            3 * once);  // about four times the area
   w.txtInput(0)->setText(QStringLiteral("601"));
   ASSERT_TRUE(Drop(w.lblDrop(), {pictures / "red.bmp"}));
-  EXPECT_LT(calendarPixels(w.picBoard().Image()), once * 3 / 2);
+  EXPECT_LT(calendarPixels(test::AsQImage(w.picBoard().Image())), once * 3 / 2);
 }
 
 TEST_F(MainWindowTest, InstalledTheListHoldsTheUsersStylesWithTheShippedOnes) {

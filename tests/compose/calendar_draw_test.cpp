@@ -15,6 +15,7 @@
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
 #include "qt_text/qt_text_renderer.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/shipped_styles.h"
 #include "tests/support/test_support.h"
 
@@ -43,7 +44,7 @@ class DrawCalendarTest : public ::testing::Test {
   // A grey board of the given size, its size stored in the style as the drop does.
   void MakeBoard(std::int32_t width, std::int32_t height) {
     ASSERT_TRUE(board_.Resize(width, height));
-    board_.Image().fill(kGrey);
+    test::AsQImage(board_.Image()).fill(kGrey);
     style_.BoardWidth = width;
     style_.BoardHeight = height;
   }
@@ -77,7 +78,7 @@ TEST_F(DrawCalendarTest, ReloadsTheStyleAndTakesTheMonthFromToday) {
 TEST_F(DrawCalendarTest, DayNumbersInTheirColoursInsideTheirRectangles) {
   MakeBoard(400, 400);
   ASSERT_TRUE(Draw("StartLeft=10\nStartTop=10\n"));
-  const QImage& image = board_.Image();
+  const QImage image = test::AsQImage(board_.Image());
   const CalendarLayout layout = LayoutCalendar(style_, holidays_);
   // Thursday 12 February 2015: row 1, column 4; its shadow draw comes just before.
   const TextDraw* main = nullptr;
@@ -132,7 +133,7 @@ TEST_F(DrawCalendarTest, PanelUnderTheBlock) {
   MakeBoard(400, 400);
   ASSERT_TRUE(Draw("StartLeft=10\nStartTop=10\n", 100));
   const CalendarLayout layout = LayoutCalendar(style_, holidays_);
-  const QImage& image = board_.Image();
+  const QImage image = test::AsQImage(board_.Image());
   // The block's corners take the panel colour, the pixels just outside keep the picture.
   const QRgb blue = qRgb(0, 0, 255);
   EXPECT_EQ(image.pixel(layout.left, layout.top), blue);
@@ -166,7 +167,7 @@ TEST_F(DrawCalendarTest, ResultFoldsCellsAndPanel) {
 TEST_F(DrawCalendarTest, SameBoardEveryTime) {
   MakeBoard(300, 300);
   ASSERT_TRUE(Draw("StartLeft=-999\nStartTop=-999\nDecoration=2\n", 40));
-  const QImage first = board_.Image().copy();
+  const QImage first = test::AsQImage(board_.Image()).copy();
   MakeBoard(300, 300);
   ASSERT_TRUE(Draw("StartLeft=-999\nStartTop=-999\nDecoration=2\n", 40));
   EXPECT_EQ(board_.Image(), first);
@@ -177,7 +178,7 @@ TEST_F(DrawCalendarTest, SameBoardEveryTime) {
 TEST_F(DrawCalendarTest, PreparedOnAnotherThreadDrawsTheSame) {
   MakeBoard(300, 300);
   ASSERT_TRUE(Draw("StartLeft=-999\nStartTop=-999\nDecoration=2\n", 40));
-  const QImage drawn = board_.Image().copy();
+  const QImage drawn = test::AsQImage(board_.Image()).copy();
   const Style reloaded = style_;
 
   MakeBoard(300, 300);
@@ -194,7 +195,7 @@ TEST_F(DrawCalendarTest, PreparedOnAnotherThreadDrawsTheSame) {
   // Drawn again on a second board: nothing is used up by the first drawing.
   Board second;
   ASSERT_TRUE(second.Resize(300, 300));
-  second.Image().fill(kGrey);
+  test::AsQImage(second.Image()).fill(kGrey);
   EXPECT_TRUE(prepared->DrawOn(second));
   EXPECT_EQ(second.Image(), drawn);
 }
@@ -220,10 +221,10 @@ TEST(PreparedCalendarBands, AnyNumberOfThreadsDrawsTheSamePixels) {
     for (unsigned threads : {1u, 2u, 3u, 8u}) {
       Board board;
       ASSERT_TRUE(board.ResizeUnfilled(sh.boardWidth, sh.boardHeight));
-      board.Image() = texture.copy();
+      board.Image() = test::ToRgb32Image(texture);
       EXPECT_TRUE(prepared.DrawOn(board, threads));
       if (threads == 1) {
-        one = board.Image();
+        one = test::AsQImage(board.Image()).copy();
         EXPECT_NE(one, texture);
       } else {
         EXPECT_TRUE(board.Image() == one) << threads << " threads";
@@ -280,8 +281,8 @@ TEST_F(DrawCalendarTest, TodaysMarkIsPaintedUnderItsNumber) {
   const CalendarLayout layout = LayoutCalendar(style_, holidays_);
   ASSERT_EQ(layout.fills.size(), 1u);
   const PixelRect& r = layout.fills[0].rect;
-  EXPECT_EQ(board_.Image().pixel(r.left, r.top), qRgb(255, 255, 0));
-  EXPECT_EQ(board_.Image().pixel(r.left - 1, r.top), kGrey);
+  EXPECT_EQ(test::AsQImage(board_.Image()).pixel(r.left, r.top), qRgb(255, 255, 0));
+  EXPECT_EQ(test::AsQImage(board_.Image()).pixel(r.left - 1, r.top), kGrey);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
 #include "tests/compose/rgb32_qimage.h"
+#include "tests/support/qt_image.h"
 
 namespace morvi {
 namespace {
@@ -234,7 +235,7 @@ QImage PlacedPicture(const Picture& picture, QSize board, bool keep, std::int16_
   Board b;
   EXPECT_TRUE(b.ResizeUnfilled(board.width(), board.height()));
   PlacePicture(b, picture, keep, anchor);
-  return b.Image();
+  return test::AsQImage(b.Image()).copy();
 }
 
 Placed PlaceThreeWays(const std::string& jpeg, QSize board, bool keep, std::int16_t anchor,
@@ -259,7 +260,7 @@ Placed PlaceThreeWays(const std::string& jpeg, QSize board, bool keep, std::int1
                                           keep, anchor, b, threads);
   if (streamed) {
     EXPECT_EQ(streamed->error, PictureError::None) << streamed->reason;
-    out.streamed = b.Image();
+    out.streamed = test::AsQImage(b.Image()).copy();
   }
   return out;
 }

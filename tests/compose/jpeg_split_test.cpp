@@ -29,6 +29,7 @@
 #include "pictures/jpeg_structure.h"
 #include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -517,7 +518,7 @@ Outcome PlacedStreamed(const std::string& jpeg, unsigned threads) {
   if (!r) return out;
   out.error = r->error;
   out.reason = r->reason;
-  if (r->error == PictureError::None) out.board = board.Image();
+  if (r->error == PictureError::None) out.board = test::AsQImage(board.Image()).copy();
   return out;
 }
 

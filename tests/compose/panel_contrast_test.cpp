@@ -19,6 +19,7 @@
 #include "holidays/holiday_table.h"
 #include "profiles/style.h"
 #include "qt_text/qt_text_renderer.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -75,7 +76,7 @@ class AutomaticPanel : public ::testing::Test {
   std::vector<TextContrast> Draw(const QImage& picture, bool automatic, std::int16_t percent = 60) {
     Board board;
     EXPECT_TRUE(board.Resize(picture.width(), picture.height()));
-    board.Image() = picture.copy();
+    board.Image() = test::ToRgb32Image(picture);
     Style style;
     style.BoardWidth = picture.width();
     style.BoardHeight = picture.height();
@@ -121,14 +122,14 @@ TEST_F(AutomaticPanel, EveryTextThatCanReadDoesAndNoStrengthIsWasted) {
       // One less, tinted over the picture alone: some deciding text falls short.
       Board weaker;
       ASSERT_TRUE(weaker.Resize(1920, 1080));
-      weaker.Image() = picture.copy();
+      weaker.Image() = test::ToRgb32Image(picture);
       Style s = style_;
       s.PanelPercent = static_cast<std::int16_t>(percents[m] - 1);
       const PixelRect& r = layout_.months[m].rect;
       BlendBackingPanel(weaker, s, r.left, r.top, r.right - r.left, r.bottom - r.top);
       std::vector<std::int16_t> one(layout_.months.size(), s.PanelPercent);
       const std::vector<TextContrast> less =
-          MeasureTextContrast(weaker.Image(), layout_, style_.BackColor, one);
+          MeasureTextContrast(weaker.Image().View(), layout_, style_.BackColor, one);
       EXPECT_TRUE(std::any_of(less.begin(), less.end(), [&](const TextContrast& c) {
         return c.month == m && c.limit >= kReadableContrast && c.ratio < kReadableContrast;
       }));
@@ -179,16 +180,17 @@ TEST_F(AutomaticPanel, TheFixedPanelFallsShortWhereTheAutomaticOneDoesNot) {
 // Texts off the board, and a board without months, are measured as nothing to read against.
 TEST(MeasureTextContrast, TextsOffTheBoardAndEmptyLayouts) {
   CalendarLayout layout;
-  EXPECT_TRUE(MeasureTextContrast(QImage(4, 4, QImage::Format_RGB32), layout, 0, {}).empty());
-  EXPECT_TRUE(AutomaticPanelPercents(QImage(4, 4, QImage::Format_RGB32), layout, 0).empty());
+  const Rgb32Image unset = Rgb32Image::New(4, 4);
+  EXPECT_TRUE(MeasureTextContrast(unset.View(), layout, 0, {}).empty());
+  EXPECT_TRUE(AutomaticPanelPercents(unset.View(), layout, 0).empty());
   layout.draws.push_back({"1", {10, 10, 20, 20}, 0xFFFFFF, 0, 0});
   layout.months.push_back({{0, 0, 4, 4}, {0}});
-  QImage white(4, 4, QImage::Format_RGB32);
-  white.fill(0xFFFFFFFFu);
-  const std::vector<TextContrast> c = MeasureTextContrast(white, layout, 0, {});
+  Rgb32Image white = Rgb32Image::New(4, 4);
+  white.Fill(0xFFFFFFFFu);
+  const std::vector<TextContrast> c = MeasureTextContrast(white.View(), layout, 0, {});
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].ratio, 21);
-  EXPECT_EQ(AutomaticPanelPercents(white, layout, 0), std::vector<std::int16_t>{0});
+  EXPECT_EQ(AutomaticPanelPercents(white.View(), layout, 0), std::vector<std::int16_t>{0});
 }
 
 }  // namespace

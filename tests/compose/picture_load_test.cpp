@@ -6,6 +6,7 @@
 #include "compose/placement.h"
 #include "pictures/picture.h"
 #include "tests/compose/picture_fixtures.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -101,12 +102,12 @@ TEST(LoadPicture, LoadedPictureGoesOntoTheBoard) {
   ASSERT_TRUE(board.Resize(64, 64));
   PlacePicture(board, r.picture, true, 2);
   // 32 x 16 on 64 x 64 keeps its ratio: 64 x 32 at the bottom, black above.
-  EXPECT_EQ(board.Image().pixel(10, 10), 0xFF000000u);
-  EXPECT_EQ(board.Image().pixel(63, 31), 0xFF000000u);
-  const std::uint32_t red = board.Image().pixel(16, 40);
+  EXPECT_EQ(test::PixelAt(board.Image(), 10, 10), 0xFF000000u);
+  EXPECT_EQ(test::PixelAt(board.Image(), 63, 31), 0xFF000000u);
+  const std::uint32_t red = test::PixelAt(board.Image(), 16, 40);
   EXPECT_GT(test::RedOf(red), 240);
   EXPECT_LT(test::GreenOf(red), 16);
-  const std::uint32_t white = board.Image().pixel(48, 56);
+  const std::uint32_t white = test::PixelAt(board.Image(), 48, 56);
   EXPECT_GT(test::BlueOf(white), 240);
   EXPECT_GT(test::GreenOf(white), 240);
 }

@@ -24,6 +24,7 @@
 #include "pictures/picture_jpeg.h"
 #include "tests/compose/picture_fixtures.h"
 #include "tests/compose/rgb32_qimage.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "threads/usable_cpus.h"
 
@@ -54,7 +55,7 @@ QImage Whole(const std::string& jpeg, int bw, int bh, bool keep, std::int16_t an
   Board board;
   EXPECT_TRUE(board.ResizeUnfilled(bw, bh));
   PlacePicture(board, r.picture, keep, anchor);
-  return board.Image();
+  return test::AsQImage(board.Image()).copy();
 }
 
 std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board, bool keep,
@@ -108,15 +109,14 @@ TEST(ResampleStreamInto, SamePixelsAsTheWholePictureInEitherOrderOfPassesAndOfRo
                  std::to_string(to.width()) + "x" + std::to_string(to.height()));
     const QImage source = Texture(from.width(), from.height());
     QImage whole = Board32(to);
-    ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), to.width(), to.height()));
+    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, to.width(), to.height())));
     for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, false},
                                  RowOrder{false, true}, RowOrder{true, true}})
       for (unsigned threads : {1u, 2u, 5u, 16u}) {
         QImage out = Board32(to);
         int calls = 0;
         ASSERT_EQ(ResampleStreamInto(from.width(), from.height(), RowsOf(source, order, calls),
-                                     out.bits(), out.bytesPerLine(), to.width(), to.height(),
-                                     threads, order),
+                                     test::ViewOf(out, to.width(), to.height()), threads, order),
                   StreamResample::Done)
             << threads;
         EXPECT_TRUE(out == whole) << threads << " threads, bottom up " << order.bottomUp
@@ -134,7 +134,7 @@ TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
         int calls = 0;
         const StreamResample r =
             ResampleStreamInto(from.width(), from.height(), RowsOf(source, {}, calls, failAt),
-                               out.bits(), out.bytesPerLine(), to.width(), to.height(), threads);
+                               test::ViewOf(out, to.width(), to.height()), threads);
         // A source of fewer bands than `failAt` is read whole.
         EXPECT_EQ(r, calls > failAt ? StreamResample::SourceFailed : StreamResample::Done)
             << from.width() << " -> " << to.width() << ", failing at " << failAt << ", " << threads
@@ -168,7 +168,7 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
                  std::to_string(to.width()) + "x" + std::to_string(to.height()));
     const QImage source = Texture(from.width(), from.height());
     QImage whole = Board32(to);
-    ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), to.width(), to.height()));
+    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, to.width(), to.height())));
     for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, true}})
       for (unsigned readers : {2u, 3u, 8u})
         for (unsigned threads : {1u, 5u})
@@ -183,8 +183,8 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
             int unused = 0;
             QImage out = Board32(to);
             const StreamResample done = ResampleStreamInto(
-                from.width(), from.height(), RowsOf(QImage(), order, unused, 0), out.bits(),
-                out.bytesPerLine(), to.width(), to.height(), threads, order, &parallel);
+                from.width(), from.height(), RowsOf(QImage(), order, unused, 0),
+                test::ViewOf(out, to.width(), to.height()), threads, order, &parallel);
             EXPECT_EQ(unused, 0) << "the one reader was called";
             const bool failed = failAt >= 0 && rows.calls > failAt;
             EXPECT_EQ(done, failed ? StreamResample::SourceFailed : StreamResample::Done)
@@ -226,7 +226,7 @@ struct SlowSource {
 TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
   const QImage source = Texture(300, 200);
   QImage whole = Board32(QSize(100, 70));
-  ASSERT_TRUE(ResampleInto(source, whole.bits(), whole.bytesPerLine(), 100, 70));
+  ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, 100, 70)));
   for (const bool moving : {false, true})
     for (unsigned threads : {1u, 3u}) {
       SCOPED_TRACE(std::string(moving ? "slow" : "stalled") + ", " + std::to_string(threads));
@@ -243,7 +243,7 @@ TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
             [&slow](uchar* rows, qsizetype stride, std::int32_t count) {
               return slow.Read(rows, stride, count);
             },
-            out.bits(), out.bytesPerLine(), 100, 70, threads, {}, nullptr, &watch);
+            test::ViewOf(out, 100, 70), threads, {}, nullptr, &watch);
       });
       EXPECT_EQ(done, moving ? StreamResample::Done : StreamResample::Stalled);
       EXPECT_EQ(slow.cancelled.load(), !moving);
@@ -291,7 +291,7 @@ TEST(ThreadBudget, OneCpuOneThreadForEveryJob) {
     Board board;
     ASSERT_TRUE(board.ResizeUnfilled(300, 200));
     ASSERT_EQ(Streamed(files[i], board, true, 0, 0)->error, PictureError::None);
-    unpinned[i] = board.Image();
+    unpinned[i] = test::AsQImage(board.Image()).copy();
   }
   int first = 0;
   while (!CPU_ISSET(first, &saved)) ++first;
@@ -321,8 +321,7 @@ TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
   int calls = 0;
   const QImage none;
   QImage out = Board32(QSize(4000, 2));
-  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, {}, calls), out.bits(), out.bytesPerLine(),
-                               4000, 2, 2),
+  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, {}, calls), test::ViewOf(out, 4000, 2), 2),
             StreamResample::NotStreamed);
   EXPECT_EQ(calls, 0);
 }

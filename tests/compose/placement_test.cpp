@@ -12,6 +12,7 @@
 
 #include "compose/placement_resample.h"
 #include "tests/compose/rgb32_qimage.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -98,10 +99,11 @@ Picture PictureOf(QImage image) {
 
 // Every pixel of the board is the picture's colour inside `inside` and black elsewhere.
 void ExpectPlaced(const Board& board, const PixelRect& inside, std::uint32_t color) {
+  const QImage placed = test::AsQImage(board.Image());
   for (int y = 0; y < board.Height(); ++y)
     for (int x = 0; x < board.Width(); ++x) {
       const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-      ASSERT_EQ(board.Image().pixel(x, y), in ? color : kBlack) << x << ", " << y;
+      ASSERT_EQ(placed.pixel(x, y), in ? color : kBlack) << x << ", " << y;
     }
 }
 
@@ -222,8 +224,9 @@ TEST(PlacePicture, FillLeavesNoBlackPixelForEveryAnchorAndShape) {
         ASSERT_TRUE(board.Resize(b.width(), b.height()));
         PlacePicture(board, PictureOf(Gradient(p.width(), p.height())), PictureFit::Fill, point);
         int black = 0;
+        const QImage placed = test::AsQImage(board.Image());
         for (int y = 0; y < b.height(); ++y)
-          for (int x = 0; x < b.width(); ++x) black += board.Image().pixel(x, y) == kBlack;
+          for (int x = 0; x < b.width(); ++x) black += placed.pixel(x, y) == kBlack;
         EXPECT_EQ(black, 0);
       }
 }
@@ -249,8 +252,8 @@ TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
         VisibleSource(PlacementRect(64, 36, 90, 160, PictureFit::Fill, point), 64, 36, 90, 160);
     EXPECT_EQ(s.top, point >= 2 ? 160 - s.height : 0) << point;
     QImage expected(64, 36, QImage::Format_RGB32);
-    ASSERT_TRUE(ResampleInto(tall.copy(s.left, s.top, s.width, s.height), expected.bits(),
-                             expected.bytesPerLine(), 64, 36));
+    ASSERT_TRUE(ResampleInto(test::ViewOf(tall.copy(s.left, s.top, s.width, s.height)),
+                             test::ViewOf(expected, 64, 36)));
     EXPECT_EQ(board.Image(), expected) << point;
   }
 
@@ -265,8 +268,9 @@ TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
       VisibleSource(PlacementRect(64, 36, 160, 320, PictureFit::Fill, 2), 64, 36, 40, 80);
   EXPECT_EQ(s.top + s.height, 80);
   QImage expected(64, 36, QImage::Format_RGB32);
-  ASSERT_TRUE(ResampleInto(test::ToQImage(reduced.image).copy(s.left, s.top, s.width, s.height),
-                           expected.bits(), expected.bytesPerLine(), 64, 36));
+  ASSERT_TRUE(ResampleInto(
+      test::ViewOf(test::ToQImage(reduced.image).copy(s.left, s.top, s.width, s.height)),
+      test::ViewOf(expected, 64, 36)));
   EXPECT_EQ(board.Image(), expected);
 }
 
@@ -289,7 +293,7 @@ QImage GreyRow(const std::vector<int>& levels) {
 
 std::vector<int> ResampleRow(const QImage& source, int width) {
   QImage out(width, 1, QImage::Format_RGB32);
-  EXPECT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), width, 1));
+  EXPECT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, width, 1)));
   std::vector<int> levels;
   for (int x = 0; x < width; ++x) {
     EXPECT_EQ(test::RedOf(out.pixel(x, 0)), test::BlueOf(out.pixel(x, 0)));
@@ -318,7 +322,7 @@ Levels GreenLevels(const QImage& image, QRect area) {
 
 QImage Resampled(const QImage& source, int width, int height, unsigned threads = 0) {
   QImage out(width, height, QImage::Format_RGB32);
-  EXPECT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), width, height, threads));
+  EXPECT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, width, height), threads));
   return out;
 }
 
@@ -410,7 +414,7 @@ TEST(Resample, SolidColoursStayExactAtEveryRatio) {
           {3000000, 1, 100, 1}}) {
       const QImage source = Solid(sw, sh, color);
       QImage out(dw, dh, QImage::Format_RGB32);
-      ASSERT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), dw, dh));
+      ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, dw, dh)));
       for (int y = 0; y < dh; ++y)
         for (int x = 0; x < dw; ++x)
           ASSERT_EQ(out.pixel(x, y), color) << sw << "x" << sh << " -> " << dw << "x" << dh;
@@ -509,7 +513,7 @@ TEST(Resample, BothOrdersOfThePassesMatchTheFilter) {
                                 {3, 5000, 9, 7}}) {
     const QImage source = Pattern(sw, sh);
     QImage out(dw, dh, QImage::Format_RGB32);
-    ASSERT_TRUE(ResampleInto(source, out.bits(), out.bytesPerLine(), dw, dh));
+    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, dw, dh)));
     const ResampleAxis hx = MakeResampleAxis(sw, dw), vy = MakeResampleAxis(sh, dh);
     for (int y = 0; y < dh; ++y) {
       for (int x = 0; x < dw; ++x) {
@@ -549,7 +553,9 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   const ResampleAxis vy = MakeResampleAxis(strip.height(), 480);
   for (int y : {0, 239, 479})
     for (int x : {0, 320, 639})
-      EXPECT_LE(Distance(board.Image().pixel(x, y), ReferencePixel(strip, hx, vy, x, y)), 1);
+      EXPECT_LE(
+          Distance(test::AsQImage(board.Image()).pixel(x, y), ReferencePixel(strip, hx, vy, x, y)),
+          1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "output/image_output.h"
+#include "tests/support/qt_image.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -109,8 +110,8 @@ TEST(GetSpecialFolderPath, ThePipelinesOutputNameWritesThere) {
   FakeHome fake;
   fake.UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"");
   Board board;
-  board.Image() = QImage(4, 3, QImage::Format_RGB32);
-  board.Image().fill(Qt::blue);
+  board.Image() = Rgb32Image::New(4, 3);
+  test::AsQImage(board.Image()).fill(Qt::blue);
   const fs::path base = GetSpecialFolderPath(kCsidlPersonal) / "morvi";
   const SaveResult result = SaveBoardImage(board, 4, 3, 0, base, 50, 0);
   ASSERT_TRUE(result.ok) << result.reason;

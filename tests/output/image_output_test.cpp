@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/qt_image.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -33,14 +34,14 @@ using test::WriteFile;
 // `noise` adds a pseudo-random part that no encoder can squeeze away.
 Board PatternBoard(int width, int height, bool noise = false) {
   Board board;
-  board.Image() = QImage(width, height, QImage::Format_RGB32);
+  board.Image() = Rgb32Image::New(width, height);
+  QImage pixels = test::AsQImage(board.Image());
   std::uint32_t seed = 12345;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int n = noise ? static_cast<int>((seed >> 16) % 64) : 0;
-      board.Image().setPixel(x, y,
-                             qRgb((x * 37 + n) % 256, (y * 53 + n) % 256, (x * y + 91) % 256));
+      pixels.setPixel(x, y, qRgb((x * 37 + n) % 256, (y * 53 + n) % 256, (x * y + 91) % 256));
     }
   return board;
 }
@@ -91,9 +92,10 @@ TEST_P(SaveFormatTest, WritesTheTopLeftAreaAndReadsBack) {
   ASSERT_EQ(read.size(), QSize(37, 19));
   long long totalError = 0;
   int worst = 0;
+  const QImage written = test::AsQImage(board.Image());
   for (int y = 0; y < read.height(); ++y)
     for (int x = 0; x < read.width(); ++x) {
-      const QRgb want = board.Image().pixel(x, y), got = read.pixel(x, y);
+      const QRgb want = written.pixel(x, y), got = read.pixel(x, y);
       for (int d : {qRed(want) - qRed(got), qGreen(want) - qGreen(got), qBlue(want) - qBlue(got)}) {
         totalError += std::abs(d);
         worst = std::max(worst, std::abs(d));
@@ -184,7 +186,7 @@ TEST(SaveBoardImageBmp, IsUncompressed24BitBottomUpWithAnInfoHeader) {
   // The first stored row is the board's bottom row, blue, green, red per pixel.
   for (int row = 0; row < 3; ++row)
     for (int x = 0; x < 5; ++x) {
-      const QRgb want = board.Image().pixel(x, 2 - row);
+      const QRgb want = test::AsQImage(board.Image()).pixel(x, 2 - row);
       const std::size_t at = 54 + rowBytes * row + 3 * x;
       EXPECT_EQ(static_cast<unsigned char>(bytes[at]), qBlue(want));
       EXPECT_EQ(static_cast<unsigned char>(bytes[at + 1]), qGreen(want));
@@ -283,13 +285,14 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.noiseShift);
     Board board;
-    board.Image() = QImage(300, 200, QImage::Format_RGB32);
+    board.Image() = Rgb32Image::New(300, 200);
+    QImage pixels = test::AsQImage(board.Image());
     std::uint32_t noise = 1;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) {
         noise = noise * 1103515245u + 12345u;
         const int n = static_cast<int>(noise >> picture.noiseShift);
-        board.Image().setPixel(
+        pixels.setPixel(
             x, y,
             (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x * 255 / 300 + n / 2, y + n, 128));
       }
