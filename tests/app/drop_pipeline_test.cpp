@@ -865,7 +865,8 @@ TEST_F(MonitorDropTest, EachMonitorsPictureIsThatOfASingleBoardOfItsSize) {
   }
 }
 
-// A portrait board, as a single board, a portrait primary or another monitor: with the
+// A portrait board, as a single board, a portrait primary or another monitor (of the
+// primary's size: a copy of its placement): with the
 // ratio kept, the 40 x 30 photo is 300 x 225 at the top (anchor 0) or the bottom (2), and
 // the calendar lies centred in the 375 rows of black it leaves, off the photo. Stretched,
 // the calendar goes where the style says, against the bottom-right corner.
@@ -875,7 +876,8 @@ TEST_F(MonitorDropTest, APortraitBoardsCalendarGoesIntoTheBandThePictureLeaves) 
     const char* portrait;  // the portrait board's picture
   };
   for (const Case& c : {Case{"", "morvi.bmp"}, Case{"300x600+0+0,400x300+300+0", "morvi.bmp"},
-                        Case{"400x300+0+0,300x600+400+0", "morvi-2.bmp"}})
+                        Case{"400x300+0+0,300x600+400+0", "morvi-2.bmp"},
+                        Case{"300x600+0+0,300x600+300+0", "morvi-2.bmp"}})
     for (const std::int16_t anchor : {std::int16_t{0}, std::int16_t{2}})
       for (const bool keepRatio : {true, false}) {
         SCOPED_TRACE(testing::Message() << "monitors " << c.layout << ", anchor " << anchor

@@ -217,6 +217,27 @@ TEST(PortraitLayout, ABlockTooLargeForTheBandIsShrunkToFit) {
   EXPECT_TRUE(layout.cellsInside);
 }
 
+// The mobile preset's style fits the band of every usual photo shape on the 240 x 320 board in
+// every month, of 5 week rows or of 6, at its own size.
+TEST(PortraitLayout, TheMobileStyleFitsThePhonesBandInEveryMonth) {
+  for (int m = 0; m < 24; ++m) {
+    const year_month_day today = (year_month{year{2026}, January} + months{m}) / 15;
+    Style loaded;
+    LoadStyle(test::SourceDataDir() / "mobile.style", loaded, today);
+    for (const auto& [width, height] : {std::pair{4, 3}, std::pair{3, 2}, std::pair{16, 9}})
+      for (const std::int16_t anchor : {std::int16_t{0}, std::int16_t{2}}) {
+        SCOPED_TRACE(std::to_string(m) + " " + std::to_string(width) + ":" +
+                     std::to_string(height) + " anchor " + std::to_string(anchor));
+        const Style style = StyleOnBoard(loaded, 240, 320, 1, width, height, kKeep, anchor);
+        const CalendarLayout layout = LayoutCalendar(style, kNoHolidays);
+        ASSERT_TRUE(PictureBand(style));
+        EXPECT_TRUE(Inside(BlockRect(layout), *PictureBand(style)));
+        EXPECT_EQ(layout.fonts[0].lfHeight, 14);
+        EXPECT_TRUE(layout.cellsInside);
+      }
+  }
+}
+
 TEST(PictureBand, TheStripBesideThePictureOnAPortraitBoardOnly) {
   Style style;
   style.BoardWidth = 100;
