@@ -291,16 +291,12 @@ class DropRun {
     // Another monitor of the primary's size gets the very same placement: kept before the
     // calendar is drawn, it spares that monitor a second decode.
     if (PerMonitor() && LastOfPrimarySize() > 0) placed_ = context_.board.Image().Copy();
-    calendar_.emplace(preparing.get());
-    // A portrait board's calendar goes into the band the picture leaves, which its size tells:
-    // made again, in about a millisecond now that the fonts are known.
+    // A portrait board's calendar goes into the band the picture leaves, which only the
+    // picture's size tells: made again, in 0.4 ms now that the fonts are known.
     pictureWidth_ = loaded.picture.Width;
     pictureHeight_ = loaded.picture.Height;
     style.picture = PictureRect(width_, height_);
-    if (PictureBand(style))
-      calendar_.emplace(context_.text, StylePath(state_, request_.styleFile), style,
-                        state_.holidays, context_.today,
-                        PerMonitor() ? request_.monitors.front().scale : request_.scale);
+    calendar_.emplace(PictureBand(style) ? prepare() : preparing.get());
     state_.style = style;
     return true;
   }
