@@ -27,6 +27,7 @@ OutFile "${MORVI_OUT}"
 InstallDir "$LOCALAPPDATA\Programs\Morvi"
 ; An update goes where the last installation went.
 InstallDirRegKey HKCU "${MORVI_UNINSTALL_KEY}" "InstallLocation"
+BrandingText "Morvi ${MORVI_VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 

@@ -108,7 +108,9 @@ run_value() {
 # hands it over.)
 start_menu=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs' -type d | head -n1)
 [ -n "$start_menu" ] || fail "the Wine prefix has no Start menu"
-rm -f "$start_menu/Morvi.lnk"
+# The user's own programs folder, where an install without /D= goes.
+default_folder=${start_menu%/Roaming/Microsoft/Windows/Start Menu/Programs}/Local/Programs/Morvi
+rm -rf "$start_menu/Morvi.lnk" "$default_folder"
 installed="$work/インストール先/Morvi"
 "$wine" "$setup" /S "/D=$(windows_path "$installed")" || fail "the installer failed"
 listing=$(find "$installed" -mindepth 1 -maxdepth 1 -printf "%f\n" | LC_ALL=C sort)
@@ -153,9 +155,7 @@ printf 'changed' >"$installed/basic.style"
 "$wine" "$setup" /S || fail "the installer failed the second time"
 cmp -s "$source/data/basic.style" "$installed/basic.style" || fail "the update left basic.style old"
 [ "$(cat "$installed/Morvi.ini")" = $'[Setting]\r\nQuality=80\r' ] || fail "the update changed Morvi.ini"
-if find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/Morvi' | grep -q .; then
-  fail "the update went into the default folder, not where the first install went"
-fi
+[ ! -e "$default_folder" ] || fail "the update went into $default_folder, not where the first install went"
 
 # The uninstaller copies itself away and returns at once; it is done when it has removed
 # itself, its last file. The deadline only catches a hang.
