@@ -234,6 +234,33 @@ WindowsDesktopResult SetWindowsMonitorWallpapers(
   return SetWindowsWallpaper(pictures.front().bmp);
 }
 
+std::vector<ShownWallpaper> ShownWallpapersOf(IDesktopWallpaper& desktop) {
+  std::vector<ShownWallpaper> shown;
+  for (WindowsMonitor& monitor : MonitorsOf(desktop)) {
+    ComString picture;
+    const bool read = SUCCEEDED(desktop.GetWallpaper(monitor.id.c_str(), picture.put()));
+    shown.push_back({std::move(monitor), read ? picture.get() : L""});
+  }
+  return shown;
+}
+
+std::vector<ShownWallpaper> WindowsShownWallpapers() {
+  {
+    const PhysicalPixels physical;
+    const ComScope com;
+    Com<IDesktopWallpaper> desktop;
+    if (com.usable() && SystemDesktopWallpaper(desktop)) {
+      std::vector<ShownWallpaper> shown = ShownWallpapersOf(*desktop.get());
+      for (ShownWallpaper& each : shown) each.monitor.scale = ScaleAt(each.monitor.rect);
+      if (!shown.empty()) return shown;
+    }
+  }
+  std::vector<ShownWallpaper> shown;
+  const std::filesystem::path picture = WindowsWallpaper();
+  for (WindowsMonitor& monitor : WindowsMonitors()) shown.push_back({std::move(monitor), picture});
+  return shown;
+}
+
 WindowsDesktopResult OpenWithAssociatedProgram(const std::filesystem::path& file) {
   WindowsDesktopResult result;
   const HINSTANCE started =

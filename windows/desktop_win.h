@@ -57,11 +57,22 @@ struct WindowsMonitorPicture {
 WindowsDesktopResult SetWindowsMonitorWallpapers(
     const std::vector<WindowsMonitorPicture>& pictures);
 
-// The two steps above through a given IDesktopWallpaper: the system's, or a test's. The
+// What a monitor shows now; `picture` empty when it shows none (a plain colour).
+struct ShownWallpaper {
+  WindowsMonitor monitor;
+  std::filesystem::path picture;
+};
+
+// Each monitor's picture, the primary first: through IDesktopWallpaper where Windows has it,
+// else the one picture SystemParametersInfoW names, on every monitor.
+std::vector<ShownWallpaper> WindowsShownWallpapers();
+
+// The steps above through a given IDesktopWallpaper: the system's, or a test's. The
 // monitors' scale is left at 1.
 std::vector<WindowsMonitor> MonitorsOf(IDesktopWallpaper& desktop);
 WindowsDesktopResult SetMonitorWallpapersThrough(
     IDesktopWallpaper& desktop, const std::vector<WindowsMonitorPicture>& pictures);
+std::vector<ShownWallpaper> ShownWallpapersOf(IDesktopWallpaper& desktop);
 
 // Opens `file` with the program Windows associates with its type, maximised, without waiting.
 WindowsDesktopResult OpenWithAssociatedProgram(const std::filesystem::path& file);

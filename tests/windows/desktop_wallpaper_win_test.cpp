@@ -100,6 +100,13 @@ TEST_P(MonitorWallpapers, EachMonitorShowsThePictureMadeForItFilled) {
   EXPECT_EQ(desktop.position, DWPOS_FILL);
   ASSERT_FALSE(desktop.calls.empty());
   EXPECT_EQ(desktop.calls.front(), L"SetPosition") << "the position comes before the pictures";
+  // Read back as set, in MonitorsOf's order.
+  std::vector<std::wstring> readOrder;
+  for (const ShownWallpaper& shown : ShownWallpapersOf(desktop)) {
+    readOrder.push_back(shown.monitor.id);
+    EXPECT_EQ(shown.picture.wstring(), wanted.at(shown.monitor.id));
+  }
+  EXPECT_EQ(readOrder, c.order);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MonitorWallpapers, testing::ValuesIn(kLayouts));
@@ -174,6 +181,12 @@ TEST(SystemMonitors, WithoutDesktopWallpaperThePrimarysPictureIsTheWallpaper) {
   }
   EXPECT_FALSE(set.perMonitor);
   EXPECT_EQ(WindowsWallpaper(), first);
+  const std::vector<ShownWallpaper> shown = WindowsShownWallpapers();
+  ASSERT_EQ(shown.size(), monitors.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].monitor, monitors[i]);
+    EXPECT_EQ(shown[i].picture, first);
+  }
 }
 
 }  // namespace
