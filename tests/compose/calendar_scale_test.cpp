@@ -96,6 +96,14 @@ TEST(ScaledStyle, RoundsEachLengthOnceAndKeepsTheSpecialStarts) {
     EXPECT_EQ(scaled.StartLeft, -999);
     EXPECT_EQ(scaled.StartTop, -1);
   }
+  // The fixed one-pixel gaps: the scale to the nearest whole pixel, a half to even, at least 1.
+  for (const auto& [scale, pixel] :
+       {std::pair{0.5, 1}, std::pair{1.25, 1}, std::pair{1.5, 2}, std::pair{1.75, 2},
+        std::pair{2.5, 2}, std::pair{3.5, 4}, std::pair{8.0, 8}}) {
+    SCOPED_TRACE(scale);
+    EXPECT_EQ(ScaledStyle(style, scale).pixel, pixel);
+    EXPECT_EQ(ScaledLengths(style, scale).pixel, 1);  // a shrunk calendar keeps its monitor's
+  }
   // No monitor's scale: the style as it is.
   for (double scale : {0.0, -2.0, 0.1, 9.0, std::nan(""), HUGE_VAL})
     EXPECT_EQ(ScaledStyle(style, scale), style);
