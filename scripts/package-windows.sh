@@ -32,7 +32,7 @@ if [ -z "$bin" ]; then
   bin=build/windows/bin
 fi
 [ -d "$bin" ] || fail "no build folder $bin"
-for tool in zip makensis x86_64-w64-mingw32-strip; do
+for tool in zip makensis icotool x86_64-w64-mingw32-strip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/windows-deps.sh installs it)"
 done
 
@@ -79,12 +79,15 @@ rm -f "$out/$name.zip"
 (cd "$work" && printf 'Morvi/%s\n' "${files[@]}" | LC_ALL=C sort |
   TZ=UTC zip -X -q -D -@ "$out/$name.zip") || fail "zip failed"
 
-# The installer: the files it installs and removes listed once, for both.
+# The installer: Morvi's icon, as the program has it, and the files it installs and removes
+# listed once, for both.
+icotool -c -o "$work/morvi.ico" packaging/icons/morvi-{16,32,48,256}.png
 nsh=$work/files.nsh
 {
   echo "!define MORVI_VERSION \"$version\""
   echo "!define MORVI_VERSION4 \"$version.0\""
   echo "!define MORVI_LICENSE \"$stage/LICENSE.txt\""
+  echo "!define MORVI_ICON \"$work/morvi.ico\""
   [ -f "$stage/morvi.exe" ] && echo '!define MORVI_HAS_GUI'
   [ -f "$stage/morvi-cli.exe" ] && echo '!define MORVI_HAS_CLI'
   echo '!macro MorviInstallFiles'

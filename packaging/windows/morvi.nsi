@@ -1,8 +1,8 @@
 ; The Windows installer, made by scripts/package-windows.sh with Debian's makensis:
 ;   makensis -INPUTCHARSET UTF8 -DMORVI_FILES=<files.nsh> -DMORVI_OUT=<setup.exe> morvi.nsi
-; files.nsh defines MORVI_VERSION, MORVI_VERSION4 and, for each program in the package,
-; MORVI_HAS_GUI or MORVI_HAS_CLI, and the macros MorviInstallFiles and MorviRemoveFiles, which
-; install and remove exactly the packaged files.
+; files.nsh defines MORVI_VERSION, MORVI_VERSION4, MORVI_LICENSE, MORVI_ICON and, for each
+; program in the package, MORVI_HAS_GUI or MORVI_HAS_CLI, and the macros MorviInstallFiles and
+; MorviRemoveFiles, which install and remove exactly the packaged files.
 ;
 ; Morvi keeps Morvi.ini and its other state beside the program, as it always has, so it goes
 ; into the user's own programs folder (%LOCALAPPDATA%\Programs\Morvi), which the user can
@@ -39,6 +39,8 @@ VIAddVersionKey /LANG=0 "FileDescription" "Morvi ${MORVI_VERSION} installer"
 VIAddVersionKey /LANG=0 "CompanyName" "Morvi developers"
 VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright 2026 Morvi developers (MIT License)"
 
+!define MUI_ICON "${MORVI_ICON}"
+!define MUI_UNICON "${MORVI_ICON}"
 !insertmacro MUI_PAGE_LICENSE "${MORVI_LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
