@@ -7,8 +7,10 @@
 # Usage: scripts/package-windows.sh [--bin DIR] [--out DIR]
 #   --bin DIR  the built programs (default: build the windows preset, then build/windows/bin)
 #   --out DIR  where the zip and the installer go (default build/windows/package)
-# Packs whichever of morvi.exe and morvi-cli.exe the build has; prints the two files' paths.
+# Folders given are taken from the current folder. Packs whichever of morvi.exe and
+# morvi-cli.exe the build has; prints the two files' paths.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 source=$PWD
 
@@ -20,8 +22,8 @@ fail() {
 bin='' out=build/windows/package
 while [ $# -gt 0 ]; do
   case $1 in
-    --bin) bin=${2:?--bin needs a folder}; shift 2 ;;
-    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --bin) bin=$(cd "$caller" && realpath -m -- "${2:?--bin needs a folder}"); shift 2 ;;
+    --out) out=$(cd "$caller" && realpath -m -- "${2:?--out needs a folder}"); shift 2 ;;
     *) fail "unknown argument: $1 (usage: scripts/package-windows.sh [--bin DIR] [--out DIR])" ;;
   esac
 done
