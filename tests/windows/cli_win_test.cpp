@@ -3,12 +3,12 @@
 // named in Japanese; the wallpaper set through the desktop interface is read back as Morvi's.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/path_text.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/test_support.h"
 #include "windows/desktop_service_win.h"
 #include "windows/desktop_win.h"
@@ -17,53 +17,6 @@ namespace morvi {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Put16(std::string& bytes, std::uint32_t value) {
-  for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-void Put32(std::string& bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// An uncompressed 24-bit BMP of one colour.
-std::string OneColourBmp(int width, int height, std::uint8_t red, std::uint8_t green,
-                         std::uint8_t blue) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  std::string bytes = "BM";
-  Put32(bytes, static_cast<std::uint32_t>(54 + stride * height));
-  Put32(bytes, 0);
-  Put32(bytes, 54);
-  Put32(bytes, 40);
-  Put32(bytes, static_cast<std::uint32_t>(width));
-  Put32(bytes, static_cast<std::uint32_t>(height));
-  Put16(bytes, 1);
-  Put16(bytes, 24);
-  for (int i = 0; i < 6; ++i) Put32(bytes, 0);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      bytes += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-    bytes.append(static_cast<std::size_t>(stride - width * 3), '\0');
-  }
-  return bytes;
-}
-
-std::uint32_t Read32(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i)
-    value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
-  return value;
-}
-
-// The top-left pixel of a bottom-up 24-bit BMP as 0xRRGGBB.
-std::uint32_t TopLeftOf(const std::string& bmp) {
-  const std::uint32_t width = Read32(bmp, 18);
-  const std::uint32_t height = Read32(bmp, 22);
-  const std::size_t stride = (width * 3 + 3) / 4 * 4;
-  const std::size_t at = Read32(bmp, 10) + stride * (height - 1);
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp.at(at + 2))) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp.at(at + 1))) << 8 |
-         static_cast<std::uint8_t>(bmp.at(at));
-}
 
 fs::path Named(const char8_t* name) { return fs::path(name); }
 
@@ -94,7 +47,7 @@ TEST(WindowsCli, ComposesWithTheSettingsAndStylesBesideTheProgram) {
   const fs::path pictures = program.dir.path() / Named(u8"写真 フォルダ");
   fs::create_directories(pictures);
   const fs::path picture = pictures / Named(u8"赤い花.bmp");
-  test::WriteFile(picture, OneColourBmp(64, 48, 0xFF, 0, 0));
+  test::WriteFile(picture, test::OneColourBmp(64, 48, 0xFF0000));
   const fs::path out = pictures / Named(u8"一月の画像");
 
   const test::ProgramRun run =
@@ -114,7 +67,7 @@ TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
   const fs::path folder = program.dir.path() / Named(u8"出力");
   fs::create_directories(folder);
   const fs::path picture = folder / Named(u8"青.bmp");
-  test::WriteFile(picture, OneColourBmp(40, 30, 0x10, 0x40, 0xC0));
+  test::WriteFile(picture, test::OneColourBmp(40, 30, 0x1040C0));
   const fs::path out = folder / Named(u8"カレンダー");
 
   const test::ProgramRun run =
@@ -125,10 +78,10 @@ TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
   written += ".bmp";
   const std::string bmp = test::ReadFile(written);
   ASSERT_GE(bmp.size(), 54u);
-  EXPECT_EQ(Read32(bmp, 18), 800u);
-  EXPECT_EQ(Read32(bmp, 22), 600u);
+  EXPECT_EQ(test::SizeOfBmp(bmp).width, 800);
+  EXPECT_EQ(test::SizeOfBmp(bmp).height, 600);
   // The calendar lies in the bottom-right corner (basic.style).
-  EXPECT_EQ(TopLeftOf(bmp), 0x1040C0u);
+  EXPECT_EQ(test::BmpPixel(bmp, 0, 0), 0x1040C0u);
   // compose writes no settings: the program's folder holds what it held.
   EXPECT_FALSE(fs::exists(program.folder / "Morvi.ini"));
 }
@@ -136,7 +89,7 @@ TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
 TEST(WindowsCli, AMissingStyleIsToldAndNothingIsWritten) {
   ProgramFolder program;
   const fs::path picture = program.dir.path() / "a.bmp";
-  test::WriteFile(picture, OneColourBmp(8, 8, 0, 0, 0));
+  test::WriteFile(picture, test::OneColourBmp(8, 8, 0));
   const fs::path out = program.dir.path() / "out";
   const test::ProgramRun run =
       test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "64x64", "--style",
@@ -149,7 +102,7 @@ TEST(WindowsCli, AMissingStyleIsToldAndNothingIsWritten) {
 TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
   test::TempDir dir;
   const fs::path picture = dir.path() / Named(u8"壁紙.bmp");
-  test::WriteFile(picture, OneColourBmp(16, 16, 0, 0x80, 0));
+  test::WriteFile(picture, test::OneColourBmp(16, 16, 0x008000));
   WindowsDesktop desktop;
   const WallpaperResult set = desktop.SetWallpaper(picture);
   ASSERT_TRUE(set.ok) << set.reason;
@@ -157,7 +110,7 @@ TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
   EXPECT_EQ(WindowsWallpaperState(picture).owner, WallpaperOwner::Morvi);
   // Another picture is the user's.
   const fs::path theirs = dir.path() / "theirs.bmp";
-  test::WriteFile(theirs, OneColourBmp(16, 16, 0, 0, 0x80));
+  test::WriteFile(theirs, test::OneColourBmp(16, 16, 0x000080));
   EXPECT_EQ(WindowsWallpaperState(theirs).owner, WallpaperOwner::User);
   const WallpaperState state = WindowsWallpaperState(picture);
   EXPECT_TRUE(state.keptAcrossSessions);
