@@ -1,6 +1,11 @@
 // KDE Plasma 5 and 6: the plasmashell scripting interface over D-Bus.
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <atomic>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "output/wallpaper_backends.h"
@@ -61,6 +66,28 @@ std::string PlasmaScript(const std::vector<MonitorFile>& files) {
          std::string(kCountLine);
 }
 
+// What plasmashell's evaluateScript prints for `script`, asked over the session bus at `address`
+// by ourselves; nullopt when plasmashell cannot be reached there.
+std::optional<std::string> EvaluateOverBus(const std::string& address, const std::string& script,
+                                           int timeoutMs) {
+  if (address.empty() || address.rfind("disabled:", 0) == 0) return std::nullopt;
+  static std::atomic<int> serial{0};
+  const QString name = QStringLiteral("morvi-kde-%1").arg(++serial);
+  std::optional<std::string> printed;
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.kde.plasmashell", "/PlasmaShell",
+                                                       "org.kde.PlasmaShell", "evaluateScript");
+    call << QString::fromStdString(script);
+    const QDBusMessage reply =
+        bus.isConnected() ? bus.call(call, QDBus::Block, timeoutMs) : QDBusMessage();
+    if (reply.type() == QDBusMessage::ReplyMessage)
+      printed = reply.arguments().value(0).toString().toStdString();
+  }
+  QDBusConnection::disconnectFromBus(name);
+  return printed;
+}
+
 class KdeBackend : public ToolBackend {
  public:
   using ToolBackend::ToolBackend;
@@ -90,9 +117,14 @@ class KdeBackend : public ToolBackend {
       if (!run.Succeeded()) return Failed(DescribeFailure("dbus-send", run));
       return Confirmed(run.out);
     }
-    // Without a D-Bus caller: Plasma's own tool. Plasma 6's takes the fill mode; Plasma 5's
-    // knows no option but -h and stops at one before it changes anything, so there it sets
-    // the picture alone and the desktop keeps its fill mode.
+    // Without a D-Bus tool, our own call, where the session bus is named: Plasma's own tool
+    // says it set the picture also where no desktop took it.
+    if (const auto printed = EvaluateOverBus(env().Get("DBUS_SESSION_BUS_ADDRESS"), script,
+                                             static_cast<int>(env().toolTimeout.count())))
+      return Confirmed(*printed);
+    // Else (the bus found by the tools' own defaults) that tool. Plasma 6's takes the fill
+    // mode; Plasma 5's knows no option but -h and stops at one before it changes anything, so
+    // there it sets the picture alone and the desktop keeps its fill mode.
     if (const auto apply = Find("plasma-apply-wallpaperimage"); !apply.empty()) {
       const bool plasma5 = env().Get("KDE_SESSION_VERSION") == "5";
       ProcessRun run;

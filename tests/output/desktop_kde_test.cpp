@@ -37,13 +37,18 @@ constexpr const char* kDesktopShell = "/usr/share/plasma/shells/org.kde.plasma.d
 // Two monitors side by side, of different sizes, the left one the primary.
 const std::vector<test::XOutput> kOutputs{{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}};
 
-class PlasmaOnTwoScreens : public ::testing::Test {
+// Each run with one tool on Morvi's PATH: qdbus, dbus-send (taken where there is no qdbus), or
+// only Plasma's own plasma-apply-wallpaperimage, which says it set the picture also where no
+// desktop took it, so that Morvi then calls plasmashell itself. Each reply is read for the
+// number of desktops that took the picture.
+class PlasmaOnTwoScreens : public ::testing::TestWithParam<const char*> {
  protected:
   // With `activities`, the bus can start the activity manager, which the shell needs to load.
   void Start(bool activities) {
-    for (const char* tool : {"plasmashell", "qdbus", "kactivitymanagerd"})
+    for (const char* tool : {"plasmashell", "qdbus", "kactivitymanagerd", GetParam()})
       if (FindTool(tool, kSystemPath + std::string(":/usr/lib/x86_64-linux-gnu/libexec")).empty())
-        GTEST_SKIP() << tool << " is not installed (Debian packages plasma-workspace, qdbus)";
+        GTEST_SKIP() << tool
+                     << " is not installed (Debian packages plasma-workspace, qdbus-qt5, dbus-bin)";
     if (!std::filesystem::exists(kDesktopShell))
       GTEST_SKIP() << "Plasma's desktop shell is not installed (Debian package plasma-desktop)";
     x_ = std::make_unique<test::DummyXServer>(kOutputs);
@@ -60,6 +65,12 @@ class PlasmaOnTwoScreens : public ::testing::Test {
                               : std::vector<std::string>{});
     if (!bus_->running()) GTEST_SKIP() << bus_->error();
     env_.vars["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+    // Morvi finds no other caller than the one of this run.
+    caller_ = env_;
+    caller_.vars["PATH"] = (desk_.root() / "caller").string();
+    std::filesystem::create_directories(caller_.vars["PATH"]);
+    std::filesystem::create_symlink(FindTool(GetParam(), kSystemPath),
+                                    desk_.root() / "caller" / GetParam());
 
     QProcessEnvironment environment;
     for (const auto& [name, value] : env_.vars)
@@ -128,12 +139,13 @@ class PlasmaOnTwoScreens : public ::testing::Test {
 
   test::FakeDesktop desk_;
   DesktopEnvironment env_;
+  DesktopEnvironment caller_;  // env_, its PATH only the caller
   std::unique_ptr<test::DummyXServer> x_;
   std::unique_ptr<test::PrivateSessionBus> bus_;
   QProcess shell_;
 };
 
-TEST_F(PlasmaOnTwoScreens, EachScreenTakesItsMonitorsPicture) {
+TEST_P(PlasmaOnTwoScreens, EachScreenTakesItsMonitorsPicture) {
   Start(true);
   if (IsSkipped()) return;
   const std::string count = EvaluateUntil(
@@ -157,7 +169,7 @@ TEST_F(PlasmaOnTwoScreens, EachScreenTakesItsMonitorsPicture) {
     SCOPED_TRACE(round.pictures.front().monitor.name + " first");
     WritePicture(left, 1920, 1080, round.leftColour);
     WritePicture(right, 1280, 1024, round.rightColour);
-    const WallpaperResult result = SetMonitorWallpapers(round.pictures, "", env_);
+    const WallpaperResult result = SetMonitorWallpapers(round.pictures, "", caller_);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(result.backend, "kde");
     ASSERT_EQ(desk_.Copies().size(), 2u);
@@ -186,7 +198,7 @@ TEST_F(PlasmaOnTwoScreens, EachScreenTakesItsMonitorsPicture) {
 
 // plasmashell runs, answers on the bus, but its shell aborted loading (here: no activity
 // manager; elsewhere a missing or broken shell package): no desktop took the picture.
-TEST_F(PlasmaOnTwoScreens, AShellWithoutDesktopsIsAFailure) {
+TEST_P(PlasmaOnTwoScreens, AShellWithoutDesktopsIsAFailure) {
   Start(false);
   if (IsSkipped()) return;
   const auto deadline = std::chrono::steady_clock::now() + test::kHangDeadline;
@@ -200,11 +212,20 @@ TEST_F(PlasmaOnTwoScreens, AShellWithoutDesktopsIsAFailure) {
   ASSERT_EQ(EvaluateUntil("print(desktops().length)",
                           [](const std::string& printed) { return !printed.empty(); }),
             "0\n");
-  const WallpaperResult result = SetWallpaper(desk_.picture().string(), env_);
+  const WallpaperResult result = SetWallpaper(desk_.picture().string(), caller_);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.reason.find("no desktop"), std::string::npos) << result.reason;
   EXPECT_TRUE(desk_.Copies().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Caller, PlasmaOnTwoScreens,
+                         ::testing::Values("qdbus", "dbus-send", "plasma-apply-wallpaperimage"),
+                         [](const ::testing::TestParamInfo<const char*>& caller) {
+                           const std::string tool = caller.param;
+                           return tool == "qdbus"       ? "Qdbus"
+                                  : tool == "dbus-send" ? "DbusSend"
+                                                        : "OwnCall";
+                         });
 
 }  // namespace
 }  // namespace morvi
