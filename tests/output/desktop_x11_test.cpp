@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include "output/desktop_linux.h"
+#include "output/monitor_query.h"
 #include "output/process_run.h"
 #include "tests/output/desktop/desktop_fixture.h"
+#include "tests/output/desktop/dummy_xserver.h"
 
 namespace morvi {
 namespace {
@@ -139,6 +142,47 @@ TEST_F(X11WallpaperOnXvfb, FehFailingOnABrokenPictureIsReported) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reason.rfind("feh exited with status", 0), 0u) << result.reason;
   EXPECT_TRUE(desk_.Copies().empty());
+}
+
+// The real feh and xrandr on an X server with real RandR outputs (Xorg's dummy driver): a
+// mirrored pair and a portrait monitor beside them. Each output shows the picture of its own
+// rectangle: the mirror the primary's, the portrait one its own over its whole height (not a
+// band of the primary's picture, as when the mirror was dropped from feh's list).
+TEST(FehOnRealOutputs, MirroredAndPortraitMonitorsShowTheirOwnPictures) {
+  if (FindTool("feh", kSystemPath).empty()) GTEST_SKIP() << "feh is not installed";
+  const test::DummyXServer x({{320, 200, 0, 0}, {320, 200, 0, 0}, {200, 320, 320, 0}});
+  if (!x.running()) GTEST_SKIP() << x.error();
+  test::FakeDesktop desk;
+  DesktopEnvironment env = desk.Env("", kSystemPath);
+  env.vars["DISPLAY"] = x.display();
+
+  // What the window and morvi-cli take for the monitors: every output, primary first, the
+  // mirror with the rectangle it shares.
+  const MonitorLayout monitors = DesktopMonitors(env);
+  ASSERT_EQ(MonitorListText(monitors), "320x200+0+0,320x200+0+0,200x320+320+0");
+
+  // A drop makes each monitor the picture of its rectangle: the mirror's is the primary's.
+  const std::uint32_t colours[] = {0xC02010, 0xC02010, 0x1060E0};
+  std::vector<MonitorFile> pictures;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    QImage image(monitors[i].width, monitors[i].height, QImage::Format_RGB32);
+    image.fill(colours[i]);
+    const std::filesystem::path file = desk.root() / ("m" + std::to_string(i) + ".bmp");
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+    pictures.push_back({monitors[i], file});
+  }
+  const WallpaperResult result = SetMonitorWallpapers(pictures, "", env);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.backend, "x11");
+  struct Probe {
+    int x, y;
+    std::uint32_t colour;
+  };
+  for (const Probe& p :
+       {Probe{5, 5, colours[0]}, Probe{314, 194, colours[0]}, Probe{325, 5, colours[2]},
+        Probe{420, 260, colours[2]}, Probe{514, 314, colours[2]}}) {
+    EXPECT_EQ(x.PixelOnceShown(p.x, p.y, p.colour), p.colour) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace
