@@ -398,6 +398,15 @@ TEST_P(XfdesktopOnTwoOutputs, EachOutputShowsItsMonitorsPicture) {
     EXPECT_EQ(x_->PixelOnceShown(x, y, 0xff0000), 0xff0000u) << x << "," << y;
   for (const auto& [x, y] : {std::pair{641, 1}, std::pair{958, 398}})
     EXPECT_EQ(x_->PixelOnceShown(x, y, 0x0000ff), 0x0000ffu) << x << "," << y;
+
+  // Read back, the wallpaper is Morvi's; once the user gives one output a picture of their
+  // own (as xfdesktop's settings do), it is theirs, and that output shows it.
+  EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::Morvi);
+  const std::filesystem::path own = desk_.root() / "own.bmp";
+  WriteColour(own, 320, 400, Qt::green);
+  Set("/backdrop/screen0/monitorDUMMY1/workspace0/last-image", "string", own.string());
+  EXPECT_EQ(x_->PixelOnceShown(700, 200, 0x00ff00), 0x00ff00u);
+  EXPECT_EQ(ReadWallpaperState(env_).owner, WallpaperOwner::User);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, XfdesktopOnTwoOutputs, ::testing::Bool(),
