@@ -29,9 +29,9 @@ std::string OneColourBmp(std::int32_t width, std::int32_t height, std::uint32_t 
   Put(bytes, 40, 4);  // BITMAPINFOHEADER
   Put(bytes, static_cast<std::uint32_t>(width), 4);
   Put(bytes, static_cast<std::uint32_t>(height), 4);
-  Put(bytes, 1, 2);   // planes
-  Put(bytes, 24, 2);  // bits per pixel
-  Put(bytes, 0, 24);  // no compression, sizes and palette left to the reader
+  Put(bytes, 1, 2);        // planes
+  Put(bytes, 24, 2);       // bits per pixel
+  bytes.append(24, '\0');  // no compression, sizes and palette left to the reader
   std::string row;
   for (std::int32_t x = 0; x < width; ++x) Put(row, rgb, 3);  // blue, green, red
   row.resize(stride, '\0');
