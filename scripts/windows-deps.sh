@@ -6,7 +6,10 @@
 # Usage: scripts/windows-deps.sh   (prints the prefix it filled)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pkgs=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest cmake ninja-build nsis zip unzip icoutils)
+# icoutils makes morvi.exe's icon; Xvfb, ImageMagick's import and the Japanese locale serve
+# scripts/windows-screenshots.sh.
+pkgs=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest cmake ninja-build nsis zip unzip
+  icoutils xvfb xauth imagemagick locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

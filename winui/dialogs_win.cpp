@@ -12,22 +12,42 @@ namespace {
 
 constexpr const wchar_t* kSaveOptionClass = L"MorviSaveOption";
 constexpr const wchar_t* kAboutClass = L"MorviAbout";
+// A fixed dialog border without minimise and maximise buttons.
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kQualityMin = 10, kQualityMax = 100, kQualityStep = 10;
 
 int openWindows = 0;
 
+// The About dialog belongs to no window of the program but stays out of the taskbar, as an
+// owned window does: its owner is this hidden one, which lives as long as the process.
+HWND HiddenOwner() {
+  static HWND owner = [] {
+    RegisterOnce(L"MorviHiddenOwner", DefWindowProcW);
+    return CreateWindowExW(0, L"MorviHiddenOwner", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }();
+  return owner;
+}
+
+// A dialog of `form` whose client area's corner is at `clientCorner` on the screen; without
+// one, centred over its owner (on the primary monitor's work area without an owner).
 HWND MakeFormWindow(const wchar_t* windowClass, const forms::Form& form, const std::string& caption,
-                    HWND owner, int dpi, POINT clientCorner, bool placed, void* self) {
+                    HWND owner, int dpi, const POINT* clientCorner, void* self) {
   const SIZE outer = OuterSize(kDialogStyle, kDialogExStyle, forms::Pixels(form.width, dpi),
                                forms::Pixels(form.height, dpi));
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  if (placed) {
+  int x = 0, y = 0;
+  if (clientCorner) {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
-    x = clientCorner.x + frame.left;
-    y = clientCorner.y + frame.top;
+    x = clientCorner->x + frame.left;
+    y = clientCorner->y + frame.top;
+  } else {
+    RECT around{};
+    if (!owner || !GetWindowRect(owner, &around))
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+    x = std::max(0L, around.left + (around.right - around.left - outer.cx) / 2);
+    y = std::max(0L, around.top + (around.bottom - around.top - outer.cy) / 2);
   }
   return CreateWindowExW(kDialogExStyle, windowClass, Wide(caption).c_str(), kDialogStyle, x, y,
                          outer.cx, outer.cy, owner, nullptr, GetModuleHandleW(nullptr), self);
@@ -75,7 +95,7 @@ SaveOptionWindow::SaveOptionWindow(HWND owner, Settings& settings,
   const int dpi = ScreenDpi();
   font_ = MakeUiFont(dpi);
   RegisterOnce(kSaveOptionClass, &SaveOptionWindow::Proc);
-  hwnd_ = MakeFormWindow(kSaveOptionClass, form, form.caption, owner, dpi, {}, false, this);
+  hwnd_ = MakeFormWindow(kSaveOptionClass, form, form.caption, owner, dpi, nullptr, this);
   if (!hwnd_) return;
   controls_.Build(hwnd_, form, dpi, font_, font_);
   SetScrollBar(Control("hscQuality"), kQualityMin, kQualityMax, 50);
@@ -200,7 +220,7 @@ AboutWindow::AboutWindow(WebOpener openWebPage, MessageBoxer boxes, std::functio
   RegisterOnce(kAboutClass, &AboutWindow::Proc);
   hwnd_ =
       MakeFormWindow(kAboutClass, form, std::string(messages::kCaption) + forms::kAboutCaptionTail,
-                     nullptr, dpi, corner, true, this);
+                     HiddenOwner(), dpi, &corner, this);
   if (!hwnd_) return;
   controls_.Build(hwnd_, form, dpi, font_, titleFont_);
   SetWindowText(Control("lblVersion"), VersionText());

@@ -1,7 +1,7 @@
 #pragma once
 // The two dialogs in Win32, built from their tables: frmSaveOption, modal, edits the format
-// and quality of the settings; frmAbout, modeless and without an owner, shows the version and
-// opens the home page.
+// and quality of the settings; frmAbout, modeless and owned by no window of the program, shows
+// the version and opens the home page.
 
 #include <windows.h>
 

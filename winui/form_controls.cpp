@@ -245,10 +245,9 @@ HBRUSH FormControls::StaticColours(HDC dc, HWND control) {
   if (c->kind == Kind::Line) return BrushOf(c->colour);
   if (c->kind != Kind::Label) return nullptr;
   if (c->colour != forms::kNoColour) SetTextColor(dc, ToColorRef(c->colour));
+  // Labels are transparent: what lies below shows (the drop area's border under its caption,
+  // the About dialog's title under the version's line).
   SetBkMode(dc, TRANSPARENT);
-  // A text that changes paints the window's colour under it, so that the old one goes; a
-  // fixed one lets what lies below show (the drop area's border under its caption).
-  if (!c->text) return GetSysColorBrush(COLOR_BTNFACE);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 

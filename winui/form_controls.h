@@ -41,7 +41,7 @@ class FormControls {
   const forms::Control* ControlOf(HWND control) const;
 
   // The answer to WM_CTLCOLORSTATIC for `control`: its text colour, a line's colour, a
-  // transparent background for a fixed text; 0 when the default suits it.
+  // transparent background for a label; 0 when the default suits it.
   HBRUSH StaticColours(HDC dc, HWND control);
 
  private:

@@ -30,6 +30,14 @@ std::string WindowText(HWND window) {
 
 void SetWindowText(HWND window, std::string_view utf8) {
   SetWindowTextW(window, Wide(utf8).c_str());
+  // A transparent label leaves its old text behind unless what lies below it is drawn again
+  // first: its parent's background there, then every control over it.
+  HWND parent = GetParent(window);
+  if (!parent) return;
+  RECT area{};
+  GetWindowRect(window, &area);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+  RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 }  // namespace morvi::win

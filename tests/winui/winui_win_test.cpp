@@ -448,7 +448,12 @@ TEST_F(WinMainWindowTest, TheAboutDialogStandsByItsTableAndOpensTheHomePage) {
   ExpectTheTable(forms::AboutForm(), about->hwnd(),
                  [about](const Control& c) { return about->Control(c.name, c.index); });
   EXPECT_EQ(win::WindowText(about->hwnd()), "Morviのﾊﾞｰｼﾞｮﾝ情報");
-  EXPECT_EQ(GetWindow(about->hwnd(), GW_OWNER), nullptr);  // may outlive the main window
+  // It may outlive the main window, and stays out of the taskbar.
+  HWND owner = GetWindow(about->hwnd(), GW_OWNER);
+  EXPECT_NE(owner, w.hwnd());
+  EXPECT_NE(owner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(owner));
+  EXPECT_FALSE(GetWindowLongPtrW(about->hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
   POINT corner{0, 0};
   ClientToScreen(about->hwnd(), &corner);
   EXPECT_EQ(corner.x, forms::Pixels(forms::kAboutLeft));
