@@ -82,13 +82,7 @@ class PlasmaOnTwoScreens : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(shell_.waitForStarted(10000));
   }
   void TearDown() override {
-    if (shell_.state() != QProcess::NotRunning) {
-      shell_.terminate();
-      if (!shell_.waitForFinished(15000)) {
-        shell_.kill();
-        shell_.waitForFinished(5000);
-      }
-    }
+    test::EndProcess(shell_, 15000);
     bus_.reset();
     x_.reset();
   }

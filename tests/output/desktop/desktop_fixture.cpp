@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -363,6 +364,14 @@ void WriteSmallBmp(const std::filesystem::path& file, int seed) {
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
     throw std::runtime_error("cannot encode a BMP for " + file.string());
   WriteFile(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void EndProcess(QProcess& process, int patienceMs) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (process.waitForFinished(patienceMs)) return;
+  process.kill();
+  process.waitForFinished(patienceMs);
 }
 
 }  // namespace morvi::test

@@ -12,6 +12,8 @@
 #include "output/desktop_linux.h"
 #include "tests/support/test_support.h"
 
+class QProcess;
+
 namespace morvi::test {
 
 // A folder name with what breaks naive quoting: blanks, both quotes, a leading '-', shell
@@ -106,6 +108,9 @@ class PrivateSessionBus {
   std::string address_;
   std::string error_;
 };
+
+// Ends `process` if it runs: asked to (SIGTERM), then killed once `patienceMs` has passed.
+void EndProcess(QProcess& process, int patienceMs = 10000);
 
 // Writes a 4x3 BMP whose pixels depend on `seed`.
 void WriteSmallBmp(const std::filesystem::path& file, int seed = 0);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "output/process_run.h"
+#include "tests/output/desktop/desktop_fixture.h"
 
 namespace morvi::test {
 namespace {
@@ -87,14 +88,7 @@ DummyXServer::DummyXServer(const std::vector<XOutput>& outputs) {
   if (!Start(outputs) || !Arrange(outputs)) display_.clear();
 }
 
-DummyXServer::~DummyXServer() {
-  if (server_.state() == QProcess::NotRunning) return;
-  server_.terminate();
-  if (!server_.waitForFinished(10000)) {
-    server_.kill();
-    server_.waitForFinished(10000);
-  }
-}
+DummyXServer::~DummyXServer() { EndProcess(server_); }
 
 bool DummyXServer::Start(const std::vector<XOutput>& outputs) {
   WriteFile(dir_ / "xorg.conf", Config(outputs));
