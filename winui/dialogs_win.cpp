@@ -94,7 +94,7 @@ SaveOptionWindow::SaveOptionWindow(HWND owner, Settings& settings,
   const forms::Form& form = forms::SaveOptionForm();
   const int dpi = ScreenDpi();
   font_ = MakeUiFont(dpi);
-  RegisterOnce(kSaveOptionClass, &SaveOptionWindow::Proc);
+  RegisterOnce(kSaveOptionClass, &WindowProc<SaveOptionWindow>);
   hwnd_ = MakeFormWindow(kSaveOptionClass, form, form.caption, owner, dpi, nullptr, this);
   if (!hwnd_) return;
   controls_.Build(hwnd_, form, dpi, font_, font_);
@@ -189,13 +189,6 @@ LRESULT SaveOptionWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SaveOptionWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  SaveOptionWindow* self = WindowObject<SaveOptionWindow>(hwnd, message, lParam);
-  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCCREATE) self->hwnd_ = hwnd;
-  return self->Handle(hwnd, message, wParam, lParam);
-}
-
 // frmAbout
 
 AboutWindow* AboutWindow::Open(WebOpener openWebPage, MessageBoxer boxes,
@@ -217,7 +210,7 @@ AboutWindow::AboutWindow(WebOpener openWebPage, MessageBoxer boxes, std::functio
   // The client area's corner at its fixed place from the primary monitor's corner, which is
   // where Windows puts the origin of the desktop.
   const POINT corner{forms::Pixels(forms::kAboutLeft, dpi), forms::Pixels(forms::kAboutTop, dpi)};
-  RegisterOnce(kAboutClass, &AboutWindow::Proc);
+  RegisterOnce(kAboutClass, &WindowProc<AboutWindow>);
   hwnd_ =
       MakeFormWindow(kAboutClass, form, std::string(messages::kCaption) + forms::kAboutCaptionTail,
                      HiddenOwner(), dpi, &corner, this);
@@ -281,13 +274,6 @@ LRESULT AboutWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK AboutWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  AboutWindow* self = WindowObject<AboutWindow>(hwnd, message, lParam);
-  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCCREATE) self->hwnd_ = hwnd;
-  return self->Handle(hwnd, message, wParam, lParam);
 }
 
 }  // namespace morvi::win

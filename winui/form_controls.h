@@ -58,15 +58,21 @@ COLORREF ToColorRef(std::uint32_t rgb);
 // the arrow) once per process.
 void RegisterOnce(const wchar_t* windowClass, WNDPROC proc);
 
-// The object of a window that was made with it as its creation parameter.
+// The window procedure of a class of the program's windows: the object that made the window
+// (its creation parameter) handles its messages in Handle, and learns its handle first in
+// Attach. Before that and once it has let go (GWLP_USERDATA 0), the default handles them.
 template <class Window>
-Window* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* self = nullptr;
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    return self;
+    self->Attach(hwnd);
+  } else {
+    self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
-  return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return self->Handle(hwnd, message, wParam, lParam);
 }
 
 // A scroll bar control of `minimum`..`maximum` at `value`.

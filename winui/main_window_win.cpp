@@ -70,7 +70,7 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
   const forms::Form& form = forms::MainForm();
   const int dpi = ScreenDpi();
   font_ = MakeUiFont(dpi);
-  RegisterOnce(kMainClass, &MainWindow::Proc);
+  RegisterOnce(kMainClass, &WindowProc<MainWindow>);
   const SIZE outer =
       OuterSize(kMainStyle, 0, forms::Pixels(form.width, dpi), forms::Pixels(form.height, dpi));
   hwnd_ = CreateWindowExW(0, kMainClass, Wide(form.caption).c_str(), kMainStyle, CW_USEDEFAULT,
@@ -119,6 +119,7 @@ void MainWindow::InitMainWindow() {
   const SIZE screen = services_.screenSize();
   SetWindowText(Control("txtInput", 0), std::to_string(screen.cx));
   SetWindowText(Control("txtInput", 1), std::to_string(screen.cy));
+  boxesScreen_ = screen;
 
   styles_ = services_.backend->Styles();
   HWND styleList = Control("cmbStyle");
@@ -200,6 +201,19 @@ void MainWindow::OnMobile() {
   SetFocus(Control("cmdSaveOption"));
 }
 
+void MainWindow::RefreshSizeBoxes() {
+  const SIZE screen = services_.screenSize();
+  if ((screen.cx == boxesScreen_.cx && screen.cy == boxesScreen_.cy) || screen.cx <= 0 ||
+      screen.cy <= 0)
+    return;
+  if (WindowText(Control("txtInput", 0)) == std::to_string(boxesScreen_.cx) &&
+      WindowText(Control("txtInput", 1)) == std::to_string(boxesScreen_.cy)) {
+    SetWindowText(Control("txtInput", 0), std::to_string(screen.cx));
+    SetWindowText(Control("txtInput", 1), std::to_string(screen.cy));
+  }
+  boxesScreen_ = screen;
+}
+
 WindowDrop MainWindow::ReadControls(std::vector<std::string> files) const {
   const auto text = [this](const char* name, int index) {
     HWND box = Control(name, index);
@@ -229,6 +243,7 @@ WindowDrop MainWindow::ReadControls(std::vector<std::string> files) const {
 bool MainWindow::Run(std::vector<std::string> files) {
   if (running_ || files.empty()) return false;
   running_ = true;
+  RefreshSizeBoxes();
   Reporter reporter(*this);
   services_.backend->Run(ReadControls(std::move(files)), reporter);
   if (busy_) reporter.SetBusy(false);
@@ -239,12 +254,12 @@ bool MainWindow::Run(std::vector<std::string> files) {
 void MainWindow::OnDropFiles(HDROP drop) {
   // Only the drop area takes files, its caption included.
   POINT at{};
-  DragQueryPoint(drop, &at);
+  const bool inClientArea = DragQueryPoint(drop, &at);
   RECT area{};
   GetWindowRect(Control("lblDrop"), &area);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&area), 2);
   std::vector<std::string> files;
-  if (PtInRect(&area, at)) files = DroppedFiles(drop);
+  if (inClientArea && PtInRect(&area, at)) files = DroppedFiles(drop);
   DragFinish(drop);
   if (!files.empty()) Run(std::move(files));
 }
@@ -267,6 +282,9 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (reinterpret_cast<HWND>(lParam) == Control("vscTrans"))
         OnTransChange(MoveScrollBar(Control("vscTrans"), wParam, 0, kTransMax, kTransStep));
       return 0;
+    case WM_DISPLAYCHANGE:
+      RefreshSizeBoxes();
+      break;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
@@ -290,13 +308,6 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  MainWindow* self = WindowObject<MainWindow>(hwnd, message, lParam);
-  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCCREATE) self->hwnd_ = hwnd;
-  return self->Handle(hwnd, message, wParam, lParam);
 }
 
 }  // namespace morvi::win

@@ -39,6 +39,9 @@ class MainWindow {
   void OnSaveOption();
   void OnHelp();
   void OnMobile();
+  // A primary monitor that changed size since the boxes were filled fills them again, unless
+  // the user has typed a size of their own there since (WM_DISPLAYCHANGE, and every drop).
+  void RefreshSizeBoxes();
   // The files of a drop or of the command line, run once through the backend; false while an
   // earlier run is still going (a drop that comes while its message box is open), or when
   // there is no file.
@@ -54,7 +57,9 @@ class MainWindow {
 
  private:
   class Reporter;
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  template <class Window>
+  friend LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+  void Attach(HWND hwnd) { hwnd_ = hwnd; }
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(int id, int code);
   void OnDropFiles(HDROP drop);
@@ -70,6 +75,7 @@ class MainWindow {
   FormControls controls_;
   std::vector<WindowStyle> styles_;
   AboutWindow* about_ = nullptr;
+  SIZE boxesScreen_{};  // the screen size the size boxes were last filled with
   int panelPercent_ = 60;
   bool busy_ = false;
   bool running_ = false;

@@ -165,8 +165,10 @@ class WinMainWindowTest : public ::testing::Test {
     services.runOptions = [this](win::SaveOptionWindow& dialog) {
       if (answerOptions) answerOptions(dialog);
     };
-    services.screenSize = [] { return SIZE{200, 180}; };
+    services.screenSize = [this] { return screen; };
     window = std::make_unique<win::MainWindow>(services);
+    EXPECT_NE(window->hwnd(), nullptr)
+        << "Wine made no window: scripts/test.sh windows gives its prefix the null display";
     return *window;
   }
   HWND C(const char* name, int index = -1) const { return window->Control(name, index); }
@@ -183,6 +185,7 @@ class WinMainWindowTest : public ::testing::Test {
   std::vector<std::string> opened;
   bool openResult = true;
   std::function<void(win::SaveOptionWindow&)> answerOptions;
+  SIZE screen{200, 180};
   std::unique_ptr<win::MainWindow> window;
 };
 
@@ -315,6 +318,41 @@ TEST_F(WinMainWindowTest, TheMobilePresetSetsTheSizeAndJpeg) {
   EXPECT_FALSE(IsWindowEnabled(C("chkWallpaper")));
   EXPECT_TRUE(IsChecked(C("chkWallpaper")));
   EXPECT_FALSE(std::filesystem::exists(folder / "Morvi.ini"));  // the next save writes it
+}
+
+TEST_F(WinMainWindowTest, TheSizeBoxesFollowThePrimaryMonitorUntilASizeIsTyped) {
+  win::MainWindow& w = Open();
+  screen = {1920, 1080};
+  SendMessageW(w.hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+  EXPECT_EQ(win::WindowText(C("txtInput", 0)), "1920");
+  EXPECT_EQ(win::WindowText(C("txtInput", 1)), "1080");
+  win::SetWindowText(C("txtInput", 0), "800");
+  screen = {2560, 1440};
+  w.RefreshSizeBoxes();
+  EXPECT_EQ(win::WindowText(C("txtInput", 0)), "800");
+  EXPECT_EQ(win::WindowText(C("txtInput", 1)), "1080");
+  // A drop reads the boxes after the same check.
+  win::SetWindowText(C("txtInput", 0), "2560");
+  win::SetWindowText(C("txtInput", 1), "1440");
+  screen = {1280, 1024};
+  EXPECT_TRUE(w.Run({"C:\\a.bmp"}));
+  ASSERT_EQ(backend.runs.size(), 1u);
+  EXPECT_EQ(backend.runs[0].widthText, "1280");
+  EXPECT_EQ(backend.runs[0].heightText, "1024");
+  EXPECT_FALSE(w.Run({}));  // no file, no run
+  EXPECT_EQ(backend.runs.size(), 1u);
+}
+
+TEST_F(WinMainWindowTest, CloseEndsTheWindowAndTheAboutDialogStays) {
+  win::MainWindow& w = Open();
+  Click(C("cmdHelp"));
+  ASSERT_NE(w.About(), nullptr);
+  HWND about = w.About()->hwnd();
+  Click(C("cmdOK"));
+  EXPECT_EQ(w.hwnd(), nullptr);
+  EXPECT_TRUE(IsWindow(about));
+  DestroyWindow(about);
+  EXPECT_FALSE(IsWindow(about));
 }
 
 TEST_F(WinMainWindowTest, ADropOnTheDropAreaRunsWithItsNamesAsUtf8) {
