@@ -24,10 +24,9 @@ void Le32(unsigned char* p, std::uint32_t v) {
 
 }  // namespace
 
-std::string EncodeBmp24(const QImage& image, const ByteWriter& write, unsigned threads) {
-  if (image.format() != QImage::Format_RGB32) return "BMP encoder expects 32-bit RGB pixels";
-  if (image.isNull()) return "BMP of an empty picture";
-  const int width = image.width(), height = image.height();
+std::string EncodeBmp24(const Rgb32ConstView& image, const ByteWriter& write, unsigned threads) {
+  if (image.IsNull() || image.width < 1 || image.height < 1) return "BMP of an empty picture";
+  const int width = image.width, height = image.height;
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
   const std::uint64_t pixelBytes = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(height);
   if (pixelBytes + 54 > 0xFFFFFFFFu) return "BMP larger than 4 GB";
@@ -66,7 +65,8 @@ std::string EncodeBmp24(const QImage& image, const ByteWriter& write, unsigned t
           return band;
         }
         for (int r = 0; r < rows; ++r) {
-          const uchar* in = image.constScanLine(height - 1 - (first + r));
+          const auto* in =
+              reinterpret_cast<const std::uint8_t*>(image.Row(height - 1 - (first + r)));
           unsigned char* out = band.bytes.data() + rowBytes * static_cast<std::size_t>(r);
           for (int x = 0; x < width; ++x, in += 4, out += 3) {
             out[0] = in[0];

@@ -1,6 +1,5 @@
 #include "output/image_output.h"
 
-#include <QString>
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -8,7 +7,6 @@
 
 #include "files/atomic_file.h"
 #include "files/path_text.h"
-#include "output/atomic_file_device.h"
 #include "output/bmp_encode.h"
 #include "output/jpeg_encode.h"
 #include "output/png_encode.h"
@@ -54,13 +52,13 @@ PngEffort PngEffortFor(std::uint8_t byte) {
 }
 
 // The top-left width x height px of the board, sharing the board's pixels.
-QImage AreaView(const Rgb32Image& board, int width, int height) {
-  return QImage(board.Bits(), width, height, board.Stride(), QImage::Format_RGB32);
+Rgb32ConstView AreaView(const Rgb32Image& board, int width, int height) {
+  return {board.Bits(), width, height, board.Stride()};
 }
 
-std::string Reason(const char* what, const std::string& fileName, const QString& detail) {
+std::string Reason(const char* what, const std::string& fileName, const std::string& detail) {
   std::string reason = std::string(what) + " " + fileName;
-  if (!detail.isEmpty()) reason += ": " + detail.toStdString();
+  if (!detail.empty()) reason += ": " + detail;
   return reason;
 }
 
@@ -70,13 +68,11 @@ void Fail(SaveResult& result, SaveError error, std::string reason) {
   result.reason = std::move(reason);
 }
 
-// Encodes `area` into the sink. False with the error and reason set in `result`.
-bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std::uint8_t quality,
-            SaveResult& result) {
-  const ByteWriter write = [&sink](const unsigned char* bytes, std::size_t size) {
-    return sink.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) ==
-               static_cast<qint64>(size) &&
-           !sink.failed();
+// Encodes `area` into the file. False with the error and reason set in `result`.
+bool Encode(AtomicFileWriter& file, const Rgb32ConstView& area, std::int16_t format,
+            std::uint8_t quality, SaveResult& result) {
+  const ByteWriter write = [&file](const unsigned char* bytes, std::size_t size) {
+    return file.Write(bytes, size);
   };
   std::string encodeFailure;
   if (format == 1) {
@@ -86,13 +82,13 @@ bool Encode(AtomicFileDevice& sink, const QImage& area, std::int16_t format, std
   } else {
     encodeFailure = EncodeBmp24(area, write);
   }
-  if (sink.failed()) {
-    Fail(result, SaveError::WriteFailed, sink.failure().toStdString());
+  if (!file.result().ok) {
+    Fail(result, SaveError::WriteFailed, file.result().reason);
     return false;
   }
   if (!encodeFailure.empty()) {
     Fail(result, SaveError::EncodeFailed,
-         Reason("cannot encode", PathText(result.fileName), QString::fromStdString(encodeFailure)));
+         Reason("cannot encode", PathText(result.fileName), encodeFailure));
     return false;
   }
   return true;
@@ -135,7 +131,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
     Fail(result, SaveError::BadSize, "the board is empty");
     return result;
   }
-  const QImage area = AreaView(board.Image(), areaWidth, areaHeight);
+  const Rgb32ConstView area = AreaView(board.Image(), areaWidth, areaHeight);
 
   // The new picture goes to a temporary file beside the target and replaces it only when
   // complete; on any failure the temporary file is dropped and the old picture stays.
@@ -150,8 +146,7 @@ SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t h
     result.system = opened.system;
     return result;
   }
-  AtomicFileDevice sink(file);
-  if (!Encode(sink, area, format, QualityByte(quality), result)) {
+  if (!Encode(file, area, format, QualityByte(quality), result)) {
     result.fileError = file.result().error;
     result.system = file.result().system;
     return result;

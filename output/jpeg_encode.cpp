@@ -26,10 +26,10 @@
 namespace morvi {
 namespace {
 
-// Format_RGB32 lies in memory as blue, green, red, reserved on little-endian machines;
-// JCS_EXT_XRGB is the same word seen big-endian.
+// An Rgb32Image's pixel is the word 0xFFRRGGBB: bytes blue, green, red, reserved on
+// little-endian machines; JCS_EXT_XRGB is the same word seen big-endian.
 constexpr J_COLOR_SPACE kPixelFormat =
-    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 constexpr std::int64_t kBandPixels = 256 * 1024;  // about, per band
 constexpr int kMcu = 8;                           // px, each side, at 4:4:4
 
@@ -243,8 +243,8 @@ struct Band {
 // DCT; with `tables`, its Huffman tables are those; with `counts`, nothing is coded and the
 // symbols are counted instead. Either way every band gets the same DCT and quantisation, so
 // the counted symbols are the coded ones.
-void CompressRows(const QImage& image, int y0, int rows, int quality, const HuffmanTable* tables,
-                  SymbolCounts* counts, Band& band) {
+void CompressRows(const Rgb32ConstView& image, int y0, int rows, int quality,
+                  const HuffmanTable* tables, SymbolCounts* counts, Band& band) {
   jpeg_compress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = jpeg_std_error(&err.base);
@@ -258,7 +258,7 @@ void CompressRows(const QImage& image, int y0, int rows, int quality, const Huff
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &band.bytes, &band.size);
-  cinfo.image_width = static_cast<JDIMENSION>(image.width());
+  cinfo.image_width = static_cast<JDIMENSION>(image.width);
   cinfo.image_height = static_cast<JDIMENSION>(rows);
   cinfo.input_components = 4;
   cinfo.in_color_space = kPixelFormat;
@@ -285,7 +285,8 @@ void CompressRows(const QImage& image, int y0, int rows, int quality, const Huff
     cinfo.entropy = &counter.pub;
   }
   for (int r = 0; r < rows; ++r)
-    pointers[static_cast<std::size_t>(r)] = const_cast<JSAMPROW>(image.constScanLine(y0 + r));
+    pointers[static_cast<std::size_t>(r)] =
+        const_cast<JSAMPROW>(image.bits + (y0 + r) * image.stride);
   while (cinfo.next_scanline < cinfo.image_height) {
     const JDIMENSION done = cinfo.next_scanline;
     if (jpeg_write_scanlines(&cinfo, pointers.data() + done, cinfo.image_height - done) == 0) {
@@ -352,8 +353,8 @@ struct BandPlan {
 };
 
 // Every band's symbols, counted side by side and added up. Empty, or why it failed.
-std::string CountSymbols(const QImage& image, const BandPlan& plan, int quality, unsigned workers,
-                         SymbolCounts& total) {
+std::string CountSymbols(const Rgb32ConstView& image, const BandPlan& plan, int quality,
+                         unsigned workers, SymbolCounts& total) {
   const bool counted = InOrderStrips<SymbolCounts>(
       plan.bands, workers,
       [&](int k) {
@@ -441,11 +442,10 @@ class BandJoiner {
 
 }  // namespace
 
-std::string EncodeJpeg444(const QImage& image, int quality, const ByteWriter& write,
+std::string EncodeJpeg444(const Rgb32ConstView& image, int quality, const ByteWriter& write,
                           unsigned threads) {
-  if (image.format() != QImage::Format_RGB32) return "JPEG encoder expects 32-bit RGB pixels";
-  if (image.isNull()) return "JPEG of an empty picture";
-  const BandPlan plan(image.width(), image.height());
+  if (image.IsNull() || image.width < 1 || image.height < 1) return "JPEG of an empty picture";
+  const BandPlan plan(image.width, image.height);
   const unsigned workers = plan.bands > 1 ? threads : 1;
 
   // First every band's symbols; then one set of tables made from all of them (the bands join

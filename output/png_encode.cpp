@@ -33,9 +33,9 @@ void Be32(unsigned char* p, std::uint32_t v) {
 }
 
 // Row y as R, G, B bytes.
-void RgbRow(const QImage& image, int y, unsigned char* out) {
-  const uchar* p = image.constScanLine(y);
-  for (int x = 0, width = image.width(); x < width; ++x, p += 4, out += 3) {
+void RgbRow(const Rgb32ConstView& image, int y, unsigned char* out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(image.Row(y));
+  for (int x = 0, width = image.width; x < width; ++x, p += 4, out += 3) {
     out[0] = p[2];
     out[1] = p[1];
     out[2] = p[0];
@@ -135,9 +135,9 @@ struct Layout {
 };
 
 // Filters rows y0..y1-1 (each 1 + rowBytes bytes) into `out`.
-void FilterRows(const QImage& image, const Layout& layout, int y0, int y1, RowFilter& filter,
-                std::vector<unsigned char>& prior, std::vector<unsigned char>& raw,
-                unsigned char* out) {
+void FilterRows(const Rgb32ConstView& image, const Layout& layout, int y0, int y1,
+                RowFilter& filter, std::vector<unsigned char>& prior,
+                std::vector<unsigned char>& raw, unsigned char* out) {
   if (y0 > 0) {
     RgbRow(image, y0 - 1, prior.data());
   } else {
@@ -213,7 +213,7 @@ bool Deflate(const Deflater& how, const unsigned char* in, std::size_t size, std
   return zs.avail_in == 0 && zs.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR);
 }
 
-Strip DeflateStrip(const QImage& image, const Layout& layout, int tries, int k) {
+Strip DeflateStrip(const Rgb32ConstView& image, const Layout& layout, int tries, int k) {
   Strip strip;
   const int y0 = k * layout.rowsPerStrip;
   const int y1 = std::min(layout.height, y0 + layout.rowsPerStrip);
@@ -276,15 +276,14 @@ bool WriteChunk(const ByteWriter& write, const char* type, const unsigned char* 
 
 }  // namespace
 
-std::string EncodePng(const QImage& image, PngEffort effort, const ByteWriter& write,
+std::string EncodePng(const Rgb32ConstView& image, PngEffort effort, const ByteWriter& write,
                       unsigned threads) {
-  if (image.format() != QImage::Format_RGB32) return "PNG encoder expects 32-bit RGB pixels";
-  if (image.isNull()) return "PNG of an empty picture";
+  if (image.IsNull() || image.width < 1 || image.height < 1) return "PNG of an empty picture";
   const int tries =
       std::clamp(static_cast<int>(effort) + 1, 1, static_cast<int>(std::size(kTries)));
   Layout layout;
-  layout.width = image.width();
-  layout.height = image.height();
+  layout.width = image.width;
+  layout.height = image.height;
   layout.rowBytes = static_cast<std::size_t>(layout.width) * 3;
   layout.rowsPerStrip = static_cast<int>(std::clamp<std::size_t>(
       kStripBytes / (layout.rowBytes + 1), 1, static_cast<std::size_t>(layout.height)));

@@ -26,6 +26,7 @@
 #include "output/jpeg_encode.h"
 #include "output/png_encode.h"
 #include "output/strip_pipeline.h"
+#include "tests/support/qt_image.h"
 
 namespace morvi {
 namespace {
@@ -95,10 +96,12 @@ const struct {
   const char* name;
   LosslessEncoder encode;
 } kLossless[] = {
-    {"PNG", [](const QImage& image, const ByteWriter& write,
-               unsigned threads) { return EncodePng(image, PngEffort::Fast, write, threads); }},
+    {"PNG",
+     [](const QImage& image, const ByteWriter& write, unsigned threads) {
+       return EncodePng(test::ViewOf(image), PngEffort::Fast, write, threads);
+     }},
     {"BMP", [](const QImage& image, const ByteWriter& write,
-               unsigned threads) { return EncodeBmp24(image, write, threads); }},
+               unsigned threads) { return EncodeBmp24(test::ViewOf(image), write, threads); }},
 };
 
 // For PNG, libpng checks every chunk's CRC and zlib the stream's Adler-32.
@@ -166,8 +169,8 @@ TEST(EncodePng, StripEdgesMakeOneStreamThatZlibAndQtReadExactly) {
     for (PngEffort effort : {PngEffort::Fast, PngEffort::Smaller, PngEffort::Smallest}) {
       SCOPED_TRACE(testing::Message() << picture.what << ", effort " << static_cast<int>(effort));
       Collected one, eight;
-      ASSERT_EQ(EncodePng(image, effort, one.writer(), 1), "");
-      ASSERT_EQ(EncodePng(image, effort, eight.writer(), 8), "");
+      ASSERT_EQ(EncodePng(test::ViewOf(image), effort, one.writer(), 1), "");
+      ASSERT_EQ(EncodePng(test::ViewOf(image), effort, eight.writer(), 8), "");
       EXPECT_EQ(one.bytes, eight.bytes);
       EXPECT_EQ(InflatedIdat(one.bytes).size(),
                 static_cast<std::size_t>(image.height()) * (3 * image.width() + 1));
@@ -192,7 +195,7 @@ TEST(EncodePng, StripsMatchIntoTheRowsBeforeThem) {
   for (PngEffort effort : {PngEffort::Fast, PngEffort::Smallest}) {
     SCOPED_TRACE(static_cast<int>(effort));
     Collected png;
-    ASSERT_EQ(EncodePng(image, effort, png.writer(), 4), "");
+    ASSERT_EQ(EncodePng(test::ViewOf(image), effort, png.writer(), 4), "");
     // About 110 000 bytes, most of it matches (at most 258 bytes each); without the
     // dictionaries each of the 10 later strips would add two rows of literals, 18 000 bytes.
     EXPECT_LT(png.bytes.size(), 160000u);
@@ -232,10 +235,10 @@ TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
     SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
     const QImage picture = Picture(size.width(), size.height());
     Collected one;
-    ASSERT_EQ(EncodeJpeg444(picture, 85, one.writer(), 1), "");
+    ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), 85, one.writer(), 1), "");
     for (unsigned threads : {2u, 3u, 8u}) {
       Collected many;
-      ASSERT_EQ(EncodeJpeg444(picture, 85, many.writer(), threads), "");
+      ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), 85, many.writer(), threads), "");
       EXPECT_EQ(one.bytes, many.bytes) << threads << " threads";
     }
 
@@ -308,7 +311,7 @@ TEST(EncodeJpeg444, TheJoinedBandsAreLibjpegsOptimisedFileWithRestartsAtTheBands
     for (int quality : {10, 75, 100}) {
       SCOPED_TRACE(quality);
       Collected ours;
-      ASSERT_EQ(EncodeJpeg444(picture, quality, ours.writer(), 4), "");
+      ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), quality, ours.writer(), 4), "");
       const std::size_t dri = ours.bytes.find("\xFF\xDD\x00\x04");
       const unsigned interval =
           dri == std::string::npos
@@ -324,7 +327,7 @@ TEST(EncodeJpeg444, AFailedWriteStopsTheEncoding) {
   const QImage picture = Picture(3000, 400);
   int calls = 0;
   const std::string error = EncodeJpeg444(
-      picture, 50, [&](const unsigned char*, std::size_t) { return ++calls < 3; }, 4);
+      test::ViewOf(picture), 50, [&](const unsigned char*, std::size_t) { return ++calls < 3; }, 4);
   EXPECT_EQ(error, "write failed");
   EXPECT_EQ(calls, 3);
 }
