@@ -3,6 +3,7 @@
 // named in Japanese; the wallpaper set through the desktop interface is read back as Morvi's.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,25 +39,36 @@ struct ProgramFolder {
     test::WriteFile(folder / Named(u8"独自.style"),
                     "[StyleInfo]\r\nName=\x93\xc6\x8e\xa9\r\nUser=test\r\nInfo=own\r\n");
   }
+  // A one-colour picture `name` in the folder `where`, made beside the program's.
+  fs::path Picture(const char8_t* where, const char8_t* name, std::int32_t width,
+                   std::int32_t height, std::uint32_t rgb) const {
+    const fs::path picture = dir.path() / Named(where) / Named(name);
+    fs::create_directories(picture.parent_path());
+    test::WriteFile(picture, test::OneColourBmp(width, height, rgb));
+    return picture;
+  }
+  // morvi-cli compose of `picture` into `out` (+ its extension), with `options`.
+  test::ProgramRun Compose(const fs::path& picture, const fs::path& out,
+                           std::vector<std::string> options) const {
+    std::vector<std::string> args = {"compose", PathText(picture), "--out", PathText(out)};
+    args.insert(args.end(), options.begin(), options.end());
+    return test::RunProgram(cli, args);
+  }
 };
 
 TEST(WindowsCli, ComposesWithTheSettingsAndStylesBesideTheProgram) {
   ProgramFolder program;
   // JPEG at quality 90: what this Morvi.ini says, and nothing else would.
   test::WriteFile(program.folder / "Morvi.ini", "[Setting]\r\nPictureType=1\r\nQuality=90\r\n");
-  const fs::path pictures = program.dir.path() / Named(u8"写真 フォルダ");
-  fs::create_directories(pictures);
-  const fs::path picture = pictures / Named(u8"赤い花.bmp");
-  test::WriteFile(picture, test::OneColourBmp(64, 48, 0xFF0000));
-  const fs::path out = pictures / Named(u8"一月の画像");
-
-  const test::ProgramRun run =
-      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "320x240", "--style",
-                                     PathText(Named(u8"独自.style")), "--out", PathText(out)});
+  const fs::path picture = program.Picture(u8"写真 フォルダ", u8"赤い花.bmp", 64, 48, 0xFF0000);
+  const fs::path out = picture.parent_path() / Named(u8"一月の画像");
+  const test::ProgramRun run = program.Compose(
+      picture, out, {"--size", "320x240", "--style", PathText(Named(u8"独自.style"))});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   fs::path written = out;
   written += ".jpg";
-  EXPECT_EQ(run.out, PathText(written) + "\n");
+  // One line, ended as Windows' text mode ends it.
+  EXPECT_EQ(run.out, PathText(written) + "\r\n");
   const std::string jpeg = test::ReadFile(written);
   ASSERT_GE(jpeg.size(), 2u);
   EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
@@ -64,15 +76,10 @@ TEST(WindowsCli, ComposesWithTheSettingsAndStylesBesideTheProgram) {
 
 TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
   ProgramFolder program;
-  const fs::path folder = program.dir.path() / Named(u8"出力");
-  fs::create_directories(folder);
-  const fs::path picture = folder / Named(u8"青.bmp");
-  test::WriteFile(picture, test::OneColourBmp(40, 30, 0x1040C0));
-  const fs::path out = folder / Named(u8"カレンダー");
-
+  const fs::path picture = program.Picture(u8"出力", u8"青.bmp", 40, 30, 0x1040C0);
+  const fs::path out = picture.parent_path() / Named(u8"カレンダー");
   const test::ProgramRun run =
-      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "800x600", "--format",
-                                     "bmp", "--anchor", "0", "--out", PathText(out)});
+      program.Compose(picture, out, {"--size", "800x600", "--format", "bmp", "--anchor", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   fs::path written = out;
   written += ".bmp";
@@ -88,15 +95,13 @@ TEST(WindowsCli, TheWrittenBmpHoldsThePictureOutsideTheCalendar) {
 
 TEST(WindowsCli, AMissingStyleIsToldAndNothingIsWritten) {
   ProgramFolder program;
-  const fs::path picture = program.dir.path() / "a.bmp";
-  test::WriteFile(picture, test::OneColourBmp(8, 8, 0));
-  const fs::path out = program.dir.path() / "out";
-  const test::ProgramRun run =
-      test::RunProgram(program.cli, {"compose", PathText(picture), "--size", "64x64", "--style",
-                                     PathText(Named(u8"無い.style")), "--out", PathText(out)});
+  const fs::path picture = program.Picture(u8"絵", u8"a.bmp", 8, 8, 0);
+  const fs::path out = picture.parent_path() / "out";
+  const test::ProgramRun run = program.Compose(
+      picture, out, {"--size", "64x64", "--style", PathText(Named(u8"無い.style"))});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("no such style file"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(program.dir.path() / "out.bmp"));
+  EXPECT_FALSE(fs::exists(picture.parent_path() / "out.bmp"));
 }
 
 TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
