@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Morvi with its tests and runs every test.
 # Usage: scripts/test.sh [dev|asan|windows]   (default: dev, then windows)
-#   windows: the libraries free of Qt cross-built with MinGW-w64, their tests run under Wine.
+#   windows: the libraries free of Qt cross-built with MinGW-w64, their tests run under Wine,
+#            then the Windows build's pictures and text metrics compared with the dev build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -eq 0 ]; then
@@ -37,6 +38,8 @@ MS PMincho,IPAPMincho
 FACES
   /usr/lib/wine/wineserver -w
   ctest --preset windows
+  # The same drops on Linux (the dev build's tools, built if missing) and under Wine.
+  bash tests/windows/oracle/compare.sh
   exit
 fi
 bash scripts/deps.sh test

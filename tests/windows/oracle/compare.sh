@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Windows build's pictures and text metrics against the Linux build's, under Wine.
+#   1. Metrics: every font and text the calendars of the shipped styles draw, measured by the
+#      Linux renderer and by GDI (gdi_text_metrics.exe), side by side within a tolerance.
+#   2. Pictures: the same drop (picture, style, board, month, panel) on both: morvi-cli compose
+#      on Linux, morvi-cli.exe compose under Wine where the Windows build has it, else GDI
+#      drawing the calendar's texts onto the board the drop makes before them. Outside the
+#      texts' rectangles not one pixel may differ; inside, each text's ink is compared.
+# Usage: tests/windows/oracle/compare.sh   (after scripts/test.sh windows made build/windows
+# and its Wine prefix; it builds the dev tools it needs). KEEP=DIR keeps the pictures there.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+root=$PWD
+win=$root/build/windows/bin
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=$root/build/windows/wine-prefix WINEDEBUG=-all LC_ALL=C.UTF-8
+
+[ -f build/dev/CMakeCache.txt ] || cmake --preset dev >/dev/null
+cmake --build --preset dev --target picture_oracle morvi-cli >/dev/null
+oracle=$root/build/dev/bin/picture_oracle
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+work=${KEEP:-$tmp}
+mkdir -p "$work" "$tmp/home"
+month=2027-05
+# The Linux drop never sees the real home folder or a desktop.
+linux_env=(env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
+  XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache"
+  XDG_RUNTIME_DIR="$tmp/home/run" XDG_CURRENT_DESKTOP= DBUS_SESSION_BUS_ADDRESS=disabled:
+  QT_QPA_PLATFORM=offscreen)
+
+failed=0
+echo "== Text metrics: the Linux renderer against GDI (Wine, the IPA faces) =="
+styles=()
+for s in data/*.style; do styles+=("$(basename "$s")"); done
+"${linux_env[@]}" "$oracle" texts data "$month" "$work/texts.tsv" "$work/qt.tsv" "${styles[@]}"
+cp "$win/gdi_text_metrics.exe" "$work/"
+(cd "$work" && "$wine" gdi_text_metrics.exe measure texts.tsv gdi.tsv)
+"$oracle" metrics "$work/texts.tsv" "$work/qt.tsv" "$work/gdi.tsv" || failed=1
+
+echo "== Pictures: the same drop on Linux and on Windows =="
+# A board-shaped pattern, so that the calendar lies over the picture and its panel.
+"$oracle" pattern "$work/pattern.bmp" 1280 720
+pictures=(pattern.bmp)
+# A real photo where the machine has one (not installed for CI).
+photo=/usr/share/backgrounds/mate/nature/Dune.jpg
+if [ -f "$photo" ]; then
+  cp "$photo" "$work/photo.jpg"
+  pictures+=(photo.jpg)
+fi
+if [ -f "$win/morvi-cli.exe" ]; then
+  mode=drop
+  mkdir -p "$work/win"
+  cp "$win/morvi-cli.exe" data/*.style data/morvi.dat "$work/win/"
+  echo "(Windows: morvi-cli.exe compose under Wine)"
+else
+  mode=gdi
+  echo "(Windows: no morvi-cli.exe in this build; GDI draws the texts on the drop's board)"
+fi
+# style, board, panel: a handful, the panel both fixed and automatic.
+cases=(
+  "basic.style 1920x1080 30"
+  "outline.style 1366x768 auto"
+  "weekdays.style 1920x1080 auto"
+  "light.style 1366x768 50"
+)
+for picture in "${pictures[@]}"; do
+  for c in "${cases[@]}"; do
+    read -r style size panel <<<"$c"
+    name=${picture%.*}-${style%.style}-$size
+    options=(--style "$style" --size "$size" --month "$month" --keep-ratio --anchor 0
+      --panel "$panel" --format bmp)
+    (cd "$work" && "${linux_env[@]}" "$root/build/dev/bin/morvi-cli" compose "$picture" \
+      "${options[@]}" --out "linux-$name" >/dev/null)
+    if [ "$mode" = drop ]; then
+      (cd "$work" && "$wine" win/morvi-cli.exe compose "$picture" "${options[@]}" \
+        --out "windows-$name" >/dev/null)
+      windows=$work/windows-$name.bmp
+    fi
+    # Each text alone, drawn by GDI on the board before the texts, for its ink's box.
+    "$oracle" ground data "$style" "$size" "$month" "$panel" "$work/$picture" \
+      "$work/ground-$name.raw" "$work/draws-$name.tsv"
+    (cd "$work" && "$wine" gdi_text_metrics.exe inks "ground-$name.raw" "draws-$name.tsv" \
+      "inks-$name.tsv")
+    if [ "$mode" = gdi ]; then
+      (cd "$work" && "$wine" gdi_text_metrics.exe draw "ground-$name.raw" "draws-$name.tsv" \
+        "windows-$name.raw")
+      windows=$work/windows-$name.raw
+    fi
+    "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
+      "$work/$picture" "$work/linux-$name.bmp" "$windows" "$work/inks-$name.tsv" || failed=1
+  done
+done
+# The check itself: one pixel changed far from the calendar must fail it.
+read -r style size panel <<<"${cases[0]}"
+name=pattern-${style%.style}-$size
+cp "$work/linux-$name.bmp" "$work/changed.bmp"
+offset=$(od -An -tu4 -j10 -N4 "$work/changed.bmp" | tr -d ' ')
+byte=$(od -An -tu1 -j"$offset" -N1 "$work/changed.bmp" | tr -d ' ')
+printf '%b' "\\$(printf '%03o' $(((byte + 1) % 256)))" |
+  dd of="$work/changed.bmp" bs=1 seek="$offset" conv=notrunc status=none
+if "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
+  "$work/pattern.bmp" "$work/changed.bmp" "$work/linux-$name.bmp" "$work/inks-$name.tsv" \
+  >"$work/changed.txt"; then
+  echo "A pixel changed outside the calendar went unnoticed." >&2
+  failed=1
+fi
+if [ "$failed" -ne 0 ]; then
+  echo "The Windows and the Linux builds disagree (see above)." >&2
+  exit 1
+fi
+echo "The Windows and the Linux builds agree."
