@@ -21,6 +21,7 @@
 
 #include "pictures/jpeg_structure.h"
 #include "pixels/pixel_memory.h"
+#include "threads/atomic_wait.h"
 #include "threads/usable_cpus.h"
 
 namespace morvi {
@@ -97,7 +98,7 @@ struct ProgressCount {
 void Raise(std::atomic<int>& value, int to) {
   for (int seen = value.load(); seen < to && !value.compare_exchange_weak(seen, to);) {
   }
-  value.notify_all();
+  AtomicNotifyAll(value);
 }
 
 struct Decompressor {
@@ -505,7 +506,7 @@ struct ScanPipeline {
   }
   static void Ready(Scan& scan) {
     scan.ready = 1;
-    scan.ready.notify_all();
+    AtomicNotifyAll(scan.ready);
   }
 
   bool Stopping(std::size_t j) const { return static_cast<int>(j) > stopAfter.load(); }
@@ -513,7 +514,7 @@ struct ScanPipeline {
   // Until every scan has read its tables; false when one stopped. Each scan's thread reads
   // its header from memory without waiting for anything, then is ready, or stops.
   bool AwaitTables() {
-    for (const std::unique_ptr<Scan>& scan : scans) scan->ready.wait(0);
+    for (const std::unique_ptr<Scan>& scan : scans) AtomicWait(scan->ready, 0);
     return stopAfter.load() == INT_MAX;
   }
   // Until every scan is done with `rows` rows of blocks; false when one stopped first. A scan
@@ -522,7 +523,7 @@ struct ScanPipeline {
   // RingPiece), so each row of blocks asked for comes or the scan stops. Cancel ends it too.
   bool AwaitRows(int rows) {
     for (const std::unique_ptr<Scan>& scan : scans) {
-      for (int seen; (seen = scan->rows.load()) < rows;) scan->rows.wait(seen);
+      for (int seen; (seen = scan->rows.load()) < rows;) AtomicWait(scan->rows, seen);
       if (scan->rows.load() == kStopped) return false;
     }
     return true;
@@ -556,14 +557,14 @@ struct ScanPipeline {
       // An earlier scan makes its row or stops (raising its count past every row).
       for (const int k : scan.after) {
         std::atomic<int>& done = scans[static_cast<std::size_t>(k)]->rows;
-        for (int seen; !Stopping(j) && (seen = done.load()) <= row;) done.wait(seen);
+        for (int seen; !Stopping(j) && (seen = done.load()) <= row;) AtomicWait(done, seen);
       }
       if (coefficients.ring > 0) {
         // The row whose turn in the ring this was must be done with. The rows' decoder hands
         // it back before it asks for this one (RingPiece); a reader let go or cancelled
         // hands back every row.
         for (int seen; !Stopping(j) && (seen = consumed.load()) <= row - coefficients.ring;)
-          consumed.wait(seen);
+          AtomicWait(consumed, seen);
         if (!Stopping(j)) coefficients.Clear(d.cinfo, row);
       }
       if (Stopping(j)) return Stop(scan);

@@ -29,8 +29,8 @@
 #include "compose/placement.h"
 #include "compose/streamed_placement.h"
 #include "pictures/picture_jpeg.h"
-#include "tests/compose/picture_fixtures.h"
 #include "tests/compose/rgb32_qimage.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/qt_image.h"
 
 namespace morvi {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "pixels/rgb32_image.h"
-#include "tests/compose/picture_fixtures.h"
+#include "tests/pictures/picture_fixtures.h"
 
 namespace morvi::test {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <turbojpeg.h>
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
-#include "compose/placement.h"
 #include "pictures/picture.h"
-#include "tests/compose/picture_fixtures.h"
-#include "tests/support/qt_image.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -68,7 +68,9 @@ TEST(LoadPicture, BadInputGetsItsReason) {
       {dir / "missing.jpg", PictureError::NotFound},
       {dir / "text.jpg" / "inside.jpg", PictureError::NotFound},
       {dir / "folder.jpg", PictureError::Unreadable},
+#ifndef _WIN32
       {"/dev/null", PictureError::Unreadable},
+#endif
   };
   for (const Case& c : cases) {
     const PictureLoadResult r = LoadPicture(c.file, 640, 480);
@@ -78,38 +80,27 @@ TEST(LoadPicture, BadInputGetsItsReason) {
 }
 
 TEST(LoadPicture, PipeIsRefusedWithoutWaitingForAWriter) {
+#ifdef _WIN32
+  MORVI_POSIX_ONLY("a FIFO in a folder");
+#else
   TempDir dir;
   const auto fifo = dir / "pipe.jpg";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(LoadPicture(fifo, 640, 480).error, PictureError::Unreadable);
+#endif
 }
 
 TEST(LoadPicture, FileWithoutReadPermissionIsUnreadable) {
+#ifdef _WIN32
+  MORVI_POSIX_ONLY("mode bits");
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempDir dir;
   const auto file = dir / "locked.jpg";
   WriteFile(file, test::MakeJpeg(test::QuadImage(), TJSAMP_444));
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
   EXPECT_EQ(LoadPicture(file, 640, 480).error, PictureError::Unreadable);
-}
-
-TEST(LoadPicture, LoadedPictureGoesOntoTheBoard) {
-  TempDir dir;
-  WriteFile(dir / "quad.jpg", test::MakeJpeg(test::QuadImage(), TJSAMP_444));
-  const PictureLoadResult r = LoadPicture(dir / "quad.jpg", 64, 64);
-  ASSERT_EQ(r.error, PictureError::None) << r.reason;
-  Board board;
-  ASSERT_TRUE(board.Resize(64, 64));
-  PlacePicture(board, r.picture, true, 2);
-  // 32 x 16 on 64 x 64 keeps its ratio: 64 x 32 at the bottom, black above.
-  EXPECT_EQ(test::PixelAt(board.Image(), 10, 10), 0xFF000000u);
-  EXPECT_EQ(test::PixelAt(board.Image(), 63, 31), 0xFF000000u);
-  const std::uint32_t red = test::PixelAt(board.Image(), 16, 40);
-  EXPECT_GT(test::RedOf(red), 240);
-  EXPECT_LT(test::GreenOf(red), 16);
-  const std::uint32_t white = test::PixelAt(board.Image(), 48, 56);
-  EXPECT_GT(test::BlueOf(white), 240);
-  EXPECT_GT(test::GreenOf(white), 240);
+#endif
 }
 
 }  // namespace

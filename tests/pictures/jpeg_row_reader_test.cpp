@@ -1,11 +1,10 @@
-// A progressive JPEG read by several decoders at once: each scan by its own, or (a file with
-// too many scans for that) its scans split in two; and the rows that come out, whole or
-// damaged, as one decoder gives them.
+// JpegRowReader: a progressive JPEG read by several decoders at once, each scan by its own or
+// (a file with too many scans for that) its scans split in two, a baseline one through a ring
+// of rows of blocks; and the rows that come out, whole or damaged, as one decoder gives them.
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,109 +21,35 @@
 
 #include <cstdlib>
 
-#include "compose/board.h"
-#include "compose/placement.h"
-#include "compose/streamed_placement.h"
 #include "pictures/jpeg_row_reader.h"
 #include "pictures/jpeg_structure.h"
 #include "pictures/picture_jpeg.h"
-#include "tests/compose/picture_fixtures.h"
-#include "tests/support/qt_image.h"
+#include "tests/pictures/jpeg_test_files.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
 namespace {
 
+using test::Bytes;
 using test::MakeJpeg;
-
-Rgb32Image Texture(int w, int h) {
-  Rgb32Image image = Rgb32Image::New(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.Row(y)[x] =
-          (test::Rgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) * 40));
-  return image;
-}
-
-const unsigned char* Bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-JpegStructure Structure(const std::string& jpeg) {
-  return ReadJpegStructure(Bytes(jpeg), jpeg.size());
-}
+using test::ManyScans;
+using test::OddScans;
+using test::Progressive;
+using test::ReadRows;
+using test::ReadRowsAtOnce;
+using test::Rows;
+using test::Scrambled;
+using test::Script;
+using test::Structure;
+using test::Texture;
+using test::WithScans;
 
 std::string Join(const std::string& jpeg, const std::vector<JpegByteRange>& ranges) {
   std::string part;
   for (const JpegByteRange& r : ranges) part += jpeg.substr(r.begin, r.end - r.begin);
   return part;
-}
-
-// `jpeg` with 12 bytes from `at` on turned to others.
-std::string Scrambled(const std::string& jpeg, std::size_t at) {
-  std::string scrambled = jpeg;
-  for (std::size_t i = at; i < at + 12; ++i) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
-  return scrambled;
-}
-
-// The same coefficients stored with another progression; libjpeg checks the script.
-std::string WithScans(const std::string& jpeg, const std::vector<jpeg_scan_info>& script) {
-  jpeg_decompress_struct in{};
-  jpeg_compress_struct out{};
-  jpeg_error_mgr inErrors{}, outErrors{};
-  in.err = jpeg_std_error(&inErrors);
-  jpeg_create_decompress(&in);
-  jpeg_mem_src(&in, Bytes(jpeg), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&in, TRUE);
-  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
-  out.err = jpeg_std_error(&outErrors);
-  jpeg_create_compress(&out);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&out, &bytes, &size);
-  jpeg_copy_critical_parameters(&in, &out);
-  out.scan_info = script.data();
-  out.num_scans = static_cast<int>(script.size());
-  jpeg_write_coefficients(&out, coefficients);
-  jpeg_finish_compress(&out);
-  jpeg_finish_decompress(&in);
-  std::string stored(reinterpret_cast<const char*>(bytes), size);
-  std::free(bytes);
-  jpeg_destroy_compress(&out);
-  jpeg_destroy_decompress(&in);
-  return stored;
-}
-
-// 18 scans: more than get a decoder each, so the file is read in two halves.
-std::vector<jpeg_scan_info> ManyScans() {
-  std::vector<jpeg_scan_info> script;
-  for (int c = 0; c < 3; ++c) script.push_back({1, {c}, 0, 0, 0, 0});
-  for (const auto& [ss, se] : {std::pair{1, 1},
-                               {2, 2},
-                               {3, 3},
-                               {4, 4},
-                               {5, 5},
-                               {6, 8},
-                               {9, 12},
-                               {13, 20},
-                               {21, 30},
-                               {31, 45},
-                               {46, 63}})
-    script.push_back({1, {0}, ss, se, 0, 0});
-  for (int c = 1; c < 3; ++c) {
-    script.push_back({1, {c}, 1, 10, 0, 0});
-    script.push_back({1, {c}, 11, 63, 0, 0});
-  }
-  return script;
-}
-
-// An order of scans unlike libjpeg's own: luma DC alone and refined late, chroma DC
-// together, bands of one component refined out of the order they were begun in.
-std::vector<jpeg_scan_info> OddScans() {
-  return {{1, {0}, 0, 0, 0, 1},  {2, {1, 2}, 0, 0, 0, 0}, {1, {2}, 1, 63, 0, 0},
-          {1, {0}, 6, 63, 0, 1}, {1, {0}, 1, 5, 0, 0},    {1, {0}, 0, 0, 1, 0},
-          {1, {1}, 1, 63, 0, 1}, {1, {0}, 6, 63, 1, 0},   {1, {1}, 1, 63, 1, 0}};
 }
 
 // Every coefficient of every component a scan of its own: 192 scans, far more than a
@@ -135,67 +60,6 @@ std::vector<jpeg_scan_info> OneCoefficientEach() {
   for (int c = 0; c < 3; ++c)
     for (int k = 1; k < 64; ++k) script.push_back({1, {c}, k, k, 0, 0});
   return script;
-}
-
-// The rows JpegRowReader gives, in bands of 7 (a failure as an error).
-struct Rows {
-  Rgb32Image image;
-  PictureError error = PictureError::None;
-};
-// `threads` as the consumer's: from 2 on, a one-scan file's scan has a thread of its own.
-Rows ReadRows(const std::string& jpeg, int denom, unsigned threads = 8) {
-  Rows rows;
-  JpegRowReader reader;
-  if (reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg), threads) && reader.Start()) {
-    rows.image = Rgb32Image::New(reader.Width(), reader.Height());
-    for (int y = 0; y < reader.Height() && rows.error == PictureError::None; y += 7) {
-      if (!reader.Read(reinterpret_cast<std::uint8_t*>(rows.image.Row(y)),
-                       static_cast<std::size_t>(rows.image.Stride()),
-                       std::min(7, reader.Height() - y)))
-        rows.error = reader.error;
-    }
-    if (rows.error == PictureError::None && !reader.Finish()) rows.error = reader.error;
-  } else {
-    rows.error = reader.error;
-  }
-  return rows;
-}
-
-// The rows of `readers` readers at once, reader r taking the groups of `group` rows r,
-// r + readers, ... (a failure as an error), and how many readers the file allowed.
-struct ParallelRows {
-  Rows rows;
-  unsigned readers = 0;
-};
-ParallelRows ReadRowsAtOnce(const std::string& jpeg, int denom, unsigned readers, int group) {
-  ParallelRows out;
-  JpegRowReader reader;
-  if (!reader.Open(Bytes(jpeg), jpeg.size(), denom, Structure(jpeg), 8)) {
-    out.rows.error = reader.error;
-    return out;
-  }
-  out.readers = reader.Readers(readers);
-  Rgb32Image& image = out.rows.image;
-  image = Rgb32Image::New(reader.Width(), reader.Height());
-  image.Fill(0);
-  const int groups = (reader.Height() + group - 1) / group;
-  std::vector<std::thread> threads;
-  std::vector<char> failed(out.readers, 0);
-  for (unsigned r = 0; r < out.readers; ++r)
-    threads.emplace_back([&, r] {
-      for (int g = static_cast<int>(r); g < groups; g += static_cast<int>(out.readers)) {
-        const int first = g * group, count = std::min(group, reader.Height() - first);
-        if (!reader.ReadAt(r, reinterpret_cast<std::uint8_t*>(image.Row(first)),
-                           static_cast<std::size_t>(image.Stride()), first, count)) {
-          failed[r] = 1;
-          return;
-        }
-      }
-    });
-  for (std::thread& t : threads) t.join();
-  if (std::count(failed.begin(), failed.end(), 1) > 0 || !reader.Finish())
-    out.rows.error = reader.error;
-  return out;
 }
 
 TEST(SplitFirstComponentAc, TheLumaAcScansGoToOneSideAndEverythingElseStaysInOrder) {
@@ -246,14 +110,6 @@ TEST(SplitFirstComponentAc, FilesThatDoNotSplitThatWayAreLeftWhole) {
   };
   for (const auto& c : cases)
     EXPECT_FALSE(SplitFirstComponentAc(c.jpeg.size(), Structure(c.jpeg)).has_value()) << c.name;
-}
-
-// How the file is read: each scan by its own decoder, or in two halves.
-enum class Script { Standard, Odd, Many };
-std::string Progressive(const Rgb32Image& image, int sampling, Script script) {
-  const std::string standard = MakeJpeg(image, sampling, 85, TJFLAG_PROGRESSIVE);
-  if (script == Script::Standard) return standard;
-  return WithScans(standard, script == Script::Odd ? OddScans() : ManyScans());
 }
 
 TEST(JpegRowReader, AProgressiveFileReadByScansOrInTwoGivesTheRowsOfOneDecoder) {
@@ -441,7 +297,7 @@ TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
     const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 85, c.flags);
     const JpegFullDecode one = DecodeJpegFull(Bytes(jpeg), jpeg.size(), c.denom);
     ASSERT_EQ(one.error, PictureError::None) << one.reason;
-    const ParallelRows many = ReadRowsAtOnce(jpeg, c.denom, c.readers, c.group);
+    const test::ParallelRows many = ReadRowsAtOnce(jpeg, c.denom, c.readers, c.group);
     EXPECT_EQ(many.readers, c.readers);
     ASSERT_EQ(many.rows.error, PictureError::None);
     EXPECT_TRUE(test::SamePixels(many.rows.image, one.image));
@@ -451,7 +307,7 @@ TEST(JpegRowReader, SeveralReadersAtOnceGiveTheRowsOfOneDecoder) {
 // A baseline file is decoded as it is read: one reader.
 TEST(JpegRowReader, ReadersAtOnceOnlyForHeldCoefficients) {
   const std::string baseline = MakeJpeg(Texture(120, 80), TJSAMP_420, 85, 0);
-  const ParallelRows one = ReadRowsAtOnce(baseline, 1, 4, 16);
+  const test::ParallelRows one = ReadRowsAtOnce(baseline, 1, 4, 16);
   EXPECT_EQ(one.readers, 1u);
   EXPECT_EQ(one.rows.error, PictureError::None);
 }
@@ -499,172 +355,13 @@ TEST(JpegRowReader, DamageInAnyScanIsDamageAsInOneDecoder) {
         EXPECT_TRUE(test::SamePixels(two.image, one.image));
       }
       // Found by the decode that several readers wait for, it fails every one of them.
-      const ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
+      const test::ParallelRows many = ReadRowsAtOnce(scrambled, 1, 4, 16);
       EXPECT_EQ(many.rows.error, one.error) << one.reason;
       if (one.error == PictureError::None) {
         EXPECT_TRUE(test::SamePixels(many.rows.image, one.image));
       }
     }
   }
-}
-
-// What the drop's own path makes of a file on a small board: the refusal, or the pixels.
-struct Outcome {
-  bool streamed = false;
-  PictureError error = PictureError::None;
-  std::string reason;
-  QImage board;
-  bool operator==(const Outcome&) const = default;
-};
-Outcome PlacedStreamed(const std::string& jpeg, unsigned threads) {
-  Outcome out;
-  Board board;
-  EXPECT_TRUE(board.ResizeUnfilled(40, 30));
-  const auto r = PlaceJpegStreamed(Bytes(jpeg), jpeg.size(), 40, 30, true, 0, board, threads);
-  out.streamed = r.has_value();
-  if (!r) return out;
-  out.error = r->error;
-  out.reason = r->reason;
-  if (r->error == PictureError::None) out.board = test::AsQImage(board.Image()).copy();
-  return out;
-}
-
-// The file cut at several points, a byte turned in each scan, and one in every scan at once
-// (so that several decoders meet damage).
-std::vector<std::pair<std::string, std::string>> Damaged(const std::string& name,
-                                                         const std::string& jpeg) {
-  std::vector<std::pair<std::string, std::string>> cases;
-  const JpegStructure s = Structure(jpeg);
-  const JpegScan& last = s.scanList.back();
-  for (const std::size_t keep :
-       {jpeg.size() * 3 / 10, jpeg.size() * 7 / 10, (last.begin + last.end) / 2, jpeg.size() - 3})
-    cases.emplace_back(name + " cut at " + std::to_string(keep), jpeg.substr(0, keep));
-  for (const int third : {1, 2}) {
-    std::string everyScan = jpeg;
-    for (std::size_t j = 0; j < s.scanList.size(); ++j) {
-      const JpegScan& scan = s.scanList[j];
-      const std::size_t data = scan.begin + 8 + 2 * static_cast<std::size_t>(scan.components);
-      if (scan.end <= data + 4) continue;
-      const std::size_t at = data + (scan.end - data) * static_cast<std::size_t>(third) / 3;
-      everyScan[at] = static_cast<char>(everyScan[at] ^ 0x24);
-      if (third == 1) {
-        std::string flipped = jpeg;
-        flipped[at] = everyScan[at];
-        cases.emplace_back(name + " scan " + std::to_string(j) + " byte " + std::to_string(at),
-                           std::move(flipped));
-      }
-    }
-    cases.emplace_back(name + " every scan, " + std::to_string(third) + "/3", everyScan);
-  }
-  // The second scan cut short near its end, and each later one damaged at its start: they
-  // meet their damage first, but a decoder reading the scans in turn meets the cut first.
-  if (s.scanList.size() > 2) {
-    std::string late = jpeg;
-    const std::size_t at = s.scanList[1].end - 6;
-    late[at] = '\xFF';
-    late[at + 1] = '\xD3';
-    for (std::size_t j = 2; j < s.scanList.size(); ++j) {
-      const JpegScan& scan = s.scanList[j];
-      const std::size_t early = scan.begin + 10 + 2 * static_cast<std::size_t>(scan.components);
-      late[early] = static_cast<char>(late[early] ^ 0xFF);
-    }
-    cases.emplace_back(name + " cut late, then damaged early", late);
-  }
-  return cases;
-}
-
-// Busy threads beside the decodes, so that their threads are scheduled every which way.
-class Load {
- public:
-  explicit Load(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i)
-      threads_.emplace_back([this] {
-        for (unsigned x = 1; !stop_.load(std::memory_order_relaxed); x = x * 1103515245u + 12345u)
-          if (x % 4096 == 0) std::this_thread::yield();
-      });
-  }
-  ~Load() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-  Load(const Load&) = delete;
-  Load& operator=(const Load&) = delete;
-
- private:
-  std::atomic<bool> stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
-// Empty when every run of a damaged `jpeg`, at every thread count, gives the first run's
-// result (and the whole-picture path's, where both take it); else how one differs.
-std::string HowRunsDiffer(const std::string& jpeg, int runs) {
-  const unsigned threadCounts[] = {1, 2, 3, 8};
-  std::string differs;
-  const Outcome first = PlacedStreamed(jpeg, 1);
-  const ParallelRows rows = ReadRowsAtOnce(jpeg, 1, 3, 8);
-  const PictureLoadResult whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), 40, 30, true);
-  if (first.streamed && first.error != PictureError::None && whole.error != PictureError::None &&
-      first.error != whole.error)
-    differs = "refused for " + first.reason + ", the whole picture for " + whole.reason;
-  if (first.streamed && first.error == PictureError::None && whole.error == PictureError::None) {
-    Board board;
-    if (!board.ResizeUnfilled(40, 30)) std::abort();
-    PlacePicture(board, whole.picture, true, 0);
-    if (board.Image() != first.board) differs = "not the whole-picture path's pixels";
-  }
-  for (int run = 0; run < runs && differs.empty(); ++run) {
-    for (const unsigned threads : threadCounts)
-      if (!(PlacedStreamed(jpeg, threads) == first))
-        differs = "run " + std::to_string(run) + ", " + std::to_string(threads) +
-                  " threads: not the first run's " + first.reason;
-    // Several readers of held coefficients (photos of 2 megapixels or more), every tenth
-    // run. Rows made before a failure are whatever each reader had reached.
-    if (run % 10 != 0) continue;
-    const ParallelRows again = ReadRowsAtOnce(jpeg, 1, 3, 8);
-    if (again.rows.error != rows.rows.error ||
-        (rows.rows.error == PictureError::None &&
-         !test::SamePixels(again.rows.image, rows.rows.image)))
-      differs = "run " + std::to_string(run) + ": three readers' rows differ";
-  }
-  return differs;
-}
-
-// A damaged file gives one result, whichever decoder of its scans meets the damage first and
-// whatever the others have done by then: the same picture or the same refusal on every run,
-// for any number of threads, and the picture the whole-picture path gives when both take it.
-// The committed file is a progressive one whose luma 1-5 scan, damaged, writes coefficients
-// of the luma 6-63 scan, which ran beside it (one of two pictures run to run).
-TEST(JpegRowReader, ADamagedFileGivesOneResultOnEveryRunAndThreadCount) {
-  std::vector<std::pair<std::string, std::string>> cases = {
-      {"band overrun", test::ReadFile(test::FixturePath(
-                           "fixtures/pictures/damaged_progressive_band_overrun.jpg"))}};
-  const struct {
-    const char* name;
-    std::string jpeg;
-  } files[] = {
-      {"4:2:0", Progressive(Texture(64, 48), TJSAMP_420, Script::Standard)},
-      {"grey", Progressive(Texture(48, 36), TJSAMP_GRAY, Script::Standard)},
-      {"4:4:4 odd", Progressive(Texture(48, 40), TJSAMP_444, Script::Odd)},
-      {"4:2:2 in two", Progressive(Texture(64, 48), TJSAMP_422, Script::Many)},
-      {"baseline ring", MakeJpeg(Texture(40, 300), TJSAMP_420, 85)},
-  };
-  for (const auto& f : files)
-    for (auto& c : Damaged(f.name, f.jpeg)) cases.push_back(std::move(c));
-  constexpr int kRuns = 50;
-  // The cases run four at a time, beside a busy thread.
-  const Load load(1);
-  std::atomic<std::size_t> next = 0;
-  std::vector<std::string> differs(cases.size());
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 4; ++w)
-    workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < cases.size();) {
-        differs[i] = HowRunsDiffer(cases[i].second, kRuns);
-      }
-    });
-  for (std::thread& t : workers) t.join();
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_TRUE(differs[i].empty()) << cases[i].first << ": " << differs[i];
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "pictures/picture.h"
-#include "tests/compose/picture_fixtures.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pictures/picture_jpeg.h"
-#include "tests/compose/picture_fixtures.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "tests/compose/picture_fixtures.h"
+#include "tests/pictures/picture_fixtures.h"
 
 #include <turbojpeg.h>
 
