@@ -56,9 +56,9 @@ std::string CompleteImageFileName(const std::string& path, std::int16_t format);
 // - JPEG: baseline, 4:4:4 chroma (no smearing of thin coloured digits), quality byte
 //   clamped to 1..100 (0 writes as 1).
 // - PNG: 8-bit RGB without alpha; the quality byte picks how hard the deflate works: 0..69
-//   ISA-L's fast igzip alone, 70..89 also zlib level 2, 90 and above also zlib level 6, each
-//   strip keeping the smallest, so a higher quality never gives a bigger file (times and
-//   sizes in the .cpp).
+//   ISA-L's fast igzip alone (on Windows, which has no ISA-L, zlib level 4), 70..89 also zlib
+//   level 2, 90 and above also zlib level 6, each strip keeping the smallest, so a higher
+//   quality never gives a bigger file (times and sizes in the .cpp).
 // The quality byte is `quality` clamped to 0..255: a hand-edited value outside that range
 // is taken as its nearer end instead of failing. `option` is accepted and ignored.
 SaveResult SaveBoardImage(const Board& board, std::int32_t width, std::int32_t height,

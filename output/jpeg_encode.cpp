@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,13 +59,13 @@ struct HuffmanTable {
 // only one is left.
 std::pair<int, int> LeastFrequentTwo(const std::array<long, 257>& freq) {
   int c1 = -1, c2 = -1;
-  long v = 1'000'000'000'000L;
+  long v = std::numeric_limits<long>::max();  // above any count (a long has 32 bits on Windows)
   for (int i = 0; i <= 256; ++i)
     if (freq[i] && freq[i] <= v) {
       v = freq[i];
       c1 = i;
     }
-  v = 1'000'000'000'000L;
+  v = std::numeric_limits<long>::max();
   for (int i = 0; i <= 256; ++i)
     if (freq[i] && freq[i] <= v && i != c1) {
       v = freq[i];

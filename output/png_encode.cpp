@@ -1,7 +1,9 @@
 #include "output/png_encode.h"
 
+#ifdef MORVI_HAVE_ISAL
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#endif
 #include <zlib.h>
 
 #ifdef __SSE2__
@@ -159,7 +161,15 @@ struct Deflater {
 
 // What each effort tries, strip by strip, keeping the smallest: an effort tries all that the
 // efforts below it try, so a higher effort never gives a bigger file.
+#ifdef MORVI_HAVE_ISAL
 constexpr Deflater kTries[] = {{true, 3}, {false, 2}, {false, 6}};
+#else
+// Without ISA-L (no MinGW build of it: Windows) zlib alone. Its levels 1 to 3 hash no strings
+// inside long matches, so a strip loses most of what its dictionary primed (a picture of
+// noise rows repeating every second row: 234 919 bytes where level 4 and igzip stay under
+// 160 000); level 4 is the fastest that keeps it.
+constexpr Deflater kTries[] = {{false, 4}, {false, 2}, {false, 6}};
+#endif
 
 // The raw deflate blocks of in[0..size) after the `dictionary` bytes before it, ended on a
 // byte boundary (a sync flush) or, for the last strip, ending the stream. False if out of
@@ -183,6 +193,9 @@ bool Deflate(const Deflater& how, const unsigned char* in, std::size_t size, std
     deflateEnd(&zs);
     return ok;
   }
+#ifndef MORVI_HAVE_ISAL
+  return false;
+#else
   isal_zstream zs;
   isal_deflate_init(&zs);
   zs.level = static_cast<std::uint32_t>(how.level);
@@ -211,6 +224,7 @@ bool Deflate(const Deflater& how, const unsigned char* in, std::size_t size, std
   }
   out.resize(zs.total_out);
   return zs.avail_in == 0 && zs.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR);
+#endif
 }
 
 Strip DeflateStrip(const Rgb32ConstView& image, const Layout& layout, int tries, int k) {
@@ -241,9 +255,15 @@ Strip DeflateStrip(const Rgb32ConstView& image, const Layout& layout, int tries,
       }
       if (t > 0 && trial.size() < strip.deflated.size()) std::swap(trial, strip.deflated);
     }
+    // The CRC's bytes are never empty: even the last strip's final block takes some.
+#ifdef MORVI_HAVE_ISAL
     strip.adler = isal_adler32(1, own, ownSize);
-    // Never empty: even the last strip's final block takes bytes.
     strip.crc = crc32_gzip_refl(0, strip.deflated.data(), strip.deflated.size());
+#else
+    strip.adler = static_cast<std::uint32_t>(adler32_z(1, own, ownSize));
+    strip.crc =
+        static_cast<std::uint32_t>(crc32_z(0, strip.deflated.data(), strip.deflated.size()));
+#endif
     strip.filteredSize = ownSize;
   } catch (const std::bad_alloc&) {
     strip.failed = true;
