@@ -35,6 +35,20 @@ TEST(LoadPicture, ContentDecidesNotTheName) {
   }
 }
 
+// Opened by its bytes: a Shift_JIS name from a Windows zip, which is not UTF-8, loads.
+TEST(LoadPicture, ANameThatIsNotUtf8StillLoads) {
+#ifdef _WIN32
+  MORVI_POSIX_ONLY("names as bytes");
+#else
+  TempDir dir;
+  const std::filesystem::path name = dir / std::string("\x8E\xCA\x90\x5E.jpg");
+  WriteFile(name, test::MakeJpeg(test::QuadImage(), TJSAMP_444));
+  const PictureLoadResult r = LoadPicture(name, 640, 480);
+  ASSERT_EQ(r.error, PictureError::None) << r.reason;
+  EXPECT_EQ(r.picture.Width, 32);
+#endif
+}
+
 TEST(LoadPicture, BadInputGetsItsReason) {
   TempDir dir;
   // A 1 x 1 PNG.
