@@ -58,13 +58,12 @@ else
   mode=gdi
   echo "(Windows: no morvi-cli.exe in this build; GDI draws the texts on the drop's board)"
 fi
-# style, board, panel: a handful, the panel both fixed and automatic.
-cases=(
-  "basic.style 1920x1080 30"
-  "outline.style 1366x768 auto"
-  "weekdays.style 1920x1080 auto"
-  "light.style 1366x768 50"
-)
+# Each style with its panel (fixed and automatic) on two boards.
+cases=()
+for sp in "basic.style 30" "outline.style auto" "weekdays.style auto" "light.style 50"; do
+  read -r style panel <<<"$sp"
+  for size in 1920x1080 1366x768; do cases+=("$style $size $panel"); done
+done
 for picture in "${pictures[@]}"; do
   for c in "${cases[@]}"; do
     read -r style size panel <<<"$c"

@@ -126,9 +126,11 @@ int Draw(const char* boardFile, const char* drawsFile, const char* outFile, bool
   if (image.IsNull() || !ReadDraws(drawsFile, renderer, fonts, draws)) return 2;
   const std::int32_t w = image.Width(), h = image.Height();
   if (!alone) {
-    // One band over the whole board, as the drop's threads together give.
-    const std::unique_ptr<morvi::TextBand> band = renderer.OpenBand(image.View(), 0, h);
+    // One band over the whole board, as the drop's threads together give; the board holds
+    // what it drew once it is gone.
+    std::unique_ptr<morvi::TextBand> band = renderer.OpenBand(image.View(), 0, h);
     for (const TextDraw& d : draws) band->Draw(*fonts[d.font], d.color, d.text, d.rect, d.flags);
+    band.reset();
     return WriteBoard(outFile, image) ? 0 : 1;
   }
   const morvi::Rgb32Image ground = image.Copy();

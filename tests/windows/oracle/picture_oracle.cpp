@@ -412,6 +412,7 @@ Rgb32Image ReadPicture(const std::string& file, std::int32_t w, std::int32_t h) 
 
 struct PixelCounts {
   long outsideDiffer = 0, linuxOutside = 0, windowsOutside = 0, inside = 0, insideDiffer = 0;
+  int linuxMissing = 0, windowsMissing = 0;  // MissingTexts
   bool Fails() const { return outsideDiffer || linuxOutside || windowsOutside; }
 };
 
@@ -481,6 +482,21 @@ std::array<InkKind, 3> CompareInks(const CalendarLayout& layout,
   return kinds;
 }
 
+// The texts that ink the board alone but leave no trace in the whole picture: drawn by neither
+// platform's drop, or wholly covered by the texts drawn after them.
+int MissingTexts(const std::vector<PixelRect>& inks, const Rgb32ConstView& picture,
+                 const Rgb32ConstView& ground) {
+  int missing = 0;
+  for (const PixelRect& ink : inks) {
+    bool seen = Empty(ink);
+    for (std::int32_t y = ink.top; y < ink.bottom && !seen; ++y)
+      for (std::int32_t x = ink.left; x < ink.right && !seen; ++x)
+        seen = picture.Row(y)[x] != ground.Row(y)[x];
+    missing += !seen;
+  }
+  return missing;
+}
+
 // The figures of one drop; true when it passes.
 bool Report(const std::string& label, std::size_t texts, const PixelCounts& n,
             const std::array<InkKind, 3>& kinds) {
@@ -506,10 +522,13 @@ bool Report(const std::string& label, std::size_t texts, const PixelCounts& n,
   if (n.Fails())
     std::printf("%s: FAIL: pixels differ outside the text rectangles\n", label.c_str());
   if (!inked) std::printf("%s: FAIL: no text drew ink\n", label.c_str());
+  if (n.linuxMissing || n.windowsMissing)
+    std::printf("%s: FAIL: texts missing from the pictures: Linux %d, Windows %d\n", label.c_str(),
+                n.linuxMissing, n.windowsMissing);
   if (onlyOne) std::printf("%s: FAIL: %d texts inked on one side only\n", label.c_str(), onlyOne);
   if (outside)
     std::printf("%s: FAIL: %d inks reach out of their rectangles\n", label.c_str(), outside);
-  return !n.Fails() && inked && !onlyOne && !outside;
+  return !n.Fails() && inked && !onlyOne && !outside && !n.linuxMissing && !n.windowsMissing;
 }
 
 int Compare(int argc, char** argv) {
@@ -527,7 +546,7 @@ int Compare(int argc, char** argv) {
       return 2;
     }
   }
-  const PixelCounts counts =
+  PixelCounts counts =
       CountPixels(drop.layout, pictures[0].View(), pictures[1].View(), ground.Image().View());
   // Each text's ink, drawn alone on the board before the texts, on both platforms.
   const std::vector<PixelRect> windowsInks = ReadInks(argv[10]);
@@ -536,8 +555,10 @@ int Compare(int argc, char** argv) {
               << drop.layout.draws.size() << " texts\n";
     return 2;
   }
-  const std::array<InkKind, 3> kinds =
-      CompareInks(drop.layout, InksAlone(drop.layout, ground.Image()), windowsInks);
+  const std::vector<PixelRect> linuxInks = InksAlone(drop.layout, ground.Image());
+  counts.linuxMissing = MissingTexts(linuxInks, pictures[0].View(), ground.Image().View());
+  counts.windowsMissing = MissingTexts(windowsInks, pictures[1].View(), ground.Image().View());
+  const std::array<InkKind, 3> kinds = CompareInks(drop.layout, linuxInks, windowsInks);
   return Report(label, drop.layout.draws.size(), counts, kinds) ? 0 : 1;
 }
 
