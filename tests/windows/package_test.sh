@@ -106,7 +106,9 @@ run_value() {
 # The installer, silently, into a folder of a Japanese name. (Without a blank: Wine quotes an
 # argument that has one, and the installer takes /D= only unquoted, as Windows' own shell
 # hands it over.)
-start_menu=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs' -type d | head -n1)
+# Temp left out: the other test programs make and remove their folders there meanwhile.
+start_menu=$(find "$WINEPREFIX/drive_c/users" -path '*/Temp' -prune -o \
+  -path '*/Start Menu/Programs' -type d -print | head -n1)
 [ -n "$start_menu" ] || fail "the Wine prefix has no Start menu"
 # The user's own programs folder, where an install without /D= goes.
 default_folder=${start_menu%/Roaming/Microsoft/Windows/Start Menu/Programs}/Local/Programs/Morvi
