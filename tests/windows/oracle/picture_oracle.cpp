@@ -3,7 +3,8 @@
 //   picture_oracle pattern OUT.bmp W H
 //       a generated test pattern: gradients, fine stripes and colour bars
 //   picture_oracle texts DATA YYYY-MM LIST QT STYLE...
-//       every font and text the calendar of each style draws on a 1920x1080 board, one a line
+//       every font and text the calendar of each style draws on a 1920x1080 board in the
+//       months of that year, one a line
 //       in LIST (what gdi_text_metrics.exe measures), and the Qt renderer's extents in QT
 //   picture_oracle metrics LIST QT GDI
 //       both extents side by side; exit 1 beyond the tolerance
@@ -205,26 +206,30 @@ std::vector<TextExtent> ReadExtents(const std::string& file) {
 int Texts(int argc, char** argv) {
   if (argc < 7) return Usage();
   const fs::path data = argv[2];
-  const auto today = ParseMonth(argv[3]);
-  if (!today) return Usage();
+  const auto given = ParseMonth(argv[3]);
+  if (!given) return Usage();
   const HolidayTable holidays = LoadHolidays(data / "morvi.dat").table;
   std::ofstream list(argv[4]), qt(argv[5]);
   const QtTextRenderer renderer;
   for (int i = 6; i < argc; ++i) {
     const fs::path stylePath = data / argv[i];
-    const Drop drop = LayOut(stylePath, holidays, 1920, 1080, *today, "0");
-    std::unique_ptr<TextFont> fonts[3];
-    for (int k = 0; k < 3; ++k) fonts[k] = renderer.MakeFont(drop.layout.fonts[k]);
     std::set<std::pair<int, std::string>> seen;
-    for (const TextDraw& draw : drop.layout.draws) {
-      const int kind = std::clamp(draw.font, 0, 2);
-      if (!seen.insert({kind, draw.text}).second) continue;
-      const LogFont& f = drop.layout.fonts[kind];
-      list << argv[i] << '\t' << kind << '\t' << f.lfHeight << '\t' << f.lfWidth << '\t'
-           << f.lfWeight << '\t' << (f.lfItalic ? 1 : 0) << '\t' << f.faceName << '\t' << draw.text
-           << '\n';
-      const TextExtent e = renderer.MeasureText(*fonts[kind], draw.text);
-      qt << e.width << '\t' << e.height << '\n';
+    // Every month of the year, so that every title is measured.
+    for (unsigned month = 1; month <= 12; ++month) {
+      const auto today = given->year() / std::chrono::month{month} / std::chrono::day{1};
+      const Drop drop = LayOut(stylePath, holidays, 1920, 1080, today, "0");
+      std::unique_ptr<TextFont> fonts[3];
+      for (int k = 0; k < 3; ++k) fonts[k] = renderer.MakeFont(drop.layout.fonts[k]);
+      for (const TextDraw& draw : drop.layout.draws) {
+        const int kind = std::clamp(draw.font, 0, 2);
+        if (!seen.insert({kind, draw.text}).second) continue;
+        const LogFont& f = drop.layout.fonts[kind];
+        list << argv[i] << '\t' << kind << '\t' << f.lfHeight << '\t' << f.lfWidth << '\t'
+             << f.lfWeight << '\t' << (f.lfItalic ? 1 : 0) << '\t' << f.faceName << '\t'
+             << draw.text << '\n';
+        const TextExtent e = renderer.MeasureText(*fonts[kind], draw.text);
+        qt << e.width << '\t' << e.height << '\n';
+      }
     }
   }
   return 0;
