@@ -19,7 +19,7 @@ awk -v max="$max" '
       if (words[i] == "") continue
       count++
       if (count <= 8) sentence = sentence " " words[i]
-      if (words[i] ~ /[.?!]["`)]?$/) {
+      if (words[i] ~ /[.?!]["`)*]*$/) {  # a closing quote, code span, bracket or bold after
         if (count > max) { printf "%d words:%s ...\n", count, sentence; bad = 1 }
         count = 0; sentence = ""
       }
