@@ -229,6 +229,11 @@ Rgb32Image Transposed(const Rgb32Image& in, bool reverseX, bool reverseY) {
 
 void Mirror(Rgb32Image& image, bool acrossX, bool acrossY) {
   const std::int32_t w = image.Width(), h = image.Height();
+  // Turned half round, packed rows are the whole picture's pixels in reverse order.
+  if (acrossX && acrossY && image.Stride() == std::ptrdiff_t{w} * 4) {
+    std::reverse(image.Row(0), image.Row(0) + std::int64_t{w} * h);
+    return;
+  }
   if (acrossY)
     for (std::int32_t y = 0; y < h / 2; ++y)
       std::swap_ranges(image.Row(y), image.Row(y) + w, image.Row(h - 1 - y));
