@@ -74,14 +74,16 @@ for text in README.txt LICENSE.txt; do
   if grep -qv $'\r$' "$portable/$text"; then fail "$text has lines without CR LF"; fi
 done
 
-# Each program: Windows' own DLLs only (those Wine provides in system32), the subsystem that
-# shows no console window for the window and keeps it for the command line.
+# Each program: Windows' own DLLs only (those Wine provides in system32, and API sets, which
+# the loader maps: WaitOnAddress's since Windows 8), the subsystem that shows no console
+# window for the window and keeps it for the command line.
 system32=$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -printf "%f\n" | tr '[:upper:]' '[:lower:]')
 for exe in "${programs[@]}"; do
   headers=$(x86_64-w64-mingw32-objdump -p "$portable/$exe")
   while read -r dll; do
-    grep -Fxq "$(tr '[:upper:]' '[:lower:]' <<<"$dll")" <<<"$system32" ||
-      fail "$exe needs $dll, which Windows does not have"
+    dll=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+    [[ $dll == api-ms-win-* ]] && continue  # an API set names no file
+    grep -Fxq "$dll" <<<"$system32" || fail "$exe needs $dll, which Windows does not have"
   done < <(sed -n 's/^\tDLL Name: //p' <<<"$headers")
   case $exe in
     morvi.exe) subsystem='(Windows GUI)' ;;
