@@ -1,18 +1,24 @@
 // morvi-cli.exe and the pipeline's desktop on Windows, under Wine: the program run from a
 // folder named in Japanese reads Morvi.ini and its styles beside itself and writes a picture
-// named in Japanese; the wallpaper set through the desktop interface is read back as Morvi's.
+// named in Japanese; refresh sets the wallpaper again only while it is Morvi's; the timer
+// verbs register the daily refresh and remove it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "files/path_text.h"
+#include "profiles/last_picture.h"
+#include "profiles/wallpaper_record.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_support.h"
 #include "windows/desktop_service_win.h"
 #include "windows/desktop_win.h"
+#include "windows/refresh_task_win.h"
 
 namespace morvi {
 namespace {
@@ -102,6 +108,86 @@ TEST(WindowsCli, AMissingStyleIsToldAndNothingIsWritten) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("no such style file"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(picture.parent_path() / "out.bmp"));
+}
+
+// What a wallpaper drop of `picture` on a 320 x 240 board into `out` left in January 2027:
+// the picture (in another colour than the picture's now), shown as the wallpaper, and the
+// record and the note of it in `settings`.
+void JanuaryDrop(const fs::path& picture, const fs::path& out, const fs::path& settings) {
+  test::WriteFile(out, test::OneColourBmp(320, 240, 0x000000));
+  ASSERT_TRUE(SetWindowsWallpaper(out).ok);
+  LastPicture record;
+  record.Picture = PathText(picture);
+  record.BoardWidth = 320;
+  record.BoardHeight = 240;
+  record.SetWallPaper = true;
+  record.Month = std::chrono::year{2027} / std::chrono::January;
+  record.OutputFile = PathText(out);
+  ASSERT_TRUE(SaveLastPicture(settings, record).ok);
+  ASSERT_TRUE(
+      SaveWallpaperRecord(settings, kWindowsDesktopName, WallpaperRecord{true, false, "", ""}).ok);
+}
+
+// The daily refresh of a new month: the picture made again into the same file, the wallpaper
+// set to it, the month recorded; the names in the record are the UTF-8 of Japanese paths.
+TEST(WindowsCli, RefreshRedrawsTheWallpaperOfANewMonth) {
+  ProgramFolder program;
+  const fs::path picture = program.Picture(u8"写真", u8"海.bmp", 64, 48, 0x3070A0);
+  const fs::path out = picture.parent_path() / Named(u8"壁紙.bmp");
+  const fs::path settings = program.folder / "Morvi.ini";
+  JanuaryDrop(picture, out, settings);
+
+  const test::ProgramRun run = test::RunProgram(program.cli, {"refresh", "--today", "2027-02-01"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, PathText(out) + "\r\n");
+  EXPECT_EQ(test::BmpPixel(test::ReadFile(out), 0, 0), 0x3070A0u);
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(WindowsWallpaper(), out, ec)) << PathText(WindowsWallpaper());
+  const LastPictureLoad after = LoadLastPicture(settings);
+  ASSERT_EQ(after.status, LastPictureStatus::Found);
+  EXPECT_EQ(after.record.Month, std::chrono::year{2027} / std::chrono::February);
+}
+
+// A wallpaper the user chose since is theirs: refresh makes the picture and leaves it shown.
+TEST(WindowsCli, RefreshLeavesTheUsersOwnWallpaper) {
+  ProgramFolder program;
+  const fs::path picture = program.Picture(u8"写真", u8"山.bmp", 64, 48, 0x205020);
+  const fs::path out = picture.parent_path() / Named(u8"壁紙.bmp");
+  const fs::path theirs = program.Picture(u8"私の", u8"好きな絵.bmp", 16, 16, 0x808080);
+  JanuaryDrop(picture, out, program.folder / "Morvi.ini");
+  ASSERT_TRUE(SetWindowsWallpaper(theirs).ok);  // the user's choice since
+
+  const test::ProgramRun run = test::RunProgram(program.cli, {"refresh", "--today", "2027-02-01"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(messages::kRefreshWallpaperLeftToUser), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(out));
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(WindowsWallpaper(), theirs, ec)) << PathText(WindowsWallpaper());
+}
+
+// install-timer registers the copy that runs it, uninstall-timer removes it, and says so when
+// there was nothing to remove.
+TEST(WindowsCli, TheTimerVerbsRegisterAndRemoveTheDailyRefresh) {
+  ProgramFolder program;
+  const test::ProgramRun installed = test::RunProgram(program.cli, {"install-timer"});
+  ASSERT_EQ(installed.exitCode, 0) << installed.err;
+  fs::path registered;
+  const WindowsRefreshKind kind = InstalledWindowsRefresh(&registered);
+  ASSERT_NE(kind, WindowsRefreshKind::None);
+  EXPECT_EQ(installed.out,
+            std::string(kind == WindowsRefreshKind::Scheduler ? messages::kTimerInstalled
+                                                              : messages::kAutostartInstalled) +
+                "\r\n");
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(registered, program.cli, ec)) << PathText(registered);
+
+  const test::ProgramRun removed = test::RunProgram(program.cli, {"uninstall-timer"});
+  ASSERT_EQ(removed.exitCode, 0) << removed.err;
+  EXPECT_EQ(removed.out, std::string(messages::kTimerUninstalled) + "\r\n");
+  EXPECT_EQ(InstalledWindowsRefresh(), WindowsRefreshKind::None);
+  const test::ProgramRun again = test::RunProgram(program.cli, {"uninstall-timer"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, std::string(messages::kTimerNotInstalled) + "\r\n");
 }
 
 TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
