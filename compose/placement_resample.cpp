@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "threads/atomic_wait.h"
 #include "threads/row_bands.h"
 #include "threads/usable_cpus.h"
 
@@ -377,7 +378,7 @@ class Steps {
   // mostly the reader, more than half the time of its own decoding.
   void Set(std::int32_t k) {
     done_[static_cast<std::size_t>(k)] = 1;
-    done_[static_cast<std::size_t>(k)].notify_one();
+    AtomicNotifyOne(done_[static_cast<std::size_t>(k)]);
   }
   // Waits (a short spin, then asleep) until steps 0..last are done; `known`, the first not
   // yet seen done, saves looking again.
@@ -385,15 +386,15 @@ class Steps {
     for (; known <= last; ++known) {
       std::atomic<std::int32_t>& done = done_[static_cast<std::size_t>(known)];
       if (done.load() != 0) continue;
-      done.wait(0);
-      done.notify_all();
+      AtomicWait(done, 0);
+      AtomicNotifyAll(done);
     }
   }
   // Sets every step, so that every wait ends.
   void Release() {
     for (std::size_t k = 0; k < size_; ++k) {
       done_[k] = 1;
-      done_[k].notify_all();
+      AtomicNotifyAll(done_[k]);
     }
   }
 
@@ -861,7 +862,7 @@ class LetGo {
     try {
       std::thread([running = running_, job] {
         job();
-        if (running->count.fetch_sub(1) == 1) running->count.notify_all();
+        if (running->count.fetch_sub(1) == 1) AtomicNotifyAll(running->count);
       }).detach();
     } catch (const std::exception&) {
       --running_->count;
@@ -873,7 +874,7 @@ class LetGo {
   // Until every job has returned: each ends once its work runs out or all stop.
   void AwaitAll() {
     for (unsigned left = running_->count.load(); left != 0; left = running_->count.load())
-      running_->count.wait(left);
+      AtomicWait(running_->count, left);
   }
 
  private:
