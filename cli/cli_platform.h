@@ -42,7 +42,8 @@ MonitorLayout ConnectedMonitors();
 std::unique_ptr<DesktopService> SystemDesktopService();
 
 // What the desktop shows now. `morviPicture` is the picture Morvi last made the wallpaper:
-// where the desktop names only the file it shows (Windows), being that file makes it Morvi's.
+// where the desktop names only the files it shows (Windows), showing it (or the monitors'
+// pictures beside it) makes the wallpaper Morvi's.
 WallpaperState CurrentWallpaper(const std::filesystem::path& morviPicture);
 
 // The end of --help: what the environment changes, and where the data files lie.

@@ -2,6 +2,7 @@
 // After windows.h:
 #include <shellapi.h>
 
+#include "app/drop_pipeline.h"
 #include "cli/cli_platform.h"
 #include "files/path_text.h"
 #include "windows/desktop_service_win.h"
@@ -73,7 +74,10 @@ std::unique_ptr<DesktopService> SystemDesktopService() {
 }
 
 WallpaperState CurrentWallpaper(const std::filesystem::path& morviPicture) {
-  return WindowsWallpaperState(morviPicture);
+  std::vector<std::filesystem::path> morvis;
+  for (std::size_t i = 0; i < kMaxMonitors; ++i)
+    morvis.push_back(MonitorPictureName(morviPicture, i));
+  return WindowsWallpaperState(morvis);
 }
 
 std::string PlatformHelp() {

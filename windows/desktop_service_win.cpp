@@ -1,5 +1,6 @@
 #include "windows/desktop_service_win.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "files/path_text.h"
@@ -56,16 +57,24 @@ bool WindowsDesktop::OpenPreview(const std::filesystem::path& file) {
   return std::filesystem::is_regular_file(file, ec) && OpenWithAssociatedProgram(file).ok;
 }
 
-WallpaperState WindowsWallpaperState(const std::filesystem::path& morviPicture) {
+WallpaperState WindowsWallpaperState(const std::vector<std::filesystem::path>& morvis) {
+  return WallpaperStateOf(WindowsShownWallpapers(), morvis);
+}
+
+WallpaperState WallpaperStateOf(const std::vector<ShownWallpaper>& shown,
+                                const std::vector<std::filesystem::path>& morvis) {
   WallpaperState state;
   state.desktop = kWindowsDesktopName;
   state.keptAcrossSessions = true;
-  const std::filesystem::path shown = WindowsWallpaper();
-  state.shown = PathText(shown);
-  std::error_code ec;
-  const bool morvis = !shown.empty() && !morviPicture.empty() &&
-                      std::filesystem::equivalent(shown, morviPicture, ec);
-  state.owner = morvis ? WallpaperOwner::Morvi : WallpaperOwner::User;
+  if (!shown.empty()) state.shown = PathText(shown.front().picture);
+  auto isMorvis = [&morvis](const ShownWallpaper& monitor) {
+    return std::any_of(morvis.begin(), morvis.end(), [&monitor](const std::filesystem::path& p) {
+      std::error_code ec;
+      return !monitor.picture.empty() && std::filesystem::equivalent(monitor.picture, p, ec);
+    });
+  };
+  const bool allMorvis = !shown.empty() && std::all_of(shown.begin(), shown.end(), isMorvis);
+  state.owner = allMorvis ? WallpaperOwner::Morvi : WallpaperOwner::User;
   return state;
 }
 

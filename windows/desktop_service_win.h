@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/desktop.h"
+#include "windows/desktop_win.h"
 
 namespace morvi {
 
@@ -21,8 +22,12 @@ class WindowsDesktop final : public DesktopService {
                                        const std::filesystem::path& spannedFile) override;
 };
 
-// What Windows shows now: Morvi's when it is `morviPicture` itself, the user's otherwise (a
-// plain colour too, which the user chose as well). Windows shows it again at every login.
-WallpaperState WindowsWallpaperState(const std::filesystem::path& morviPicture);
+// What Windows shows now: Morvi's when every monitor shows one of `morvis` (the pictures the
+// last drop made), the user's otherwise (a plain colour too, which the user chose as well).
+// Windows shows it again at every login.
+WallpaperState WindowsWallpaperState(const std::vector<std::filesystem::path>& morvis);
+// The same judgement of what the monitors show (WindowsShownWallpapers, or a test's).
+WallpaperState WallpaperStateOf(const std::vector<ShownWallpaper>& shown,
+                                const std::vector<std::filesystem::path>& morvis);
 
 }  // namespace morvi

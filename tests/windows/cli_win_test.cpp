@@ -198,14 +198,36 @@ TEST(WindowsDesktopService, AWallpaperSetThroughTheInterfaceIsMorvis) {
   const WallpaperResult set = desktop.SetWallpaper(picture);
   ASSERT_TRUE(set.ok) << set.reason;
   EXPECT_EQ(set.backend, kWindowsDesktopName);
-  EXPECT_EQ(WindowsWallpaperState(picture).owner, WallpaperOwner::Morvi);
+  EXPECT_EQ(WindowsWallpaperState({picture}).owner, WallpaperOwner::Morvi);
   // Another picture is the user's.
   const fs::path theirs = dir.path() / "theirs.bmp";
   test::WriteFile(theirs, test::OneColourBmp(16, 16, 0x000080));
-  EXPECT_EQ(WindowsWallpaperState(theirs).owner, WallpaperOwner::User);
-  const WallpaperState state = WindowsWallpaperState(picture);
+  EXPECT_EQ(WindowsWallpaperState({theirs}).owner, WallpaperOwner::User);
+  const WallpaperState state = WindowsWallpaperState({theirs, picture});
+  EXPECT_EQ(state.owner, WallpaperOwner::Morvi);
   EXPECT_TRUE(state.keptAcrossSessions);
   EXPECT_EQ(state.desktop, kWindowsDesktopName);
+}
+
+// Morvi's only while every monitor shows one of the drop's pictures.
+TEST(WindowsDesktopService, EveryMonitorMustShowOneOfMorvisPictures) {
+  test::TempDir dir;
+  const fs::path primary = dir.path() / "morvi.bmp";
+  const fs::path second = dir.path() / "morvi-2.bmp";
+  const fs::path theirs = dir.path() / "theirs.bmp";
+  for (const fs::path& file : {primary, second, theirs})
+    test::WriteFile(file, test::OneColourBmp(4, 4, 0));
+  const std::vector<fs::path> morvis = {primary, second};
+  auto owner = [&morvis](std::vector<fs::path> pictures) {
+    std::vector<ShownWallpaper> shown;
+    for (fs::path& picture : pictures) shown.push_back({WindowsMonitor{}, std::move(picture)});
+    return WallpaperStateOf(shown, morvis).owner;
+  };
+  EXPECT_EQ(owner({primary, second}), WallpaperOwner::Morvi);
+  EXPECT_EQ(owner({primary, primary}), WallpaperOwner::Morvi);  // one picture on both
+  EXPECT_EQ(owner({primary, theirs}), WallpaperOwner::User);
+  EXPECT_EQ(owner({primary, fs::path()}), WallpaperOwner::User);  // a plain colour
+  EXPECT_EQ(owner({}), WallpaperOwner::User);
 }
 
 TEST(WindowsDesktopService, AMissingPictureIsNotSet) {
