@@ -49,11 +49,14 @@ WallpaperState CurrentWallpaper(const std::filesystem::path& morviPicture);
 // The end of --help: what the environment changes, and where the data files lie.
 std::string PlatformHelp();
 
-// install-timer's line in the verb list: how the refresh is run here.
+// install-timer's line in the verb list: how the refresh is run here; and where the monitors
+// were looked for when none was found.
 #ifdef _WIN32
+inline constexpr std::string_view kMonitorSources = "Windows named none";
 inline constexpr std::string_view kInstallTimerSummary =
     "run refresh every day (a task of Task Scheduler, or at login)";
 #else
+inline constexpr std::string_view kMonitorSources = "no display, sway or xrandr";
 inline constexpr std::string_view kInstallTimerSummary =
     "run refresh every day (systemd user timer, or at login)";
 #endif

@@ -21,7 +21,7 @@ int RunMonitors(const Args& args) {
   const std::shared_ptr<void> drawing = StartDrawing(false);
   const MonitorLayout monitors = ConnectedMonitors();
   if (monitors.empty()) {
-    std::cerr << "morvi-cli monitors: no monitors found (no display, sway or xrandr)\n";
+    std::cerr << "morvi-cli monitors: no monitors found (" << kMonitorSources << ")\n";
     return 1;
   }
   for (const Monitor& m : monitors) std::cout << MonitorListText({m}) << '\t' << m.name << '\n';
