@@ -251,7 +251,7 @@ Placed PlaceThreeWays(const std::string& jpeg, QSize board, bool keep, std::int1
   Picture reference;
   reference.Width = whole.picture.Width;
   reference.Height = whole.picture.Height;
-  reference.image = OrientPicture(test::ToRgb32(LibjpegRows(jpeg, out.decoded)), orientation);
+  reference.image = OrientPicture(test::ToRgb32Image(LibjpegRows(jpeg, out.decoded)), orientation);
   EXPECT_FALSE(reference.image.IsNull()) << "no scale of libjpeg's gives the same size";
   out.reference = PlacedPicture(reference, board, keep, anchor);
   Board b;

@@ -93,7 +93,7 @@ Picture PictureOf(QImage image) {
   Picture p;
   p.Width = image.width();
   p.Height = image.height();
-  p.image = test::ToRgb32(image);
+  p.image = test::ToRgb32Image(image);
   return p;
 }
 
@@ -138,7 +138,7 @@ TEST(PlacePicture, StretchCoversTheWholeBoardAndOverwritesTheOldPicture) {
 TEST(PlacePicture, RectangleFollowsTheFullSizeOfAReducedPicture) {
   // A 400 x 100 picture decoded at 1/4 (100 x 25) still takes 8 x 2 of an 8 x 8 board.
   Picture picture;
-  picture.image = test::ToRgb32(Solid(100, 25, 0xFF808080u));
+  picture.image = test::ToRgb32Image(Solid(100, 25, 0xFF808080u));
   picture.Width = 400;
   picture.Height = 100;
   Board board;
@@ -269,7 +269,7 @@ TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
   EXPECT_EQ(s.top + s.height, 80);
   QImage expected(64, 36, QImage::Format_RGB32);
   ASSERT_TRUE(ResampleInto(
-      test::ViewOf(test::ToQImage(reduced.image).copy(s.left, s.top, s.width, s.height)),
+      test::ViewOf(test::AsQImage(reduced.image).copy(s.left, s.top, s.width, s.height)),
       test::ViewOf(expected, 64, 36)));
   EXPECT_EQ(board.Image(), expected);
 }
@@ -548,7 +548,7 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   EXPECT_LT(took, test::kHangDeadline);
   // A strip two million pixels wide, stretched: each column of the board averages about
   // 3789 source columns, and the middle row lies between the strip's rows.
-  const QImage strip = test::ToQImage(loaded.picture.image);
+  const QImage strip = test::AsQImage(loaded.picture.image).copy();
   const ResampleAxis hx = MakeResampleAxis(strip.width(), 640);
   const ResampleAxis vy = MakeResampleAxis(strip.height(), 480);
   for (int y : {0, 239, 479})
