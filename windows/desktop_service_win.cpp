@@ -49,7 +49,22 @@ WallpaperResult WindowsDesktop::SetMonitorWallpapers(const std::vector<MonitorFi
     shown.push_back({PixelRect{m.x, m.y, m.x + m.width, m.y + m.height}, picture.file});
   }
   if (!PicturesThere(files, result)) return result;
-  return Told(result, SetWindowsMonitorWallpapers(shown));
+  return Told(result, through_ ? SetMonitorWallpapersThrough(*through_, shown)
+                               : SetWindowsMonitorWallpapers(shown));
+}
+
+MonitorLayout MonitorLayoutOf(const std::vector<WindowsMonitor>& monitors) {
+  MonitorLayout layout;
+  for (const WindowsMonitor& found : monitors) {
+    Monitor& monitor = layout.emplace_back();
+    monitor.name = PathText(std::filesystem::path(found.id));
+    monitor.x = found.rect.left;
+    monitor.y = found.rect.top;
+    monitor.width = found.rect.right - found.rect.left;
+    monitor.height = found.rect.bottom - found.rect.top;
+    monitor.scale = found.scale;
+  }
+  return layout;
 }
 
 bool WindowsDesktop::OpenPreview(const std::filesystem::path& file) {

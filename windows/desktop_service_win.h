@@ -15,12 +15,20 @@ inline constexpr const char* kWindowsDesktopName = "windows";
 
 class WindowsDesktop final : public DesktopService {
  public:
+  // Through the system's IDesktopWallpaper, or a test's (which must outlive this).
+  explicit WindowsDesktop(IDesktopWallpaper* through = nullptr) : through_(through) {}
   WallpaperResult SetWallpaper(const std::filesystem::path& file) override;
   bool OpenPreview(const std::filesystem::path& file) override;
   // Each picture on its monitor (IDesktopWallpaper); where Windows cannot, the primary's.
   WallpaperResult SetMonitorWallpapers(const std::vector<MonitorFile>& pictures,
                                        const std::filesystem::path& spannedFile) override;
+
+ private:
+  IDesktopWallpaper* through_;
 };
+
+// The monitors as the pipeline takes them, in the same order; names are the IDs as UTF-8.
+MonitorLayout MonitorLayoutOf(const std::vector<WindowsMonitor>& monitors);
 
 // What Windows shows now: Morvi's when every monitor shows one of `morvis` (the pictures the
 // last drop made), the user's otherwise (a plain colour too, which the user chose as well).

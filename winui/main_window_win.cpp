@@ -235,6 +235,7 @@ WindowDrop MainWindow::ReadControls(std::vector<std::string> files) const {
   if (style >= 0 && style < static_cast<int>(styles_.size()))
     drop.styleFile = styles_[static_cast<std::size_t>(style)].path;
   drop.wallpaper = Checked("chkWallpaper");  // a disabled box keeps its tick
+  drop.wallpaperEnabled = IsWindowEnabled(Control("chkWallpaper")) != FALSE;
   drop.preview = Checked("chkPreview");
   drop.panelPercent = panelPercent_;
   return drop;

@@ -56,6 +56,12 @@ class PipelineBackend : public WindowBackend {
     choices.wallpaper = drop.wallpaper;
     choices.preview = drop.preview;
     choices.panelPercent = drop.panelPercent;
+    // As on Linux: a wallpaper drop covers every monitor while the boxes hold the primary's
+    // size, and a board of the primary's size gets its calendar at the primary's scale.
+    const MonitorLayout detected = services_.monitors ? services_.monitors() : MonitorLayout{};
+    choices.scale = BoardScale(detected, choices.widthText, choices.heightText);
+    if (drop.wallpaper && drop.wallpaperEnabled)
+      choices.monitors = MonitorsForDrop(detected, choices.widthText, choices.heightText);
     const DropRequest request = MakeDropRequest(choices, state_, listed_);
     ReporterBridge bridge(reporter);
     DropContext context{state_,
@@ -64,7 +70,8 @@ class PipelineBackend : public WindowBackend {
                         services_.today(),
                         bridge,
                         *services_.desktop,
-                        &settingsWarned_};
+                        &settingsWarned_,
+                        services_.text};
     RunDrop(request, context);
   }
 

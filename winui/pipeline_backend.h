@@ -19,6 +19,12 @@ struct PipelineServices {
   std::function<std::chrono::year_month_day()> today;
   std::function<std::filesystem::path()> documentsFolder;  // asked only when one is written
   DesktopService* desktop = nullptr;                       // must outlive the backend
+  // The monitors, primary first, in physical px, asked at every drop; empty: none known, so
+  // every drop makes one board of the boxes' size at scale 1.
+  std::function<MonitorLayout()> monitors;
+  // Draws the calendar's texts (GDI on Windows); must outlive the backend. Null: a calendar
+  // without texts, told as falling off the picture.
+  const TextRenderer* text = nullptr;
 };
 
 std::unique_ptr<WindowBackend> MakePipelineBackend(PipelineServices services);

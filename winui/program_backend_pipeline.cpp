@@ -1,6 +1,6 @@
 // The program's backend on the drop pipeline: everything beside the executable, as the
-// original keeps it, the Documents folder from the known-folder API, and the wallpaper and
-// preview through Windows' own calls.
+// original keeps it, the Documents folder from the known-folder API, the monitors as Windows
+// lists them, and the wallpaper and preview through the desktop morvi-cli uses too.
 #include <windows.h>
 
 #include <chrono>
@@ -8,27 +8,14 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "windows/desktop_service_win.h"
 #include "windows/desktop_win.h"
+#include "windows/gdi_text_renderer_win.h"
 #include "winui/pipeline_backend.h"
 #include "winui/program_folder.h"
 
 namespace morvi {
 namespace {
-
-class WindowsDesktop : public DesktopService {
- public:
-  WallpaperResult SetWallpaper(const std::filesystem::path& file) override {
-    const WindowsDesktopResult set = SetWindowsWallpaper(file);
-    WallpaperResult result;
-    result.ok = set.ok;
-    result.backend = "windows";
-    result.reason = set.reason;
-    return result;
-  }
-  bool OpenPreview(const std::filesystem::path& file) override {
-    return OpenWithAssociatedProgram(file).ok;
-  }
-};
 
 std::chrono::year_month_day LocalDate() {
   SYSTEMTIME now{};
@@ -41,11 +28,14 @@ std::chrono::year_month_day LocalDate() {
 
 std::unique_ptr<WindowBackend> MakeProgramBackend() {
   static WindowsDesktop desktop;
+  static const GdiTextRenderer text;
   PipelineServices services;
   services.layout = LayoutBeside(win::ProgramFolder());
   services.today = LocalDate;
   services.documentsFolder = [] { return WindowsDocumentsFolder(); };
   services.desktop = &desktop;
+  services.monitors = [] { return MonitorLayoutOf(WindowsMonitors()); };
+  services.text = &text;
   return MakePipelineBackend(std::move(services));
 }
 

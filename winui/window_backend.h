@@ -35,6 +35,7 @@ struct WindowDrop {
   std::int16_t drawPoint = 0;       // cmbDrawPoint's index
   std::filesystem::path styleFile;  // the selected style's; empty: none is listed
   bool wallpaper = false;           // chkWallpaper: its tick, kept while it is disabled
+  bool wallpaperEnabled = true;     // chkWallpaper can be ticked: the format is BMP
   bool preview = false;             // chkPreview
   int panelPercent = 60;            // as the scroll bar set it
 };
