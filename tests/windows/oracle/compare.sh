@@ -8,7 +8,7 @@
 #      texts' rectangles not one pixel may differ; inside, each text's ink is compared.
 # Usage: tests/windows/oracle/compare.sh   (after scripts/test.sh windows made build/windows
 # and its Wine prefix; it builds the dev tools it needs). KEEP=DIR keeps the pictures there.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
 win=$root/build/windows/bin
@@ -21,6 +21,7 @@ oracle=$root/build/dev/bin/picture_oracle
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'echo "compare.sh: a step failed at line $LINENO" >&2' ERR
 work=${KEEP:-$tmp}
 mkdir -p "$work" "$tmp/home"
 month=2027-05
@@ -31,23 +32,36 @@ linux_env=(env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"
   QT_QPA_PLATFORM=offscreen)
 
 failed=0
+# A program run under Wine, in the work folder. A run that does not end within the deadline
+# (generous: it only detects a hang) fails, and the prefix's processes are ended with it.
+on_windows() {
+  local rc=0
+  (cd "$work" && timeout 120 "$wine" "$@") || rc=$?
+  if [ "$rc" -eq 124 ]; then
+    echo "FAIL: $* did not end within 120 s" >&2
+    /usr/lib/wine/wineserver -k || true
+  fi
+  return "$rc"
+}
 echo "== Text metrics: the Linux renderer against GDI (Wine, the IPA faces) =="
 styles=()
 for s in data/*.style; do styles+=("$(basename "$s")"); done
 "${linux_env[@]}" "$oracle" texts data "$month" "$work/texts.tsv" "$work/qt.tsv" "${styles[@]}"
 cp "$win/gdi_text_metrics.exe" "$work/"
-(cd "$work" && "$wine" gdi_text_metrics.exe measure texts.tsv gdi.tsv)
+on_windows gdi_text_metrics.exe measure texts.tsv gdi.tsv
 "$oracle" metrics "$work/texts.tsv" "$work/qt.tsv" "$work/gdi.tsv" || failed=1
 
 echo "== Pictures: the same drop on Linux and on Windows =="
 # A board-shaped pattern, so that the calendar lies over the picture and its panel.
 "$oracle" pattern "$work/pattern.bmp" 1280 720
-pictures=(pattern.bmp)
-# A real photo where the machine has one (not installed for CI).
+pictures=("pattern.bmp keep")
+# A real photo where the machine has one (not installed for CI). Filled, so that the JPEG is
+# decoded whole: under Wine the streamed placement of a JPEG whose ratio is kept stalls (about
+# 10 s a run, and one run in four never ends), a fault of its own for its own tests.
 photo=/usr/share/backgrounds/mate/nature/Dune.jpg
 if [ -f "$photo" ]; then
   cp "$photo" "$work/photo.jpg"
-  pictures+=(photo.jpg)
+  pictures+=("photo.jpg fill")
 fi
 if [ -f "$win/morvi-cli.exe" ]; then
   mode=drop
@@ -64,31 +78,38 @@ for sp in "basic.style 30" "outline.style auto" "weekdays.style auto" "light.sty
   read -r style panel <<<"$sp"
   for size in 1920x1080 1366x768; do cases+=("$style $size $panel"); done
 done
-for picture in "${pictures[@]}"; do
+for p in "${pictures[@]}"; do
+  read -r picture fit <<<"$p"
+  placement=--keep-ratio
+  [ "$fit" = keep ] || placement=--fill
   for c in "${cases[@]}"; do
     read -r style size panel <<<"$c"
     name=${picture%.*}-${style%.style}-$size
-    options=(--style "$style" --size "$size" --month "$month" --keep-ratio --anchor 0
+    options=(--style "$style" --size "$size" --month "$month" "$placement" --anchor 0
       --panel "$panel" --format bmp)
-    (cd "$work" && "${linux_env[@]}" "$root/build/dev/bin/morvi-cli" compose "$picture" \
-      "${options[@]}" --out "linux-$name" >/dev/null)
+    (cd "$work" && timeout 120 "${linux_env[@]}" "$root/build/dev/bin/morvi-cli" compose \
+      "$picture" "${options[@]}" --out "linux-$name" >/dev/null)
     if [ "$mode" = drop ]; then
-      (cd "$work" && "$wine" win/morvi-cli.exe compose "$picture" "${options[@]}" \
-        --out "windows-$name" >/dev/null)
+      if ! on_windows win/morvi-cli.exe compose "$picture" "${options[@]}" \
+        --out "windows-$name" >/dev/null; then
+        echo "$picture $style $size panel $panel: FAIL: morvi-cli.exe compose" >&2
+        failed=1
+        continue
+      fi
       windows=$work/windows-$name.bmp
     fi
     # Each text alone, drawn by GDI on the board before the texts, for its ink's box.
     "$oracle" ground data "$style" "$size" "$month" "$panel" "$work/$picture" \
-      "$work/ground-$name.raw" "$work/draws-$name.tsv"
-    (cd "$work" && "$wine" gdi_text_metrics.exe inks "ground-$name.raw" "draws-$name.tsv" \
-      "inks-$name.tsv")
+      "$work/ground-$name.raw" "$work/draws-$name.tsv" "$fit"
+    on_windows gdi_text_metrics.exe inks "ground-$name.raw" "draws-$name.tsv" "inks-$name.tsv"
     if [ "$mode" = gdi ]; then
-      (cd "$work" && "$wine" gdi_text_metrics.exe draw "ground-$name.raw" "draws-$name.tsv" \
-        "windows-$name.raw")
+      on_windows gdi_text_metrics.exe draw "ground-$name.raw" "draws-$name.tsv" \
+        "windows-$name.raw"
       windows=$work/windows-$name.raw
     fi
     "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
-      "$work/$picture" "$work/linux-$name.bmp" "$windows" "$work/inks-$name.tsv" || failed=1
+      "$work/$picture" "$work/linux-$name.bmp" "$windows" "$work/inks-$name.tsv" "$fit" ||
+      failed=1
   done
 done
 # The check itself: one pixel changed far from the calendar must fail it.
@@ -100,7 +121,7 @@ byte=$(od -An -tu1 -j"$offset" -N1 "$work/changed.bmp" | tr -d ' ')
 printf '%b' "\\$(printf '%03o' $(((byte + 1) % 256)))" |
   dd of="$work/changed.bmp" bs=1 seek="$offset" conv=notrunc status=none
 if "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
-  "$work/pattern.bmp" "$work/changed.bmp" "$work/linux-$name.bmp" "$work/inks-$name.tsv" \
+  "$work/pattern.bmp" "$work/changed.bmp" "$work/linux-$name.bmp" "$work/inks-$name.tsv" keep \
   >"$work/changed.txt"; then
   echo "A pixel changed outside the calendar went unnoticed." >&2
   failed=1

@@ -4,16 +4,17 @@
 //       a generated test pattern: gradients, fine stripes and colour bars
 //   picture_oracle texts DATA YYYY-MM LIST QT STYLE...
 //       every font and text the calendar of each style draws on a 1920x1080 board in the
-//       months of that year, one a line
-//       in LIST (what gdi_text_metrics.exe measures), and the Qt renderer's extents in QT
+//       months of that year, one a line in LIST (what gdi_text_metrics.exe measures), and
+//       the Qt renderer's extents in QT
 //   picture_oracle metrics LIST QT GDI
 //       both extents side by side; exit 1 beyond the tolerance
-//   picture_oracle ground DATA STYLE WxH YYYY-MM PANEL PICTURE BOARD.raw DRAWS
+//   picture_oracle ground DATA STYLE WxH YYYY-MM PANEL PICTURE BOARD.raw DRAWS keep|fill
 //       the drop's board before its texts and its calendar's draws, for GDI to draw on
-//   picture_oracle compare DATA STYLE WxH YYYY-MM PANEL PICTURE LINUX.bmp WINDOWS.bmp|.raw INKS
-//       the two pictures of one drop (--keep-ratio, anchor 0): equal outside the calendar's
-//       text rectangles; and each text's ink, drawn alone on the board before the texts, here
-//       and by GDI (INKS, from gdi_text_metrics.exe inks)
+//   picture_oracle compare DATA STYLE WxH YYYY-MM PANEL PICTURE LINUX.bmp WINDOWS.bmp|.raw
+//                          INKS keep|fill
+//       the two pictures of one drop (--keep-ratio or --fill, anchor 0): equal outside the
+//       calendar's text rectangles; and each text's ink, drawn alone on the board before the
+//       texts, here and by GDI (INKS, from gdi_text_metrics.exe inks)
 //
 // Exit 0 when everything agrees, 1 on a difference, 2 on bad arguments or unreadable files.
 
@@ -38,6 +39,7 @@
 #include "compose/board.h"
 #include "compose/calendar.h"
 #include "compose/calendar_scale.h"
+#include "compose/placement.h"
 #include "compose/streamed_placement.h"
 #include "geometry/placement_rect.h"
 #include "holidays/holiday_table.h"
@@ -333,27 +335,43 @@ std::vector<PixelRect> ReadInks(const std::string& file) {
 
 bool Empty(const PixelRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// The picture placed on `board` as the drop places it: with the ratio kept through the
+// streamed placement, filled through the whole picture.
+PictureLoadResult Place(const std::string& picture, std::int32_t w, std::int32_t h, bool fill,
+                        Board& board) {
+  bool boardShort = false;
+  if (!fill) {
+    PictureLoadResult placed = LoadPictureOnto(picture, w, h, true, 0, board, w, h, boardShort);
+    if (boardShort) placed.ok = false;
+    return placed;
+  }
+  PictureLoadResult loaded = LoadPicture(picture, w, h, false);
+  if (!loaded.ok) return loaded;
+  if (!board.ResizeUnfilled(w, h)) loaded.ok = false;
+  if (loaded.ok) PlacePicture(board, loaded.picture, PictureFit::Fill, 0);
+  return loaded;
+}
+
 // The drop's layout and its board before the texts, as the drop makes it: the picture
-// placed, the panel tinted and today's mark filled (a calendar without a renderer draws no
-// text). False, with the reason on stderr, when that cannot be made.
+// placed (`fit` "keep" or "fill"), the panel tinted and today's mark filled (a calendar
+// without a renderer draws no text). False, with the reason on stderr, when that cannot be
+// made.
 bool Ground(const fs::path& data, const std::string& styleName, const std::string& size,
             const std::string& month, const std::string& panel, const std::string& picture,
-            Drop& drop, Board& ground) {
+            const std::string& fit, Drop& drop, Board& ground) {
   std::int32_t w = 0, h = 0;
   const auto today = ParseMonth(month);
-  if (!ParseSize(size, w, h) || !today) return false;
+  if (!ParseSize(size, w, h) || !today || (fit != "keep" && fit != "fill")) return false;
   const fs::path stylePath = data / styleName;
   const HolidayTable holidays = LoadHolidays(data / "morvi.dat").table;
   drop = LayOut(stylePath, holidays, w, h, *today, panel);
-  bool boardShort = false;
-  const PictureLoadResult placed =
-      LoadPictureOnto(picture, w, h, true, 0, ground, w, h, boardShort);
-  if (!placed.ok || boardShort) {
+  const PictureLoadResult placed = Place(picture, w, h, fit == "fill", ground);
+  if (!placed.ok) {
     std::cerr << "picture_oracle: cannot place " << picture << ": " << placed.reason << '\n';
     return false;
   }
-  drop.style.picture =
-      PlacementRect(w, h, placed.picture.Width, placed.picture.Height, PictureFit::KeepRatio, 0);
+  drop.style.picture = PlacementRect(w, h, placed.picture.Width, placed.picture.Height,
+                                     fit == "fill" ? PictureFit::Fill : PictureFit::KeepRatio, 0);
   if (PictureBand(drop.style)) {
     std::cerr << "picture_oracle: a board whose calendar goes into the picture's band is not "
                  "compared\n";
@@ -390,10 +408,11 @@ Rgb32Image ReadRaw(const std::string& file) {
 // "font<TAB>kind<TAB>lfHeight<TAB>lfWidth<TAB>lfWeight<TAB>lfItalic<TAB>face", then
 // "draw<TAB>kind<TAB>colour<TAB>flags<TAB>left<TAB>top<TAB>right<TAB>bottom<TAB>text".
 int GroundVerb(int argc, char** argv) {
-  if (argc != 10) return Usage();
+  if (argc != 11) return Usage();
   Drop drop;
   Board ground;
-  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], drop, ground)) return 2;
+  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[10], drop, ground))
+    return 2;
   if (!WriteRaw(argv[8], ground.Image().View())) return 2;
   std::ofstream draws(argv[9], std::ios::binary);
   for (int k = 0; k < 3; ++k) {
@@ -537,12 +556,13 @@ bool Report(const std::string& label, std::size_t texts, const PixelCounts& n,
 }
 
 int Compare(int argc, char** argv) {
-  if (argc != 11) return Usage();
+  if (argc != 12) return Usage();
   const std::string label =
       fs::path(argv[7]).filename().string() + " " + argv[3] + " " + argv[4] + " panel " + argv[6];
   Drop drop;
   Board ground;
-  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], drop, ground)) return 2;
+  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[11], drop, ground))
+    return 2;
   Rgb32Image pictures[2];
   for (int i = 0; i < 2; ++i) {
     pictures[i] = ReadPicture(argv[8 + i], ground.Width(), ground.Height());
