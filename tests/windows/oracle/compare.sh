@@ -6,6 +6,7 @@
 #      on Linux, morvi-cli.exe compose under Wine where the Windows build has it, else GDI
 #      drawing the calendar's texts onto the board the drop makes before them. Outside the
 #      texts' rectangles not one pixel may differ; inside, each text's ink is compared.
+#   3. The same for a drop on the real window (scripts/windows-drop.sh).
 # Usage: tests/windows/oracle/compare.sh   (after scripts/test.sh windows made build/windows
 # and its Wine prefix; it builds the dev tools it needs). KEEP=DIR keeps the pictures there.
 set -Eeuo pipefail
@@ -126,6 +127,8 @@ if "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
   echo "A pixel changed outside the calendar went unnoticed." >&2
   failed=1
 fi
+echo "== A drop on the real morvi.exe (Xvfb, a Japanese Windows) against Linux's =="
+bash scripts/windows-drop.sh || failed=1
 if [ "$failed" -ne 0 ]; then
   echo "The Windows and the Linux builds disagree (see above)." >&2
   exit 1
