@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/support/qt_image.h"
+#include "tests/support/rgb32_test.h"
 
 namespace morvi {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::int32_t Bgr(int r, int g, int b) { return r | g << 8 | b << 16; }
 Board GreyBoard(int w, int h, int level) {
   Board board;
   EXPECT_TRUE(board.Resize(w, h));
-  test::AsQImage(board.Image()).fill(qRgb(level, level, level));
+  board.Image().Fill(test::Rgb(level, level, level));
   return board;
 }
 
@@ -31,8 +31,7 @@ TEST(BoardPixels, BufferIsBottomUpRowByRow) {
   Board board;
   ASSERT_TRUE(board.Resize(4, 3));
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x)
-      test::AsQImage(board.Image()).setPixel(x, y, qRgb(x * 10, y * 10, 7));
+    for (int x = 0; x < 4; ++x) test::SetColor(board.Image(), x, y, test::Rgb(x * 10, y * 10, 7));
   std::vector<std::uint32_t> buffer;
   ASSERT_EQ(ReadBoardPixels(board, buffer), 12);
   ASSERT_EQ(buffer.size(), 12u);
@@ -46,7 +45,7 @@ TEST(BoardPixels, BufferIsBottomUpRowByRow) {
       EXPECT_EQ(bytes[1], y * 10) << "then green";
       EXPECT_EQ(bytes[2], x * 10) << "then red";
     }
-  EXPECT_EQ(buffer[0] & 0xFFFFFFu, static_cast<std::uint32_t>(qRgb(0, 20, 7)) & 0xFFFFFFu);
+  EXPECT_EQ(buffer[0] & 0xFFFFFFu, static_cast<std::uint32_t>(test::Rgb(0, 20, 7)) & 0xFFFFFFu);
 }
 
 TEST(BoardPixels, WriteIsTheInverseOfRead) {
@@ -57,7 +56,7 @@ TEST(BoardPixels, WriteIsTheInverseOfRead) {
   ASSERT_EQ(WriteBoardPixels(board, buffer), 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(test::AsQImage(board.Image()).pixel(x, y),
+      EXPECT_EQ(test::ColorAt(board.Image(), x, y),
                 0xFF000000u | static_cast<std::uint32_t>((2 - y) * 4 + x) * 0x010203u);
   std::vector<std::uint32_t> back;
   ASSERT_EQ(ReadBoardPixels(board, back), 12);
@@ -73,7 +72,7 @@ TEST(BoardPixels, FailuresAreMinusOne) {
   ASSERT_TRUE(board.Resize(4, 3));
   buffer.assign(11, 0);
   EXPECT_EQ(WriteBoardPixels(board, buffer), -1);
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(0, 0), 0xFFFFFFFFu)
+  EXPECT_EQ(test::ColorAt(board.Image(), 0, 0), 0xFFFFFFFFu)
       << "a buffer that does not fit is not written";
 }
 
@@ -134,13 +133,13 @@ TEST(BlendChannel, PictureShareIsCutDownInDoublePrecision) {
 
 TEST(BlendBackingPanel, FullStrengthGivesExactlyTheBackColor) {
   Board board = GreyBoard(6, 5, 200);
-  test::AsQImage(board.Image()).setPixel(2, 2, qRgb(1, 2, 3));
+  test::SetColor(board.Image(), 2, 2, test::Rgb(1, 2, 3));
   ASSERT_TRUE(BlendBackingPanel(board, PanelStyle(board, Bgr(12, 34, 56), 100), 1, 1, 3, 3));
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
       const bool in = x >= 1 && x < 4 && y >= 1 && y < 4;
-      EXPECT_EQ(test::AsQImage(board.Image()).pixel(x, y),
-                in ? qRgb(12, 34, 56) : qRgb(200, 200, 200))
+      EXPECT_EQ(test::ColorAt(board.Image(), x, y),
+                in ? test::Rgb(12, 34, 56) : test::Rgb(200, 200, 200))
           << x << ", " << y;
     }
 }
@@ -148,18 +147,18 @@ TEST(BlendBackingPanel, FullStrengthGivesExactlyTheBackColor) {
 TEST(BlendBackingPanel, PanelAndPictureSharesToTheValue) {
   Board grey = GreyBoard(3, 3, 200);
   ASSERT_TRUE(BlendBackingPanel(grey, PanelStyle(grey, Bgr(100, 100, 100), 40), 0, 0, 3, 3));
-  EXPECT_EQ(test::AsQImage(grey.Image()).pixel(1, 1), qRgb(160, 160, 160));
+  EXPECT_EQ(test::ColorAt(grey.Image(), 1, 1), test::Rgb(160, 160, 160));
 
   // Black at 40 %: each channel becomes floor((b / 100) x 60).
   Board board;
   ASSERT_TRUE(board.Resize(3, 1));
-  test::AsQImage(board.Image()).setPixel(0, 0, qRgb(255, 205, 100));
-  test::AsQImage(board.Image()).setPixel(1, 0, qRgb(1, 2, 58));
-  test::AsQImage(board.Image()).setPixel(2, 0, qRgb(200, 0, 17));
+  test::SetColor(board.Image(), 0, 0, test::Rgb(255, 205, 100));
+  test::SetColor(board.Image(), 1, 0, test::Rgb(1, 2, 58));
+  test::SetColor(board.Image(), 2, 0, test::Rgb(200, 0, 17));
   ASSERT_TRUE(BlendBackingPanel(board, PanelStyle(board, 0, 40), 0, 0, 3, 1));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(0, 0), qRgb(153, 122, 60));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(1, 0), qRgb(0, 1, 34));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(2, 0), qRgb(120, 0, 10));
+  EXPECT_EQ(test::ColorAt(board.Image(), 0, 0), test::Rgb(153, 122, 60));
+  EXPECT_EQ(test::ColorAt(board.Image(), 1, 0), test::Rgb(0, 1, 34));
+  EXPECT_EQ(test::ColorAt(board.Image(), 2, 0), test::Rgb(120, 0, 10));
 }
 
 TEST(BlendBackingPanel, RectangleOverAnEdgeIsTintedWhereItLiesOnTheBoardAndGivesFalse) {
@@ -186,8 +185,8 @@ TEST(BlendBackingPanel, RectangleOverAnEdgeIsTintedWhereItLiesOnTheBoardAndGives
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 5; ++x) {
         const bool in = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
-        ASSERT_EQ(test::AsQImage(board.Image()).pixel(x, y),
-                  in ? qRgb(50, 50, 50) : qRgb(100, 100, 100))
+        ASSERT_EQ(test::ColorAt(board.Image(), x, y),
+                  in ? test::Rgb(50, 50, 50) : test::Rgb(100, 100, 100))
             << x << ", " << y;
       }
   }
@@ -199,7 +198,7 @@ TEST(BlendBackingPanel, NoStrengthLeavesThePictureAlone) {
     EXPECT_TRUE(
         BlendBackingPanel(board, PanelStyle(board, Bgr(255, 255, 255), percent), 0, 0, 2, 2));
     EXPECT_FALSE(BlendBackingPanel(board, PanelStyle(board, 0, percent), 1, 1, 2, 2));
-    EXPECT_EQ(test::AsQImage(board.Image()).pixel(1, 1), qRgb(29, 29, 29)) << percent;
+    EXPECT_EQ(test::ColorAt(board.Image(), 1, 1), test::Rgb(29, 29, 29)) << percent;
   }
 }
 
@@ -208,11 +207,12 @@ TEST(BlendBackingPanel, ReservedByteComesBackAsItWas) {
   // Raw bytes: blue, green, red, reserved.
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      test::AsQImage(board.Image()).scanLine(y)[x * 4 + 3] = static_cast<uchar>(x + 4 * y);
+      reinterpret_cast<std::uint8_t*>(board.Image().Row(y))[x * 4 + 3] =
+          static_cast<std::uint8_t>(x + 4 * y);
   ASSERT_TRUE(BlendBackingPanel(board, PanelStyle(board, Bgr(10, 20, 30), 50), 0, 0, 4, 3));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) {
-      const uchar* px = test::AsQImage(board.Image()).constScanLine(y) + x * 4;
+      const auto* px = reinterpret_cast<const std::uint8_t*>(board.Image().Row(y)) + x * 4;
       EXPECT_EQ(px[3], x + 4 * y);
       EXPECT_EQ(px[0], 15 + 45);
       EXPECT_EQ(px[1], 10 + 45);
@@ -225,12 +225,12 @@ TEST(BlendBackingPanel, StyleSizeDecidesWhatIsOnTheBoardButNeverReachesPastIt) {
   Style style = PanelStyle(board, 0, 50);
   style.BoardWidth = 2;  // the style says smaller: columns 2 and 3 count as off the board
   EXPECT_FALSE(BlendBackingPanel(board, style, 0, 0, 4, 1));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(1, 0), qRgb(50, 50, 50));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(2, 0), qRgb(100, 100, 100));
+  EXPECT_EQ(test::ColorAt(board.Image(), 1, 0), test::Rgb(50, 50, 50));
+  EXPECT_EQ(test::ColorAt(board.Image(), 2, 0), test::Rgb(100, 100, 100));
   style.BoardWidth = 100;  // the style says larger: the board's own size still bounds it
   style.BoardHeight = 100;
   EXPECT_FALSE(BlendBackingPanel(board, style, 3, 3, 5, 5));
-  EXPECT_EQ(test::AsQImage(board.Image()).pixel(3, 3), qRgb(50, 50, 50));
+  EXPECT_EQ(test::ColorAt(board.Image(), 3, 3), test::Rgb(50, 50, 50));
   Board empty;
   EXPECT_FALSE(BlendBackingPanel(empty, style, 0, 0, 1, 1));
 }

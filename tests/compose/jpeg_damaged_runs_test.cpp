@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -19,7 +18,6 @@
 #include "pictures/picture_jpeg.h"
 #include "tests/pictures/jpeg_test_files.h"
 #include "tests/pictures/picture_fixtures.h"
-#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -39,7 +37,7 @@ struct Outcome {
   bool streamed = false;
   PictureError error = PictureError::None;
   std::string reason;
-  QImage board;
+  Rgb32Image board;
   bool operator==(const Outcome&) const = default;
 };
 Outcome PlacedStreamed(const std::string& jpeg, unsigned threads) {
@@ -51,7 +49,7 @@ Outcome PlacedStreamed(const std::string& jpeg, unsigned threads) {
   if (!r) return out;
   out.error = r->error;
   out.reason = r->reason;
-  if (r->error == PictureError::None) out.board = test::AsQImage(board.Image()).copy();
+  if (r->error == PictureError::None) out.board = std::move(board.Image());
   return out;
 }
 

@@ -12,7 +12,6 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include <QImage>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +28,8 @@
 #include "compose/placement.h"
 #include "compose/streamed_placement.h"
 #include "pictures/picture_jpeg.h"
-#include "tests/compose/rgb32_qimage.h"
 #include "tests/pictures/picture_fixtures.h"
-#include "tests/support/qt_image.h"
+#include "tests/support/rgb32_test.h"
 
 namespace morvi {
 namespace {
@@ -178,14 +176,16 @@ std::string Encode(const Sampling& s, Coding coding, int w, int h) {
   return file;
 }
 
-const uchar* Bytes(const std::string& s) { return reinterpret_cast<const uchar*>(s.data()); }
+const std::uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
 
 // CMYK with an Adobe segment as every reader takes it: the inks stored inverted, each channel
 // (1 - ink) x (1 - black).
-void AdobeCmykToRgb(QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
-    uchar* p = image.scanLine(y);
-    for (int x = 0; x < image.width(); ++x, p += 4) {
+void AdobeCmykToRgb(Rgb32Image& image) {
+  for (int y = 0; y < image.Height(); ++y) {
+    auto* p = reinterpret_cast<std::uint8_t*>(image.Row(y));
+    for (int x = 0; x < image.Width(); ++x, p += 4) {
       const std::uint32_t k = p[3];
       const std::uint32_t r = (p[0] * k + 127) / 255, g = (p[1] * k + 127) / 255,
                           b = (p[2] * k + 127) / 255;
@@ -195,7 +195,7 @@ void AdobeCmykToRgb(QImage& image) {
 }
 
 // libjpeg's own decode at the scale that gives `size` (as stored), through jpeg_read_scanlines.
-QImage LibjpegRows(const std::string& jpeg, QSize size) {
+Rgb32Image LibjpegRows(const std::string& jpeg, test::ImageSize size) {
   for (unsigned denom : {1u, 2u, 4u, 8u}) {
     jpeg_decompress_struct d{};
     jpeg_error_mgr errors{};
@@ -208,59 +208,61 @@ QImage LibjpegRows(const std::string& jpeg, QSize size) {
     d.scale_num = 1;
     d.scale_denom = denom;
     jpeg_calc_output_dimensions(&d);
-    QImage image;
-    if (QSize(static_cast<int>(d.output_width), static_cast<int>(d.output_height)) == size) {
-      image = QImage(size, QImage::Format_RGB32);
+    Rgb32Image image;
+    if (test::ImageSize{static_cast<int>(d.output_width), static_cast<int>(d.output_height)} ==
+        size) {
+      image = Rgb32Image::New(size.width, size.height);
       jpeg_start_decompress(&d);
       while (d.output_scanline < d.output_height) {
-        JSAMPROW row = image.scanLine(static_cast<int>(d.output_scanline));
+        auto* row = reinterpret_cast<JSAMPROW>(image.Row(static_cast<int>(d.output_scanline)));
         jpeg_read_scanlines(&d, &row, 1);
       }
       jpeg_finish_decompress(&d);
       if (cmyk) AdobeCmykToRgb(image);
     }
     jpeg_destroy_decompress(&d);
-    if (!image.isNull()) return image;
+    if (!image.IsNull()) return image;
   }
   return {};
 }
 
 struct Placed {
-  QImage whole, reference;
-  std::optional<QImage> streamed;  // when that path takes the file
-  QSize decoded;                   // the whole path's decode, as stored
+  Rgb32Image whole, reference;
+  std::optional<Rgb32Image> streamed;  // when that path takes the file
+  test::ImageSize decoded;             // the whole path's decode, as stored
 };
 
-QImage PlacedPicture(const Picture& picture, QSize board, bool keep, std::int16_t anchor) {
+Rgb32Image PlacedPicture(const Picture& picture, test::ImageSize board, bool keep,
+                         std::int16_t anchor) {
   Board b;
-  EXPECT_TRUE(b.ResizeUnfilled(board.width(), board.height()));
+  EXPECT_TRUE(b.ResizeUnfilled(board.width, board.height));
   PlacePicture(b, picture, keep, anchor);
-  return test::AsQImage(b.Image()).copy();
+  return std::move(b.Image());
 }
 
-Placed PlaceThreeWays(const std::string& jpeg, QSize board, bool keep, std::int16_t anchor,
-                      int orientation, unsigned threads) {
+Placed PlaceThreeWays(const std::string& jpeg, test::ImageSize board, bool keep,
+                      std::int16_t anchor, int orientation, unsigned threads) {
   Placed out;
   const PictureLoadResult whole =
-      DecodeJpeg(Bytes(jpeg), jpeg.size(), board.width(), board.height(), keep);
+      DecodeJpeg(Bytes(jpeg), jpeg.size(), board.width, board.height, keep);
   EXPECT_EQ(whole.error, PictureError::None) << whole.reason;
   if (whole.error != PictureError::None) return out;
   out.whole = PlacedPicture(whole.picture, board, keep, anchor);
-  const QSize shown(whole.picture.image.Width(), whole.picture.image.Height());
-  out.decoded = orientation >= 5 ? shown.transposed() : shown;
+  const test::ImageSize shown = test::SizeOf(whole.picture.image);
+  out.decoded = orientation >= 5 ? test::ImageSize{shown.height, shown.width} : shown;
   Picture reference;
   reference.Width = whole.picture.Width;
   reference.Height = whole.picture.Height;
-  reference.image = OrientPicture(test::ToRgb32Image(LibjpegRows(jpeg, out.decoded)), orientation);
+  reference.image = OrientPicture(LibjpegRows(jpeg, out.decoded), orientation);
   EXPECT_FALSE(reference.image.IsNull()) << "no scale of libjpeg's gives the same size";
   out.reference = PlacedPicture(reference, board, keep, anchor);
   Board b;
-  EXPECT_TRUE(b.ResizeUnfilled(board.width(), board.height()));
-  const auto streamed = PlaceJpegStreamed(Bytes(jpeg), jpeg.size(), board.width(), board.height(),
-                                          keep, anchor, b, threads);
+  EXPECT_TRUE(b.ResizeUnfilled(board.width, board.height));
+  const auto streamed = PlaceJpegStreamed(Bytes(jpeg), jpeg.size(), board.width, board.height, keep,
+                                          anchor, b, threads);
   if (streamed) {
     EXPECT_EQ(streamed->error, PictureError::None) << streamed->reason;
-    out.streamed = test::AsQImage(b.Image()).copy();
+    out.streamed = std::move(b.Image());
   }
   return out;
 }
@@ -307,7 +309,7 @@ TEST(JpegMatrix, StreamedWholeAndLibjpegGiveTheSamePixels) {
     const std::string name = Describe(c);
     SCOPED_TRACE(name);
     const auto [w, h] = kShapes[c[2]];
-    const QSize board(kBoards[c[3]].first, kBoards[c[3]].second);
+    const test::ImageSize board{kBoards[c[3]].first, kBoards[c[3]].second};
     const int orientation = c[6] + 1;
     std::string jpeg = Encode(kSamplings[c[0]], static_cast<Coding>(c[1]), w, h);
     if (orientation != 1)
@@ -319,13 +321,13 @@ TEST(JpegMatrix, StreamedWholeAndLibjpegGiveTheSamePixels) {
       placed = PlaceThreeWays(jpeg, board, c[4] == 1, static_cast<std::int16_t>(c[5]), orientation,
                               kThreads[c[7]]);
     });
-    ASSERT_FALSE(placed.whole.isNull());
+    ASSERT_FALSE(placed.whole.IsNull());
     EXPECT_TRUE(placed.whole == placed.reference) << "whole picture and libjpeg differ";
     if (placed.streamed) {
       ++streamed;
       EXPECT_TRUE(*placed.streamed == placed.whole) << "streamed and whole picture differ";
     }
-    reductions.insert((w + placed.decoded.width() - 1) / placed.decoded.width());
+    reductions.insert((w + placed.decoded.width - 1) / placed.decoded.width);
   }
   std::cout << "JPEG matrix: " << streamed << " cases streamed\n";
   EXPECT_EQ(reductions, (std::set<int>{1, 2, 4, 8})) << "every DCT reduction reached";

@@ -5,10 +5,10 @@
 #include <sched.h>
 #endif
 
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -22,9 +22,7 @@
 #include "pictures/jpeg_row_reader.h"
 #include "pictures/jpeg_structure.h"
 #include "pictures/picture_jpeg.h"
-#include "tests/compose/rgb32_qimage.h"
 #include "tests/pictures/picture_fixtures.h"
-#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "threads/usable_cpus.h"
 
@@ -37,25 +35,28 @@ using test::WithApp1Exif;
 using test::WithinDeadline;
 
 // Fine texture and sharp edges, so that any difference in the decode or the sums shows.
-QImage Texture(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
+Rgb32Image Texture(int w, int h) {
+  Rgb32Image image = Rgb32Image::New(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.setPixel(
-          x, y, test::Rgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) % 2 * 200));
+      test::SetColor(
+          image, x, y,
+          test::Rgb((x * 7 + y * 3) & 255, ((x ^ y) * 5) & 255, (x / 9 + y / 5) % 2 * 200));
   return image;
 }
 
-const uchar* Bytes(const std::string& s) { return reinterpret_cast<const uchar*>(s.data()); }
+const std::uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
 
 // The whole-picture path: decode, then place.
-QImage Whole(const std::string& jpeg, int bw, int bh, bool keep, std::int16_t anchor) {
+Rgb32Image Whole(const std::string& jpeg, int bw, int bh, bool keep, std::int16_t anchor) {
   const PictureLoadResult r = DecodeJpeg(Bytes(jpeg), jpeg.size(), bw, bh, keep);
   EXPECT_EQ(r.error, PictureError::None) << r.reason;
   Board board;
   EXPECT_TRUE(board.ResizeUnfilled(bw, bh));
   PlacePicture(board, r.picture, keep, anchor);
-  return test::AsQImage(board.Image()).copy();
+  return std::move(board.Image());
 }
 
 std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board, bool keep,
@@ -65,22 +66,21 @@ std::optional<PictureLoadResult> Streamed(const std::string& jpeg, Board& board,
 }
 
 // Rows first .. first + count - 1 of `source` as they arrive in the given order.
-void CopyRows(const QImage& source, RowOrder order, std::int32_t first, uchar* rows,
-              qsizetype stride, std::int32_t count) {
+void CopyRows(const Rgb32Image& source, RowOrder order, std::int32_t first, std::uint8_t* rows,
+              std::ptrdiff_t stride, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t y = first + i;
-    const auto* in = reinterpret_cast<const std::uint32_t*>(
-        source.constScanLine(order.bottomUp ? source.height() - 1 - y : y));
+    const std::uint32_t* in = source.Row(order.bottomUp ? source.Height() - 1 - y : y);
     auto* out = reinterpret_cast<std::uint32_t*>(rows + stride * i);
-    for (int x = 0; x < source.width(); ++x)
-      out[x] = in[order.rightToLeft ? source.width() - 1 - x : x];
+    for (int x = 0; x < source.Width(); ++x)
+      out[x] = in[order.rightToLeft ? source.Width() - 1 - x : x];
   }
 }
 
 // Rows of `source` a band at a time in the given order; the call numbered `failAt` fails,
 // and none may follow it.
-RowReader RowsOf(const QImage& source, RowOrder order, int& calls, int failAt = -1) {
-  return [&source, order, &calls, failAt, next = 0](uchar* rows, qsizetype stride,
+RowReader RowsOf(const Rgb32Image& source, RowOrder order, int& calls, int failAt = -1) {
+  return [&source, order, &calls, failAt, next = 0](std::uint8_t* rows, std::ptrdiff_t stride,
                                                     std::int32_t count) mutable {
     EXPECT_FALSE(failAt >= 0 && calls > failAt) << "read after a failure";
     if (calls++ == failAt) return false;
@@ -90,33 +90,33 @@ RowReader RowsOf(const QImage& source, RowOrder order, int& calls, int failAt = 
   };
 }
 
-QImage Board32(QSize size) { return QImage(size, QImage::Format_RGB32); }
+Rgb32Image Board32(test::ImageSize size) { return Rgb32Image::New(size.width, size.height); }
 
 // Sizes that take either order of the passes, bands the ring reuses, and kernels taller than
 // a band.
-const std::pair<QSize, QSize> kStreamSizes[] = {
-    {QSize(701, 389), QSize(233, 97)},    // shrunk: across first
-    {QSize(701, 389), QSize(1000, 600)},  // enlarged: down first
-    {QSize(701, 389), QSize(300, 700)},   // shrunk across, enlarged down
-    {QSize(320, 900), QSize(320, 100)},   // shrunk down alone: down first
-    {QSize(90, 1000), QSize(20, 7)},      // kernels of hundreds of rows
-    {QSize(3000, 5), QSize(64, 40)},      // a wide strip enlarged down
+const std::pair<test::ImageSize, test::ImageSize> kStreamSizes[] = {
+    {test::ImageSize{701, 389}, test::ImageSize{233, 97}},    // shrunk: across first
+    {test::ImageSize{701, 389}, test::ImageSize{1000, 600}},  // enlarged: down first
+    {test::ImageSize{701, 389}, test::ImageSize{300, 700}},   // shrunk across, enlarged down
+    {test::ImageSize{320, 900}, test::ImageSize{320, 100}},   // shrunk down alone: down first
+    {test::ImageSize{90, 1000}, test::ImageSize{20, 7}},      // kernels of hundreds of rows
+    {test::ImageSize{3000, 5}, test::ImageSize{64, 40}},      // a wide strip enlarged down
 };
 
 TEST(ResampleStreamInto, SamePixelsAsTheWholePictureInEitherOrderOfPassesAndOfRows) {
   for (const auto& [from, to] : kStreamSizes) {
-    SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " -> " +
-                 std::to_string(to.width()) + "x" + std::to_string(to.height()));
-    const QImage source = Texture(from.width(), from.height());
-    QImage whole = Board32(to);
-    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, to.width(), to.height())));
+    SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " -> " +
+                 std::to_string(to.width) + "x" + std::to_string(to.height));
+    const Rgb32Image source = Texture(from.width, from.height);
+    Rgb32Image whole = Board32(to);
+    ASSERT_TRUE(ResampleInto(source.View(), whole.View()));
     for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, false},
                                  RowOrder{false, true}, RowOrder{true, true}})
       for (unsigned threads : {1u, 2u, 5u, 16u}) {
-        QImage out = Board32(to);
+        Rgb32Image out = Board32(to);
         int calls = 0;
-        ASSERT_EQ(ResampleStreamInto(from.width(), from.height(), RowsOf(source, order, calls),
-                                     test::ViewOf(out, to.width(), to.height()), threads, order),
+        ASSERT_EQ(ResampleStreamInto(from.width, from.height, RowsOf(source, order, calls),
+                                     out.View(), threads, order),
                   StreamResample::Done)
             << threads;
         EXPECT_TRUE(out == whole) << threads << " threads, bottom up " << order.bottomUp
@@ -129,15 +129,14 @@ TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
   for (const auto& [from, to] : kStreamSizes)
     for (int failAt : {0, 1, 4, 1000})
       for (unsigned threads : {1u, 3u, 16u}) {
-        const QImage source = Texture(from.width(), from.height());
-        QImage out = Board32(to);
+        const Rgb32Image source = Texture(from.width, from.height);
+        Rgb32Image out = Board32(to);
         int calls = 0;
-        const StreamResample r =
-            ResampleStreamInto(from.width(), from.height(), RowsOf(source, {}, calls, failAt),
-                               test::ViewOf(out, to.width(), to.height()), threads);
+        const StreamResample r = ResampleStreamInto(
+            from.width, from.height, RowsOf(source, {}, calls, failAt), out.View(), threads);
         // A source of fewer bands than `failAt` is read whole.
         EXPECT_EQ(r, calls > failAt ? StreamResample::SourceFailed : StreamResample::Done)
-            << from.width() << " -> " << to.width() << ", failing at " << failAt << ", " << threads
+            << from.width << " -> " << to.width << ", failing at " << failAt << ", " << threads
             << " threads";
       }
 }
@@ -145,13 +144,14 @@ TEST(ResampleStreamInto, AFailedReadStopsEveryWorkerInEitherOrder) {
 // Rows of `source` by several readers at once, each checked to be called on one thread at a
 // time for rows further on; the call numbered `failAt` (counting all readers') fails.
 struct RowsAtOnce {
-  const QImage& source;
+  const Rgb32Image& source;
   RowOrder order;
   int failAt = -1;
   std::atomic<int> calls = 0;
   std::vector<std::atomic<int>> busy = std::vector<std::atomic<int>>(8);
   std::vector<int> next = std::vector<int>(8, 0);
-  bool Read(unsigned r, uchar* rows, qsizetype stride, std::int32_t first, std::int32_t count) {
+  bool Read(unsigned r, std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t first,
+            std::int32_t count) {
     EXPECT_EQ(busy[r].fetch_add(1), 0) << "reader " << r << " on two threads";
     EXPECT_GE(first, next[r]) << "reader " << r << " asked to go back";
     next[r] = first + count;
@@ -164,11 +164,11 @@ struct RowsAtOnce {
 
 TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsThemAll) {
   for (const auto& [from, to] : kStreamSizes) {
-    SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " -> " +
-                 std::to_string(to.width()) + "x" + std::to_string(to.height()));
-    const QImage source = Texture(from.width(), from.height());
-    QImage whole = Board32(to);
-    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, to.width(), to.height())));
+    SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " -> " +
+                 std::to_string(to.width) + "x" + std::to_string(to.height));
+    const Rgb32Image source = Texture(from.width, from.height);
+    Rgb32Image whole = Board32(to);
+    ASSERT_TRUE(ResampleInto(source.View(), whole.View()));
     for (const RowOrder order : {RowOrder{false, false}, RowOrder{true, true}})
       for (unsigned readers : {2u, 3u, 8u})
         for (unsigned threads : {1u, 5u})
@@ -176,15 +176,15 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
             RowsAtOnce rows{source, order, failAt};
             ParallelRows parallel;
             parallel.readers = readers;
-            parallel.read = [&rows](unsigned r, uchar* p, qsizetype stride, std::int32_t first,
-                                    std::int32_t count) {
+            parallel.read = [&rows](unsigned r, std::uint8_t* p, std::ptrdiff_t stride,
+                                    std::int32_t first, std::int32_t count) {
               return rows.Read(r, p, stride, first, count);
             };
             int unused = 0;
-            QImage out = Board32(to);
-            const StreamResample done = ResampleStreamInto(
-                from.width(), from.height(), RowsOf(QImage(), order, unused, 0),
-                test::ViewOf(out, to.width(), to.height()), threads, order, &parallel);
+            Rgb32Image out = Board32(to);
+            const StreamResample done =
+                ResampleStreamInto(from.width, from.height, RowsOf(Rgb32Image(), order, unused, 0),
+                                   out.View(), threads, order, &parallel);
             EXPECT_EQ(unused, 0) << "the one reader was called";
             const bool failed = failAt >= 0 && rows.calls > failAt;
             EXPECT_EQ(done, failed ? StreamResample::SourceFailed : StreamResample::Done)
@@ -199,14 +199,14 @@ TEST(ResampleStreamInto, SeveralReadersAtOnceGiveTheSamePixelsAndAFailureStopsTh
 // A source whose third read works for 600 ms, moving every 5 ms, or (not `moving`) waits
 // until it is cancelled and fails.
 struct SlowSource {
-  const QImage& source;
+  const Rgb32Image& source;
   bool moving;
   std::atomic<std::uint64_t> progress = 0;
   std::atomic<bool> cancelled = false;
   int calls = 0;
   std::int32_t next = 0;
 
-  bool Read(uchar* rows, qsizetype stride, std::int32_t count) {
+  bool Read(std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t count) {
     if (calls++ == 2) {
       for (int i = 0; moving ? i < 120 : !cancelled.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -224,9 +224,9 @@ struct SlowSource {
 // waits until it is cancelled) is cancelled, and the placement gives Stalled; one that is
 // slow but moves is left alone.
 TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
-  const QImage source = Texture(300, 200);
-  QImage whole = Board32(QSize(100, 70));
-  ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(whole, 100, 70)));
+  const Rgb32Image source = Texture(300, 200);
+  Rgb32Image whole = Board32(test::ImageSize{100, 70});
+  ASSERT_TRUE(ResampleInto(source.View(), whole.View()));
   for (const bool moving : {false, true})
     for (unsigned threads : {1u, 3u}) {
       SCOPED_TRACE(std::string(moving ? "slow" : "stalled") + ", " + std::to_string(threads));
@@ -235,15 +235,15 @@ TEST(ResampleStreamInto, ASourceThatStopsMovingIsCancelledAndASlowOneIsNot) {
       watch.progress = [&slow] { return slow.progress.load(); };
       watch.cancel = [&slow] { slow.cancelled = true; };
       watch.stall = std::chrono::milliseconds(moving ? 300 : 100);
-      QImage out = Board32(QSize(100, 70));
+      Rgb32Image out = Board32(test::ImageSize{100, 70});
       StreamResample done = StreamResample::NotStreamed;
       test::WithinDeadline("a stalled source", [&] {
         done = ResampleStreamInto(
             300, 200,
-            [&slow](uchar* rows, qsizetype stride, std::int32_t count) {
+            [&slow](std::uint8_t* rows, std::ptrdiff_t stride, std::int32_t count) {
               return slow.Read(rows, stride, count);
             },
-            test::ViewOf(out, 100, 70), threads, {}, nullptr, &watch);
+            out.View(), threads, {}, nullptr, &watch);
       });
       EXPECT_EQ(done, moving ? StreamResample::Done : StreamResample::Stalled);
       EXPECT_EQ(slow.cancelled.load(), !moving);
@@ -286,12 +286,12 @@ TEST(ThreadBudget, OneCpuOneThreadForEveryJob) {
     EXPECT_EQ(ThreadBudget(cap), std::clamp(cpus, 1u, std::max(cap, 1u))) << cap;
   const std::string files[] = {MakeJpeg(Texture(900, 700), TJSAMP_420, 90, TJFLAG_PROGRESSIVE),
                                MakeJpeg(Texture(900, 700), TJSAMP_420, 90)};
-  QImage unpinned[2];
+  Rgb32Image unpinned[2];
   for (int i = 0; i < 2; ++i) {
     Board board;
     ASSERT_TRUE(board.ResizeUnfilled(300, 200));
     ASSERT_EQ(Streamed(files[i], board, true, 0, 0)->error, PictureError::None);
-    unpinned[i] = test::AsQImage(board.Image()).copy();
+    unpinned[i] = std::move(board.Image());
   }
   int first = 0;
   while (!CPU_ISSET(first, &saved)) ++first;
@@ -319,9 +319,9 @@ TEST(ThreadBudget, OneCpuOneThreadForEveryJob) {
 TEST(ResampleStreamInto, RowsTheKernelReachesBeyondTheRingAreNotStreamed) {
   // 8000 rows to 2: a kernel of all of them, 16 KB each.
   int calls = 0;
-  const QImage none;
-  QImage out = Board32(QSize(4000, 2));
-  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, {}, calls), test::ViewOf(out, 4000, 2), 2),
+  const Rgb32Image none;
+  Rgb32Image out = Board32(test::ImageSize{4000, 2});
+  EXPECT_EQ(ResampleStreamInto(4000, 8000, RowsOf(none, {}, calls), out.View(), 2),
             StreamResample::NotStreamed);
   EXPECT_EQ(calls, 0);
 }
@@ -358,7 +358,7 @@ TEST(PlaceJpegStreamed, SamePixelsAsTheWholePictureForAnyThreadCount) {
     if (c.orientation != 1)
       jpeg = WithApp1Exif(
           jpeg, ExifTiff({{0x0112, 3, 1, static_cast<std::uint32_t>(c.orientation)}}, false));
-    const QImage whole = Whole(jpeg, c.bw, c.bh, c.keep, c.anchor);
+    const Rgb32Image whole = Whole(jpeg, c.bw, c.bh, c.keep, c.anchor);
     for (unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
       Board board;
       ASSERT_TRUE(board.ResizeUnfilled(c.bw, c.bh));
@@ -396,7 +396,7 @@ TEST(PlaceJpegStreamed, BaselineFilesShrunkFarNeitherHangNorDiffer) {
                              std::to_string(c.bh);
     SCOPED_TRACE(name);
     const std::string jpeg = MakeJpeg(Texture(c.w, c.h), c.sampling, 90);
-    const QImage whole = Whole(jpeg, c.bw, c.bh, c.keep, 0);
+    const Rgb32Image whole = Whole(jpeg, c.bw, c.bh, c.keep, 0);
     for (unsigned threads : {1u, 2u, 3u, 8u})
       WithinDeadline(name, [&] {
         Board board;
@@ -422,19 +422,20 @@ TEST(PlaceJpegStreamed, PicturesOnTheirSideTakeTheWholePicturePath) {
 TEST(PlaceJpegStreamed, CutFilesAreRefusedAndAMissingEoiIsNot) {
   // Shrunk (resampled across first) and enlarged (summed down first).
   for (const auto& [picture, boardSize] :
-       {std::pair{QSize(600, 400), QSize(300, 200)}, std::pair{QSize(300, 200), QSize(640, 400)}})
+       {std::pair{test::ImageSize{600, 400}, test::ImageSize{300, 200}},
+        std::pair{test::ImageSize{300, 200}, test::ImageSize{640, 400}}})
     for (int flags : {0, TJFLAG_PROGRESSIVE}) {
-      SCOPED_TRACE(std::to_string(picture.width()) + " " + std::to_string(flags));
+      SCOPED_TRACE(std::to_string(picture.width) + " " + std::to_string(flags));
       const std::string whole =
-          MakeJpeg(Texture(picture.width(), picture.height()), TJSAMP_420, 90, flags);
+          MakeJpeg(Texture(picture.width, picture.height), TJSAMP_420, 90, flags);
       Board board;
-      ASSERT_TRUE(board.ResizeUnfilled(boardSize.width(), boardSize.height()));
+      ASSERT_TRUE(board.ResizeUnfilled(boardSize.width, boardSize.height));
       for (std::size_t keep : {whole.size() * 6 / 10, whole.size() - 40, std::size_t{200}}) {
         const auto r = Streamed(whole.substr(0, keep), board, true, 0, 3);
         ASSERT_TRUE(r.has_value()) << keep;
         EXPECT_EQ(r->error, PictureError::Corrupt) << keep << " of " << whole.size();
       }
-      const QImage full = Whole(whole, boardSize.width(), boardSize.height(), true, 0);
+      const Rgb32Image full = Whole(whole, boardSize.width, boardSize.height, true, 0);
       const auto r = Streamed(whole.substr(0, whole.size() - 2), board, true, 0, 3);
       ASSERT_TRUE(r.has_value());
       ASSERT_EQ(r->error, PictureError::None) << r->reason;

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "compose/placement_resample.h"
-#include "tests/compose/rgb32_qimage.h"
-#include "tests/support/qt_image.h"
 #include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
@@ -83,27 +83,25 @@ TEST(PlacementRect, EmptyPictureOrBoardCoversNothing) {
   EXPECT_EQ(PlacementRect(0, 100, 10, 10, true, 0), PixelRect{});
 }
 
-QImage Solid(int w, int h, std::uint32_t color) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(color);
-  return image;
-}
+using test::ColorAt;
+using test::PartOf;
+using test::Solid;
 
-Picture PictureOf(QImage image) {
+Picture PictureOf(Rgb32Image image) {
   Picture p;
-  p.Width = image.width();
-  p.Height = image.height();
-  p.image = test::ToRgb32Image(image);
+  p.Width = image.Width();
+  p.Height = image.Height();
+  p.image = std::move(image);
   return p;
 }
 
 // Every pixel of the board is the picture's colour inside `inside` and black elsewhere.
 void ExpectPlaced(const Board& board, const PixelRect& inside, std::uint32_t color) {
-  const QImage placed = test::AsQImage(board.Image());
+  const Rgb32Image& placed = board.Image();
   for (int y = 0; y < board.Height(); ++y)
     for (int x = 0; x < board.Width(); ++x) {
       const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-      ASSERT_EQ(placed.pixel(x, y), in ? color : kBlack) << x << ", " << y;
+      ASSERT_EQ(ColorAt(placed, x, y), in ? color : kBlack) << x << ", " << y;
     }
 }
 
@@ -138,7 +136,7 @@ TEST(PlacePicture, StretchCoversTheWholeBoardAndOverwritesTheOldPicture) {
 TEST(PlacePicture, RectangleFollowsTheFullSizeOfAReducedPicture) {
   // A 400 x 100 picture decoded at 1/4 (100 x 25) still takes 8 x 2 of an 8 x 8 board.
   Picture picture;
-  picture.image = test::ToRgb32Image(Solid(100, 25, 0xFF808080u));
+  picture.image = Solid(100, 25, 0xFF808080u);
   picture.Width = 400;
   picture.Height = 100;
   Board board;
@@ -202,58 +200,56 @@ TEST(PlacementRect, FillCoversTheBoardFromTheAnchorAndCropsTheRest) {
 }
 
 // A picture with no black pixel anywhere, unlike any part of itself: a shift shows.
-QImage Gradient(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
+Rgb32Image Gradient(int w, int h) {
+  Rgb32Image image = Rgb32Image::New(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.setPixel(
-          x, y,
+      test::SetColor(
+          image, x, y,
           test::Rgb(40 + 200 * x / std::max(1, w - 1), 40 + 200 * y / std::max(1, h - 1), 90));
   return image;
 }
 
 TEST(PlacePicture, FillLeavesNoBlackPixelForEveryAnchorAndShape) {
-  const QSize boards[] = {{240, 320}, {192, 108}, {64, 64}, {1, 1}, {300, 7}};
-  const QSize pictures[] = {{160, 120}, {120, 160}, {1, 200}, {200, 1}, {64, 64}, {3, 2}};
-  for (const QSize& b : boards)
-    for (const QSize& p : pictures)
+  const test::ImageSize boards[] = {{240, 320}, {192, 108}, {64, 64}, {1, 1}, {300, 7}};
+  const test::ImageSize pictures[] = {{160, 120}, {120, 160}, {1, 200}, {200, 1}, {64, 64}, {3, 2}};
+  for (const test::ImageSize& b : boards)
+    for (const test::ImageSize& p : pictures)
       for (std::int16_t point = 0; point < 4; ++point) {
-        SCOPED_TRACE(testing::Message() << p.width() << " x " << p.height() << " on " << b.width()
-                                        << " x " << b.height() << " point " << point);
+        SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << " on " << b.width
+                                        << " x " << b.height << " point " << point);
         Board board;
-        ASSERT_TRUE(board.Resize(b.width(), b.height()));
-        PlacePicture(board, PictureOf(Gradient(p.width(), p.height())), PictureFit::Fill, point);
+        ASSERT_TRUE(board.Resize(b.width, b.height));
+        PlacePicture(board, PictureOf(Gradient(p.width, p.height)), PictureFit::Fill, point);
         int black = 0;
-        const QImage placed = test::AsQImage(board.Image());
-        for (int y = 0; y < b.height(); ++y)
-          for (int x = 0; x < b.width(); ++x) black += placed.pixel(x, y) == kBlack;
+        for (int y = 0; y < b.height; ++y)
+          for (int x = 0; x < b.width; ++x) black += ColorAt(board.Image(), x, y) == kBlack;
         EXPECT_EQ(black, 0);
       }
 }
 
 TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
   // The board's own ratio: the very pixels of keeping the ratio.
-  const QImage photo = Gradient(160, 90);
+  const Rgb32Image photo = Gradient(160, 90);
   Board kept, filled;
   ASSERT_TRUE(kept.Resize(64, 36));
   ASSERT_TRUE(filled.Resize(64, 36));
-  PlacePicture(kept, PictureOf(photo), PictureFit::KeepRatio, 3);
-  PlacePicture(filled, PictureOf(photo), PictureFit::Fill, 3);
+  PlacePicture(kept, PictureOf(photo.Copy()), PictureFit::KeepRatio, 3);
+  PlacePicture(filled, PictureOf(photo.Copy()), PictureFit::Fill, 3);
   EXPECT_EQ(kept.Image(), filled.Image());
 
   // Cropped: the very pixels of resampling the visible window alone onto the board; the
   // bottom anchors show the bottom of the picture, the top ones its top.
-  const QImage tall = Gradient(90, 160);
+  const Rgb32Image tall = Gradient(90, 160);
   for (std::int16_t point = 0; point < 4; ++point) {
     Board board;
     ASSERT_TRUE(board.Resize(64, 36));
-    PlacePicture(board, PictureOf(tall), PictureFit::Fill, point);
+    PlacePicture(board, PictureOf(tall.Copy()), PictureFit::Fill, point);
     const SourceWindow s =
         VisibleSource(PlacementRect(64, 36, 90, 160, PictureFit::Fill, point), 64, 36, 90, 160);
     EXPECT_EQ(s.top, point >= 2 ? 160 - s.height : 0) << point;
-    QImage expected(64, 36, QImage::Format_RGB32);
-    ASSERT_TRUE(ResampleInto(test::ViewOf(tall.copy(s.left, s.top, s.width, s.height)),
-                             test::ViewOf(expected, 64, 36)));
+    Rgb32Image expected = Rgb32Image::New(64, 36);
+    ASSERT_TRUE(ResampleInto(PartOf(tall, s.left, s.top, s.width, s.height), expected.View()));
     EXPECT_EQ(board.Image(), expected) << point;
   }
 
@@ -267,37 +263,36 @@ TEST(PlacePicture, FillShowsThePartOnTheAnchorsSideThroughTheSameResampler) {
   const SourceWindow s =
       VisibleSource(PlacementRect(64, 36, 160, 320, PictureFit::Fill, 2), 64, 36, 40, 80);
   EXPECT_EQ(s.top + s.height, 80);
-  QImage expected(64, 36, QImage::Format_RGB32);
-  ASSERT_TRUE(ResampleInto(
-      test::ViewOf(test::AsQImage(reduced.image).copy(s.left, s.top, s.width, s.height)),
-      test::ViewOf(expected, 64, 36)));
+  Rgb32Image expected = Rgb32Image::New(64, 36);
+  ASSERT_TRUE(
+      ResampleInto(PartOf(reduced.image, s.left, s.top, s.width, s.height), expected.View()));
   EXPECT_EQ(board.Image(), expected);
 }
 
 TEST(PlacePicture, ReservedByteIsOpaqueWhateverThePictureHeld) {
-  QImage argb(2, 2, QImage::Format_ARGB32);
-  argb.fill(0x00112233u);  // transparent; the board has no alpha and shows the colour
+  // Transparent, were it alpha: the board has none and shows the colour.
   Board board;
   ASSERT_TRUE(board.Resize(4, 4));
-  PlacePicture(board, PictureOf(argb), false, 0);
-  ExpectPlaced(board, {0, 0, 4, 4}, 0xFF112233u);
+  PlacePicture(board, PictureOf(Solid(2, 2, 0x00112233u)), false, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) ASSERT_EQ(test::PixelAt(board.Image(), x, y), 0xFF112233u);
 }
 
 // Rows of grey levels, for checking the resampling arithmetic on one channel.
-QImage GreyRow(const std::vector<int>& levels) {
-  QImage image(static_cast<int>(levels.size()), 1, QImage::Format_RGB32);
-  for (int x = 0; x < image.width(); ++x)
-    image.setPixel(x, 0, test::Rgb(levels[x], levels[x], levels[x]));
+Rgb32Image GreyRow(const std::vector<int>& levels) {
+  Rgb32Image image = Rgb32Image::New(static_cast<int>(levels.size()), 1);
+  for (int x = 0; x < image.Width(); ++x)
+    test::SetColor(image, x, 0, test::Rgb(levels[x], levels[x], levels[x]));
   return image;
 }
 
-std::vector<int> ResampleRow(const QImage& source, int width) {
-  QImage out(width, 1, QImage::Format_RGB32);
-  EXPECT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, width, 1)));
+std::vector<int> ResampleRow(const Rgb32Image& source, int width) {
+  Rgb32Image out = Rgb32Image::New(width, 1);
+  EXPECT_TRUE(ResampleInto(source.View(), out.View()));
   std::vector<int> levels;
   for (int x = 0; x < width; ++x) {
-    EXPECT_EQ(test::RedOf(out.pixel(x, 0)), test::BlueOf(out.pixel(x, 0)));
-    levels.push_back(test::RedOf(out.pixel(x, 0)));
+    EXPECT_EQ(test::RedOf(ColorAt(out, x, 0)), test::BlueOf(ColorAt(out, x, 0)));
+    levels.push_back(test::RedOf(ColorAt(out, x, 0)));
   }
   return levels;
 }
@@ -307,22 +302,22 @@ struct Levels {
   double mean = 0;
   double deviation = 0;  // standard deviation
 };
-Levels GreenLevels(const QImage& image, QRect area) {
+Levels GreenLevels(const Rgb32Image& image, PixelRect area) {
   double sum = 0, squares = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const double v = test::GreenOf(image.pixel(x, y));
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const double v = test::GreenOf(ColorAt(image, x, y));
       sum += v;
       squares += v * v;
     }
-  const double n = static_cast<double>(area.width()) * area.height();
+  const double n = static_cast<double>(area.right - area.left) * (area.bottom - area.top);
   const double mean = sum / n;
   return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
 }
 
-QImage Resampled(const QImage& source, int width, int height, unsigned threads = 0) {
-  QImage out(width, height, QImage::Format_RGB32);
-  EXPECT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, width, height), threads));
+Rgb32Image Resampled(const Rgb32Image& source, int width, int height, unsigned threads = 0) {
+  Rgb32Image out = Rgb32Image::New(width, height);
+  EXPECT_TRUE(ResampleInto(source.View(), out.View(), threads));
   return out;
 }
 
@@ -342,13 +337,13 @@ TEST(Resample, ShrinkingRemovesWhatTheDestinationCannotHoldAndKeepsTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "period " << c.period << ", " << c.from << " -> " << c.to);
-    QImage stripes(c.from, 8, QImage::Format_RGB32);
+    Rgb32Image stripes = Rgb32Image::New(c.from, 8);
     for (int x = 0; x < c.from; ++x)
       for (int y = 0; y < 8; ++y)
-        stripes.setPixel(x, y, x % c.period < c.period / 2.0 ? 0xFFFFFFFFu : kBlack);
-    const QImage out = Resampled(stripes, c.to, 8);
+        test::SetColor(stripes, x, y, x % c.period < c.period / 2.0 ? 0xFFFFFFFFu : kBlack);
+    const Rgb32Image out = Resampled(stripes, c.to, 8);
     // Away from the ends, where the kernel's window is cut.
-    const Levels inner = GreenLevels(out, QRect(8, 0, c.to - 16, 8));
+    const Levels inner = GreenLevels(out, PixelRect{8, 0, c.to - 8, 8});
     EXPECT_LE(inner.deviation, c.maxDeviation);
     EXPECT_GE(inner.deviation, c.minDeviation);
     EXPECT_NEAR(inner.mean, 255.0 * std::ceil(c.period / 2.0) / c.period, 4.0);
@@ -361,16 +356,16 @@ TEST(Resample, ShrinkingRemovesWhatTheDestinationCannotHoldAndKeepsTheRest) {
 // levels there, Lanczos3 7.0.
 TEST(Resample, ZonePlateShrunkFourfoldHasLittleAliasing) {
   constexpr int kSource = 800, kDest = 200;
-  QImage plate(kSource, kSource, QImage::Format_RGB32);
+  Rgb32Image plate = Rgb32Image::New(kSource, kSource);
   const double k = std::numbers::pi / kSource;  // local frequency r / kSource cycles/px
   for (int y = 0; y < kSource; ++y)
     for (int x = 0; x < kSource; ++x) {
       const double r2 = std::pow(x + 0.5 - kSource / 2.0, 2) + std::pow(y + 0.5 - kSource / 2.0, 2);
       const int v = static_cast<int>(std::lround(127.5 + 127.5 * std::cos(k * r2)));
-      plate.setPixel(x, y, test::Rgb(v, v, v));
+      test::SetColor(plate, x, y, test::Rgb(v, v, v));
     }
   for (unsigned threads : {1u, 3u}) {
-    const QImage out = Resampled(plate, kDest, kDest, threads);
+    const Rgb32Image out = Resampled(plate, kDest, kDest, threads);
     // Destination pixels whose source frequency lies 10 % or more above the destination's
     // Nyquist (0.5 / 4 cycles per source px), away from the border.
     double squares = 0;
@@ -379,7 +374,7 @@ TEST(Resample, ZonePlateShrunkFourfoldHasLittleAliasing) {
       for (int x = 4; x < kDest - 4; ++x) {
         const double r = std::hypot((x + 0.5) * 4 - kSource / 2.0, (y + 0.5) * 4 - kSource / 2.0);
         if (r / kSource < 1.1 * 0.125 || r > kSource / 2.0) continue;
-        const double d = test::GreenOf(out.pixel(x, y)) - 127.5;
+        const double d = test::GreenOf(ColorAt(out, x, y)) - 127.5;
         squares += d * d;
         ++n;
       }
@@ -412,12 +407,12 @@ TEST(Resample, SolidColoursStayExactAtEveryRatio) {
           {13, 13, 13, 13},
           // So long that a kernel as wide as the factor would need 18 million weights.
           {3000000, 1, 100, 1}}) {
-      const QImage source = Solid(sw, sh, color);
-      QImage out(dw, dh, QImage::Format_RGB32);
-      ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, dw, dh)));
+      const Rgb32Image source = Solid(sw, sh, color);
+      Rgb32Image out = Rgb32Image::New(dw, dh);
+      ASSERT_TRUE(ResampleInto(source.View(), out.View()));
       for (int y = 0; y < dh; ++y)
         for (int x = 0; x < dw; ++x)
-          ASSERT_EQ(out.pixel(x, y), color) << sw << "x" << sh << " -> " << dw << "x" << dh;
+          ASSERT_EQ(ColorAt(out, x, y), color) << sw << "x" << sh << " -> " << dw << "x" << dh;
     }
   }
 }
@@ -458,29 +453,29 @@ TEST(Resample, AxisWeightsSumToOneAndReachAsFarAsTheKernel) {
 }
 
 TEST(Resample, BandsInParallelGiveTheSameRowsAsOneThread) {
-  QImage source(701, 389, QImage::Format_RGB32);
-  for (int y = 0; y < source.height(); ++y)
-    for (int x = 0; x < source.width(); ++x)
-      source.setPixel(x, y, test::Rgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256));
+  Rgb32Image source = Rgb32Image::New(701, 389);
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x)
+      test::SetColor(source, x, y, test::Rgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256));
   // Enlarged, shrunk, and shrunk across while enlarged down.
-  for (QSize size : {QSize(1000, 600), QSize(233, 97), QSize(300, 700)}) {
-    const QImage one = Resampled(source, size.width(), size.height(), 1);
+  for (test::ImageSize size : {test::ImageSize{1000, 600}, {233, 97}, {300, 700}}) {
+    const Rgb32Image one = Resampled(source, size.width, size.height, 1);
     for (unsigned threads : {2u, 5u, 8u})
-      EXPECT_EQ(Resampled(source, size.width(), size.height(), threads), one)
-          << size.width() << " x " << size.height() << ", " << threads << " threads";
+      EXPECT_EQ(Resampled(source, size.width, size.height, threads), one)
+          << size.width << " x " << size.height << ", " << threads << " threads";
   }
 }
 
 // The separable filter in double precision at one destination pixel, for comparing either
 // order of the passes.
-std::uint32_t ReferencePixel(const QImage& source, const ResampleAxis& hx, const ResampleAxis& vy,
-                             int x, int y) {
+std::uint32_t ReferencePixel(const Rgb32Image& source, const ResampleAxis& hx,
+                             const ResampleAxis& vy, int x, int y) {
   double sum[3] = {0, 0, 0};
   for (int j = 0; j < vy.count[y]; ++j) {
     for (int i = 0; i < hx.count[x]; ++i) {
       const double w = double{vy.weights[static_cast<std::size_t>(y * vy.taps + j)]} *
                        hx.weights[static_cast<std::size_t>(x * hx.taps + i)];
-      const std::uint32_t p = source.pixel(hx.first[x] + i, vy.first[y] + j);
+      const std::uint32_t p = ColorAt(source, hx.first[x] + i, vy.first[y] + j);
       sum[0] += w * test::RedOf(p);
       sum[1] += w * test::GreenOf(p);
       sum[2] += w * test::BlueOf(p);
@@ -495,11 +490,12 @@ int Distance(std::uint32_t a, std::uint32_t b) {
          std::abs(test::BlueOf(a) - test::BlueOf(b));
 }
 
-QImage Pattern(int width, int height) {
-  QImage source(width, height, QImage::Format_RGB32);
+Rgb32Image Pattern(int width, int height) {
+  Rgb32Image source = Rgb32Image::New(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      source.setPixel(x, y, test::Rgb((x * 7 + y * 31) % 256, (x ^ (y * 5)) % 256, (x * y) % 256));
+      test::SetColor(source, x, y,
+                     test::Rgb((x * 7 + y * 31) % 256, (x ^ (y * 5)) % 256, (x * y) % 256));
   return source;
 }
 
@@ -511,13 +507,13 @@ TEST(Resample, BothOrdersOfThePassesMatchTheFilter) {
                                 {900, 3, 20, 50},
                                 {5000, 2, 7, 9},
                                 {3, 5000, 9, 7}}) {
-    const QImage source = Pattern(sw, sh);
-    QImage out(dw, dh, QImage::Format_RGB32);
-    ASSERT_TRUE(ResampleInto(test::ViewOf(source), test::ViewOf(out, dw, dh)));
+    const Rgb32Image source = Pattern(sw, sh);
+    Rgb32Image out = Rgb32Image::New(dw, dh);
+    ASSERT_TRUE(ResampleInto(source.View(), out.View()));
     const ResampleAxis hx = MakeResampleAxis(sw, dw), vy = MakeResampleAxis(sh, dh);
     for (int y = 0; y < dh; ++y) {
       for (int x = 0; x < dw; ++x) {
-        ASSERT_LE(Distance(out.pixel(x, y), ReferencePixel(source, hx, vy, x, y)), 1)
+        ASSERT_LE(Distance(ColorAt(out, x, y), ReferencePixel(source, hx, vy, x, y)), 1)
             << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x << "," << y;
       }
     }
@@ -548,14 +544,12 @@ TEST(Resample, AWideStripEnlargedDownwardsFinishesQuickly) {
   EXPECT_LT(took, test::kHangDeadline);
   // A strip two million pixels wide, stretched: each column of the board averages about
   // 3789 source columns, and the middle row lies between the strip's rows.
-  const QImage strip = test::AsQImage(loaded.picture.image).copy();
-  const ResampleAxis hx = MakeResampleAxis(strip.width(), 640);
-  const ResampleAxis vy = MakeResampleAxis(strip.height(), 480);
+  const Rgb32Image& strip = loaded.picture.image;
+  const ResampleAxis hx = MakeResampleAxis(strip.Width(), 640);
+  const ResampleAxis vy = MakeResampleAxis(strip.Height(), 480);
   for (int y : {0, 239, 479})
     for (int x : {0, 320, 639})
-      EXPECT_LE(
-          Distance(test::AsQImage(board.Image()).pixel(x, y), ReferencePixel(strip, hx, vy, x, y)),
-          1);
+      EXPECT_LE(Distance(ColorAt(board.Image(), x, y), ReferencePixel(strip, hx, vy, x, y)), 1);
 }
 
 }  // namespace

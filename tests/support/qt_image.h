@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 
 #include "pixels/rgb32_image.h"
+#include "tests/support/rgb32_test.h"
 
 namespace morvi::test {
 
@@ -50,9 +50,5 @@ namespace morvi {
 
 // The same pixels as a Format_RGB32 QImage (two null images are equal), as QImage compares.
 inline bool operator==(const Rgb32Image& a, const QImage& b) { return test::AsQImage(a) == b; }
-
-inline void PrintTo(const Rgb32Image& image, std::ostream* os) {
-  *os << image.Width() << " x " << image.Height() << " px";
-}
 
 }  // namespace morvi

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -21,6 +22,26 @@ constexpr int GreenOf(std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF);
 constexpr int BlueOf(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
 
 inline std::uint32_t PixelAt(const Rgb32Image& image, int x, int y) { return image.Row(y)[x]; }
+// A pixel as a colour: the reserved byte read as 0xFF, as QImage reads an RGB32 pixel.
+inline std::uint32_t ColorAt(const Rgb32Image& image, int x, int y) {
+  return 0xFF000000u | image.Row(y)[x];
+}
+inline void SetColor(Rgb32Image& image, int x, int y, std::uint32_t color) {
+  image.Row(y)[x] = 0xFF000000u | color;
+}
+
+// width x height pixels of one colour (its reserved byte as given).
+inline Rgb32Image Solid(int width, int height, std::uint32_t pixel) {
+  Rgb32Image image = Rgb32Image::New(width, height);
+  image.Fill(pixel);
+  return image;
+}
+
+// The width x height pixels of `image` from (left, top), shared, not copied.
+inline Rgb32ConstView PartOf(const Rgb32Image& image, int left, int top, int width, int height) {
+  return {image.Bits() + image.Stride() * top + std::ptrdiff_t{4} * left, width, height,
+          image.Stride()};
+}
 
 struct ImageSize {
   int width = 0, height = 0;
@@ -39,3 +60,11 @@ inline bool SamePixels(const Rgb32Image& a, const Rgb32Image& b) {
 }
 
 }  // namespace morvi::test
+
+namespace morvi {
+
+inline void PrintTo(const Rgb32Image& image, std::ostream* os) {
+  *os << image.Width() << " x " << image.Height() << " px";
+}
+
+}  // namespace morvi
