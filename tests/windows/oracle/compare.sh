@@ -3,9 +3,8 @@
 #   1. Metrics: every font and text the calendars of the shipped styles draw, measured by the
 #      Linux renderer and by GDI (gdi_text_metrics.exe), side by side within a tolerance.
 #   2. Pictures: the same drop (picture, style, board, month, panel) on both: morvi-cli compose
-#      on Linux, morvi-cli.exe compose under Wine where the Windows build has it, else GDI
-#      drawing the calendar's texts onto the board the drop makes before them. Outside the
-#      texts' rectangles not one pixel may differ; inside, each text's ink is compared.
+#      on Linux, morvi-cli.exe compose under Wine. Outside the texts' rectangles not one pixel
+#      may differ; inside, each text's ink is compared.
 #   3. The same for a drop on the real window (scripts/windows-drop.sh).
 # Usage: tests/windows/oracle/compare.sh   (after scripts/test.sh windows made build/windows
 # and its Wine prefix; it builds the dev tools it needs). KEEP=DIR keeps the pictures there.
@@ -64,15 +63,8 @@ if [ -f "$photo" ]; then
   cp "$photo" "$work/photo.jpg"
   pictures+=("photo.jpg fill")
 fi
-if [ -f "$win/morvi-cli.exe" ]; then
-  mode=drop
-  mkdir -p "$work/win"
-  cp "$win/morvi-cli.exe" data/*.style data/morvi.dat "$work/win/"
-  echo "(Windows: morvi-cli.exe compose under Wine)"
-else
-  mode=gdi
-  echo "(Windows: no morvi-cli.exe in this build; GDI draws the texts on the drop's board)"
-fi
+mkdir -p "$work/win"
+cp "$win/morvi-cli.exe" data/*.style data/morvi.dat "$work/win/"
 # Each style with its panel (fixed and automatic) on two boards.
 cases=()
 for sp in "basic.style 30" "outline.style auto" "weekdays.style auto" "light.style 50"; do
@@ -90,27 +82,19 @@ for p in "${pictures[@]}"; do
       --panel "$panel" --format bmp)
     (cd "$work" && timeout 120 "${linux_env[@]}" "$root/build/dev/bin/morvi-cli" compose \
       "$picture" "${options[@]}" --out "linux-$name" >/dev/null)
-    if [ "$mode" = drop ]; then
-      if ! on_windows win/morvi-cli.exe compose "$picture" "${options[@]}" \
-        --out "windows-$name" >/dev/null; then
-        echo "$picture $style $size panel $panel: FAIL: morvi-cli.exe compose" >&2
-        failed=1
-        continue
-      fi
-      windows=$work/windows-$name.bmp
+    if ! on_windows win/morvi-cli.exe compose "$picture" "${options[@]}" \
+      --out "windows-$name" >/dev/null; then
+      echo "$picture $style $size panel $panel: FAIL: morvi-cli.exe compose" >&2
+      failed=1
+      continue
     fi
     # Each text alone, drawn by GDI on the board before the texts, for its ink's box.
     "$oracle" ground data "$style" "$size" "$month" "$panel" "$work/$picture" \
       "$work/ground-$name.raw" "$work/draws-$name.tsv" "$fit"
     on_windows gdi_text_metrics.exe inks "ground-$name.raw" "draws-$name.tsv" "inks-$name.tsv"
-    if [ "$mode" = gdi ]; then
-      on_windows gdi_text_metrics.exe draw "ground-$name.raw" "draws-$name.tsv" \
-        "windows-$name.raw"
-      windows=$work/windows-$name.raw
-    fi
     "${linux_env[@]}" "$oracle" compare data "$style" "$size" "$month" "$panel" \
-      "$work/$picture" "$work/linux-$name.bmp" "$windows" "$work/inks-$name.tsv" "$fit" ||
-      failed=1
+      "$work/$picture" "$work/linux-$name.bmp" "$work/windows-$name.bmp" \
+      "$work/inks-$name.tsv" "$fit" || failed=1
   done
 done
 # The check itself: one pixel changed far from the calendar must fail it.

@@ -4,11 +4,10 @@
 //   gdi_text_metrics.exe measure LIST OUT
 //       each line of LIST (style, kind, lfHeight, lfWidth, lfWeight, lfItalic, face, text,
 //       tab-separated UTF-8, as picture_oracle writes it) measured: "width<TAB>height" in OUT
-//   gdi_text_metrics.exe draw BOARD.raw DRAWS OUT.raw
-//       the calendar's texts of DRAWS (picture_oracle ground) drawn onto the board
 //   gdi_text_metrics.exe inks BOARD.raw DRAWS OUT
-//       each text of DRAWS drawn alone onto the board: the box of the pixels it changed,
-//       "left<TAB>top<TAB>right<TAB>bottom" a line in OUT (all 0 when none)
+//       each text of DRAWS (picture_oracle ground) drawn alone onto the board: the box of
+//       the pixels it changed, "left<TAB>top<TAB>right<TAB>bottom" a line in OUT (all 0 when
+//       none)
 
 #include <algorithm>
 #include <cstdint>
@@ -74,16 +73,6 @@ morvi::Rgb32Image ReadBoard(const char* file) {
   return board ? std::move(image) : morvi::Rgb32Image();
 }
 
-bool WriteBoard(const char* file, const morvi::Rgb32Image& image) {
-  std::ofstream out(file, std::ios::binary);
-  const std::int32_t size[2] = {image.Width(), image.Height()};
-  out.write(reinterpret_cast<const char*>(size), sizeof size);
-  for (std::int32_t y = 0; y < image.Height(); ++y)
-    out.write(reinterpret_cast<const char*>(image.Row(y)),
-              static_cast<std::streamsize>(image.Width()) * 4);
-  return static_cast<bool>(out);
-}
-
 struct TextDraw {
   int font = 0;
   std::int32_t color = 0;
@@ -118,21 +107,13 @@ bool ReadDraws(const char* file, const morvi::GdiTextRenderer& renderer,
   return true;
 }
 
-int Draw(const char* boardFile, const char* drawsFile, const char* outFile, bool alone) {
+int Inks(const char* boardFile, const char* drawsFile, const char* outFile) {
   morvi::Rgb32Image image = ReadBoard(boardFile);
   const morvi::GdiTextRenderer renderer;
   std::unique_ptr<morvi::TextFont> fonts[3];
   std::vector<TextDraw> draws;
   if (image.IsNull() || !ReadDraws(drawsFile, renderer, fonts, draws)) return 2;
   const std::int32_t w = image.Width(), h = image.Height();
-  if (!alone) {
-    // One band over the whole board, as the drop's threads together give; the board holds
-    // what it drew once it is gone.
-    std::unique_ptr<morvi::TextBand> band = renderer.OpenBand(image.View(), 0, h);
-    for (const TextDraw& d : draws) band->Draw(*fonts[d.font], d.color, d.text, d.rect, d.flags);
-    band.reset();
-    return WriteBoard(outFile, image) ? 0 : 1;
-  }
   const morvi::Rgb32Image ground = image.Copy();
   std::ofstream out(outFile, std::ios::binary);
   for (const TextDraw& d : draws) {
@@ -159,7 +140,6 @@ int Draw(const char* boardFile, const char* drawsFile, const char* outFile, bool
 int main(int argc, char** argv) {
   const std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "measure" && argc == 4) return Measure(argv[2], argv[3]);
-  if (verb == "draw" && argc == 5) return Draw(argv[2], argv[3], argv[4], false);
-  if (verb == "inks" && argc == 5) return Draw(argv[2], argv[3], argv[4], true);
+  if (verb == "inks" && argc == 5) return Inks(argv[2], argv[3], argv[4]);
   return 2;
 }

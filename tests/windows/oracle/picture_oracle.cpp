@@ -8,13 +8,13 @@
 //       the Qt renderer's extents in QT
 //   picture_oracle metrics LIST QT GDI
 //       both extents side by side; exit 1 beyond the tolerance
-//   picture_oracle ground DATA STYLE WxH YYYY-MM PANEL PICTURE BOARD.raw DRAWS keep|fill
+//   picture_oracle ground DATA STYLE WxH YYYY-MM PANEL PICTURE BOARD.raw DRAWS [keep|fill]
 //       the drop's board before its texts and its calendar's draws, for GDI to draw on
-//   picture_oracle compare DATA STYLE WxH YYYY-MM PANEL PICTURE LINUX.bmp WINDOWS.bmp|.raw
-//                          INKS keep|fill
-//       the two pictures of one drop (--keep-ratio or --fill, anchor 0): equal outside the
-//       calendar's text rectangles; and each text's ink, drawn alone on the board before the
-//       texts, here and by GDI (INKS, from gdi_text_metrics.exe inks)
+//   picture_oracle compare DATA STYLE WxH YYYY-MM PANEL PICTURE LINUX.bmp WINDOWS.bmp
+//                          INKS [keep|fill]
+//       the two pictures of one drop (--keep-ratio, the default, or --fill; anchor 0): equal
+//       outside the calendar's text rectangles; and each text's ink, drawn alone on the board
+//       before the texts, here and by GDI (INKS, from gdi_text_metrics.exe inks)
 //
 // Exit 0 when everything agrees, 1 on a difference, 2 on bad arguments or unreadable files.
 
@@ -382,7 +382,7 @@ bool Ground(const fs::path& data, const std::string& styleName, const std::strin
 }
 
 // A board as "w h" (two little-endian 32-bit numbers) and its rows of blue, green, red, 0xFF,
-// top-down: what gdi_text_metrics.exe reads and writes.
+// top-down: what gdi_text_metrics.exe reads.
 bool WriteRaw(const std::string& file, const Rgb32ConstView& v) {
   std::ofstream out(file, std::ios::binary);
   const std::int32_t size[2] = {v.width, v.height};
@@ -392,26 +392,16 @@ bool WriteRaw(const std::string& file, const Rgb32ConstView& v) {
   return static_cast<bool>(out);
 }
 
-Rgb32Image ReadRaw(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::int32_t size[2] = {0, 0};
-  in.read(reinterpret_cast<char*>(size), sizeof size);
-  if (!in || size[0] < 1 || size[1] < 1 || size[0] > 16384 || size[1] > 16384) return {};
-  Rgb32Image image = Rgb32Image::New(size[0], size[1]);
-  for (std::int32_t y = 0; y < size[1] && !image.IsNull(); ++y)
-    in.read(reinterpret_cast<char*>(image.Row(y)), static_cast<std::streamsize>(size[0]) * 4);
-  return in ? std::move(image) : Rgb32Image();
-}
-
 // The board before the texts and every draw of the drop's calendar, for GDI to draw on:
 // first its three fonts,
 // "font<TAB>kind<TAB>lfHeight<TAB>lfWidth<TAB>lfWeight<TAB>lfItalic<TAB>face", then
 // "draw<TAB>kind<TAB>colour<TAB>flags<TAB>left<TAB>top<TAB>right<TAB>bottom<TAB>text".
 int GroundVerb(int argc, char** argv) {
-  if (argc != 11) return Usage();
+  if (argc != 10 && argc != 11) return Usage();
   Drop drop;
   Board ground;
-  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[10], drop, ground))
+  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argc > 10 ? argv[10] : "keep",
+              drop, ground))
     return 2;
   if (!WriteRaw(argv[8], ground.Image().View())) return 2;
   std::ofstream draws(argv[9], std::ios::binary);
@@ -427,9 +417,8 @@ int GroundVerb(int argc, char** argv) {
   return draws ? 0 : 2;
 }
 
-// A picture file: a BMP or JPEG the pipeline wrote, or a raw board from gdi_text_metrics.exe.
+// A picture the pipeline wrote.
 Rgb32Image ReadPicture(const std::string& file, std::int32_t w, std::int32_t h) {
-  if (fs::path(file).extension() == ".raw") return ReadRaw(file);
   PictureLoadResult loaded = LoadPicture(file, w, h);
   return loaded.ok ? std::move(loaded.picture.image) : Rgb32Image();
 }
@@ -556,12 +545,13 @@ bool Report(const std::string& label, std::size_t texts, const PixelCounts& n,
 }
 
 int Compare(int argc, char** argv) {
-  if (argc != 12) return Usage();
+  if (argc != 11 && argc != 12) return Usage();
   const std::string label =
       fs::path(argv[7]).filename().string() + " " + argv[3] + " " + argv[4] + " panel " + argv[6];
   Drop drop;
   Board ground;
-  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[11], drop, ground))
+  if (!Ground(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argc > 11 ? argv[11] : "keep",
+              drop, ground))
     return 2;
   Rgb32Image pictures[2];
   for (int i = 0; i < 2; ++i) {
