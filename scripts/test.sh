@@ -16,7 +16,17 @@ if [ "$preset" = windows ]; then
   cmake --build --preset windows
   # One Windows for all the tests, made before they start side by side. Its windows need no
   # display: Wine's null driver (the server restarted to take it), whatever DISPLAY says.
+  # Wine links the prefix's Documents, Desktop and the rest to $HOME when it makes the
+  # prefix: the tests' home, never the real one. A prefix made elsewhere is made again.
   export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+  export HOME="$PWD/build/windows/test-home"
+  mkdir -p "$HOME"
+  for link in "$WINEPREFIX"/drive_c/users/*/Documents; do
+    if [ -L "$link" ] && [ "$(readlink "$link")" != "$HOME" ]; then
+      /usr/lib/wine/wineserver -k 2>/dev/null || true
+      rm -rf "$WINEPREFIX"
+    fi
+  done
   /usr/lib/wine/wine64 wineboot --init
   /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
   # The Windows faces the styles name, drawn by GDI in the IPA faces that share their

@@ -91,9 +91,9 @@ linux_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   --panel 30 --format bmp --out linux >/dev/null)
 # Each text's ink drawn alone by GDI on the board before the texts, for the comparison.
 "$oracle" ground data basic.style "${width}x$height" "$month" 30 "$keep/pattern.bmp" \
-  "$keep/ground.raw" "$keep/draws.tsv"
+  "$keep/ground.raw" "$keep/draws.tsv" keep
 cp "$win/gdi_text_metrics.exe" "$keep/"
 (cd "$keep" && "$wine" gdi_text_metrics.exe inks ground.raw draws.tsv inks.tsv)
 "${linux_env[@]}" "$oracle" compare data basic.style "${width}x$height" "$month" 30 \
-  "$keep/pattern.bmp" "$keep/linux.bmp" "$keep/windows.bmp" "$keep/inks.tsv"
+  "$keep/pattern.bmp" "$keep/linux.bmp" "$keep/windows.bmp" "$keep/inks.tsv" keep
 echo "$shots/after-drop.png"
