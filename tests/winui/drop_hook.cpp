@@ -10,8 +10,8 @@
 
 #include "tests/winui/drop_hook.h"
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK DropHookProc(int code, WPARAM wParam,
-                                                              LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    DropHookProc(int code, WPARAM wParam, LPARAM lParam) {
   auto* message = reinterpret_cast<MSG*>(lParam);
   static const UINT kDrop = RegisterWindowMessageW(morvi::test::kDropMessage);
   if (code == HC_ACTION && wParam == PM_REMOVE && message->message == kDrop) {
@@ -29,8 +29,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK DropHookProc(int code, WPARAM 
         drop->fWide = TRUE;
         wcscpy(reinterpret_cast<wchar_t*>(drop + 1), shared->file);
         GlobalUnlock(memory);
-        shared->posted = PostMessageW(message->hwnd, WM_DROPFILES,
-                                      reinterpret_cast<WPARAM>(memory), 0) != FALSE;
+        shared->posted =
+            PostMessageW(message->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0) != FALSE;
       }
       shared->handled = true;
       UnmapViewOfFile(shared);
