@@ -55,19 +55,7 @@ ScreenSize PrimaryScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-MonitorLayout ConnectedMonitors() {
-  MonitorLayout monitors;
-  for (const WindowsMonitor& found : WindowsMonitors()) {
-    Monitor& monitor = monitors.emplace_back();
-    monitor.name = Utf8(found.id.c_str());
-    monitor.x = found.rect.left;
-    monitor.y = found.rect.top;
-    monitor.width = found.rect.right - found.rect.left;
-    monitor.height = found.rect.bottom - found.rect.top;
-    monitor.scale = found.scale;
-  }
-  return monitors;
-}
+MonitorLayout ConnectedMonitors() { return MonitorLayoutOf(WindowsMonitors()); }
 
 std::unique_ptr<DesktopService> SystemDesktopService() {
   return std::make_unique<WindowsDesktop>();
