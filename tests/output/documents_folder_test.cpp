@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "output/image_output.h"
-#include "tests/support/qt_image.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -111,7 +110,7 @@ TEST(GetSpecialFolderPath, ThePipelinesOutputNameWritesThere) {
   fake.UserDirs("XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"");
   Board board;
   board.Image() = Rgb32Image::New(4, 3);
-  test::AsQImage(board.Image()).fill(Qt::blue);
+  board.Image().Fill(test::Rgb(0, 0, 255));
   const fs::path base = GetSpecialFolderPath(kCsidlPersonal) / "morvi";
   const SaveResult result = SaveBoardImage(board, 4, 3, 0, base, 50, 0);
   ASSERT_TRUE(result.ok) << result.reason;

@@ -10,9 +10,6 @@
 // clang-format on
 #include <zlib.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -26,23 +23,24 @@
 #include "output/jpeg_encode.h"
 #include "output/png_encode.h"
 #include "output/strip_pipeline.h"
-#include "tests/support/qt_image.h"
+#include "tests/output/read_back.h"
+#include "tests/support/rgb32_test.h"
 
 namespace morvi {
 namespace {
 
 // A photo-like gradient with noise and hard-edged marks; sizes chosen so that the larger
 // ones span several strips of every encoder.
-QImage Picture(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
+Rgb32Image Picture(int width, int height) {
+  Rgb32Image image = Rgb32Image::New(width, height);
   std::uint32_t noise = 7;
   for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::uint32_t* row = image.Row(y);
     for (int x = 0; x < width; ++x) {
       noise = noise * 1664525u + 1013904223u;
       const int n = static_cast<int>(noise >> 28);
-      row[x] = (x + 2 * y) % 29 == 0 ? qRgb(250, 250, 250)
-                                     : qRgb((x * 3 + n) % 256, (y + n) % 256, (x ^ y) % 256);
+      row[x] = (x + 2 * y) % 29 == 0 ? test::Rgb(250, 250, 250)
+                                     : test::Rgb((x * 3 + n) % 256, (y + n) % 256, (x ^ y) % 256);
     }
   }
   return image;
@@ -82,35 +80,30 @@ TEST(InOrderStrips, HandsOnInOrderAndHoldsFewStripsWhenWritingIsSlow) {
   EXPECT_LE(most, 2 * 4 + 1);
 }
 
-const QSize kSizes[] = {{1, 1}, {37, 5}, {700, 600}, {3000, 400}, {1001, 301}, {9, 2000}};
+const test::ImageSize kSizes[] = {{1, 1}, {37, 5}, {700, 600}, {3000, 400}, {1001, 301}, {9, 2000}};
 
-QImage Decoded(const std::string& bytes) {
-  QImage image;
-  image.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return image.convertToFormat(QImage::Format_RGB32);
-}
+Rgb32Image Decoded(const std::string& bytes) { return test::ReadBack(bytes); }
 
 // The lossless encoders, each with a writer and a thread count.
-using LosslessEncoder = std::string (*)(const QImage&, const ByteWriter&, unsigned);
+using LosslessEncoder = std::string (*)(const Rgb32Image&, const ByteWriter&, unsigned);
 const struct {
   const char* name;
   LosslessEncoder encode;
 } kLossless[] = {
     {"PNG",
-     [](const QImage& image, const ByteWriter& write, unsigned threads) {
-       return EncodePng(test::ViewOf(image), PngEffort::Fast, write, threads);
+     [](const Rgb32Image& image, const ByteWriter& write, unsigned threads) {
+       return EncodePng(image.View(), PngEffort::Fast, write, threads);
      }},
-    {"BMP", [](const QImage& image, const ByteWriter& write,
-               unsigned threads) { return EncodeBmp24(test::ViewOf(image), write, threads); }},
+    {"BMP", [](const Rgb32Image& image, const ByteWriter& write,
+               unsigned threads) { return EncodeBmp24(image.View(), write, threads); }},
 };
 
-// For PNG, libpng checks every chunk's CRC and zlib the stream's Adler-32.
+// For PNG, the reader checks every chunk's CRC and zlib the stream's Adler-32.
 TEST(LosslessEncoders, DecodeToTheSamePixelsAndBytesDoNotDependOnThreads) {
   for (const auto& encoder : kLossless) {
-    for (QSize size : kSizes) {
-      SCOPED_TRACE(testing::Message()
-                   << encoder.name << " " << size.width() << " x " << size.height());
-      const QImage picture = Picture(size.width(), size.height());
+    for (test::ImageSize size : kSizes) {
+      SCOPED_TRACE(testing::Message() << encoder.name << " " << size.width << " x " << size.height);
+      const Rgb32Image picture = Picture(size.width, size.height);
       Collected one, many;
       ASSERT_EQ(encoder.encode(picture, one.writer(), 1), "");
       ASSERT_EQ(encoder.encode(picture, many.writer(), 6), "");
@@ -153,11 +146,11 @@ std::string InflatedIdat(const std::string& png) {
 
 // Where the strips meet: strips of one row, one strip for the whole picture, rows wider
 // than a strip, more strips than threads, and each effort, whose strips may mix ISA-L's and
-// zlib's blocks. zlib must inflate the stream whole and Qt read back the exact pixels.
-TEST(EncodePng, StripEdgesMakeOneStreamThatZlibAndQtReadExactly) {
+// zlib's blocks. zlib must inflate the stream whole and the pixels read back exactly.
+TEST(EncodePng, StripEdgesMakeOneStreamThatReadsBackExactly) {
   const struct {
     const char* what;
-    QSize size;
+    test::ImageSize size;
   } pictures[] = {
       {"1 x 1", {1, 1}},
       {"a single strip", {9, 2000}},
@@ -165,15 +158,15 @@ TEST(EncodePng, StripEdgesMakeOneStreamThatZlibAndQtReadExactly) {
       {"more strips than threads", {1200, 3000}},
   };
   for (const auto& picture : pictures) {
-    const QImage image = Picture(picture.size.width(), picture.size.height());
+    const Rgb32Image image = Picture(picture.size.width, picture.size.height);
     for (PngEffort effort : {PngEffort::Fast, PngEffort::Smaller, PngEffort::Smallest}) {
       SCOPED_TRACE(testing::Message() << picture.what << ", effort " << static_cast<int>(effort));
       Collected one, eight;
-      ASSERT_EQ(EncodePng(test::ViewOf(image), effort, one.writer(), 1), "");
-      ASSERT_EQ(EncodePng(test::ViewOf(image), effort, eight.writer(), 8), "");
+      ASSERT_EQ(EncodePng(image.View(), effort, one.writer(), 1), "");
+      ASSERT_EQ(EncodePng(image.View(), effort, eight.writer(), 8), "");
       EXPECT_EQ(one.bytes, eight.bytes);
       EXPECT_EQ(InflatedIdat(one.bytes).size(),
-                static_cast<std::size_t>(image.height()) * (3 * image.width() + 1));
+                static_cast<std::size_t>(image.Height()) * (3 * image.Width() + 1));
       EXPECT_EQ(Decoded(one.bytes), image);
     }
   }
@@ -183,19 +176,18 @@ TEST(EncodePng, StripEdgesMakeOneStreamThatZlibAndQtReadExactly) {
 // every second row cost their literals once for the whole picture, not once a strip.
 TEST(EncodePng, StripsMatchIntoTheRowsBeforeThem) {
   const int width = 3000, height = 1200;  // 9001 filtered bytes a row, 116 rows a strip
-  QImage image(width, height, QImage::Format_RGB32);
+  Rgb32Image image = Rgb32Image::New(width, height);
   std::uint32_t noise = 3;
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < 2; ++y) {
       noise = noise * 1664525u + 1013904223u;
-      image.setPixel(x, y, noise >> 8);
+      test::SetColor(image, x, y, noise >> 8);
     }
-  for (int y = 2; y < height; ++y)
-    std::memcpy(image.scanLine(y), image.constScanLine(y - 2), 4 * width);
+  for (int y = 2; y < height; ++y) std::memcpy(image.Row(y), image.Row(y - 2), 4 * width);
   for (PngEffort effort : {PngEffort::Fast, PngEffort::Smallest}) {
     SCOPED_TRACE(static_cast<int>(effort));
     Collected png;
-    ASSERT_EQ(EncodePng(test::ViewOf(image), effort, png.writer(), 4), "");
+    ASSERT_EQ(EncodePng(image.View(), effort, png.writer(), 4), "");
     // About 110 000 bytes, most of it matches (at most 258 bytes each); without the
     // dictionaries each of the 10 later strips would add two rows of literals, 18 000 bytes.
     EXPECT_LT(png.bytes.size(), 160000u);
@@ -204,7 +196,7 @@ TEST(EncodePng, StripsMatchIntoTheRowsBeforeThem) {
 }
 
 TEST(LosslessEncoders, AFailedWriteStopsTheEncoding) {
-  const QImage picture = Picture(3000, 400);
+  const Rgb32Image picture = Picture(3000, 400);
   for (const auto& encoder : kLossless) {
     SCOPED_TRACE(encoder.name);
     int calls = 0;
@@ -231,30 +223,30 @@ std::vector<unsigned char> TjDecode(const std::string& jpeg, int width, int heig
 // symbols make it smaller than the standard tables do, and the same for any number of
 // threads.
 TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
-  for (QSize size : kSizes) {
-    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-    const QImage picture = Picture(size.width(), size.height());
+  for (test::ImageSize size : kSizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const Rgb32Image picture = Picture(size.width, size.height);
     Collected one;
-    ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), 85, one.writer(), 1), "");
+    ASSERT_EQ(EncodeJpeg444(picture.View(), 85, one.writer(), 1), "");
     for (unsigned threads : {2u, 3u, 8u}) {
       Collected many;
-      ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), 85, many.writer(), threads), "");
+      ASSERT_EQ(EncodeJpeg444(picture.View(), 85, many.writer(), threads), "");
       EXPECT_EQ(one.bytes, many.bytes) << threads << " threads";
     }
 
     tjhandle handle = tjInitCompress();
     unsigned char* whole = nullptr;
     unsigned long wholeSize = 0;
-    ASSERT_EQ(tjCompress2(handle, picture.constBits(), picture.width(),
-                          static_cast<int>(picture.bytesPerLine()), picture.height(), TJPF_BGRX,
-                          &whole, &wholeSize, TJSAMP_444, 85, TJFLAG_ACCURATEDCT),
+    ASSERT_EQ(tjCompress2(handle, picture.Bits(), picture.Width(),
+                          static_cast<int>(picture.Stride()), picture.Height(), TJPF_BGRX, &whole,
+                          &wholeSize, TJSAMP_444, 85, TJFLAG_ACCURATEDCT),
               0);
     const std::string reference(reinterpret_cast<const char*>(whole), wholeSize);
     tjFree(whole);
     tjDestroy(handle);
-    EXPECT_EQ(TjDecode(one.bytes, size.width(), size.height()),
-              TjDecode(reference, size.width(), size.height()));
-    if (std::int64_t{size.width()} * size.height() >= 100'000) {
+    EXPECT_EQ(TjDecode(one.bytes, size.width, size.height),
+              TjDecode(reference, size.width, size.height));
+    if (std::int64_t{size.width} * size.height >= 100'000) {
       EXPECT_LT(one.bytes.size(), reference.size());
     }
     // Baseline, one frame of the whole height.
@@ -262,14 +254,14 @@ TEST(EncodeJpeg444, BandsJoinedByRestartMarkersDecodeAsOneWholeEncoding) {
     ASSERT_NE(sof, std::string::npos);
     EXPECT_EQ((static_cast<unsigned char>(one.bytes[sof + 5]) << 8) |
                   static_cast<unsigned char>(one.bytes[sof + 6]),
-              size.height());
+              size.height);
   }
 }
 
 // The whole picture through libjpeg's own optimize_coding, with a restart at every band
 // boundary (as the joined bands have): its counts are those of all the bands together, so its
 // file must be ours byte for byte, tables included.
-std::string LibjpegOptimized(const QImage& picture, int quality, unsigned restartInterval) {
+std::string LibjpegOptimized(const Rgb32Image& picture, int quality, unsigned restartInterval) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -277,8 +269,8 @@ std::string LibjpegOptimized(const QImage& picture, int quality, unsigned restar
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &bytes, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
-  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+  cinfo.image_width = static_cast<JDIMENSION>(picture.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.Height());
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
@@ -291,8 +283,8 @@ std::string LibjpegOptimized(const QImage& picture, int quality, unsigned restar
   cinfo.restart_interval = restartInterval;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row =
-        const_cast<JSAMPROW>(picture.constScanLine(static_cast<int>(cinfo.next_scanline)));
+    auto* row = const_cast<JSAMPROW>(
+        reinterpret_cast<const JSAMPLE*>(picture.Row(static_cast<int>(cinfo.next_scanline))));
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -303,15 +295,15 @@ std::string LibjpegOptimized(const QImage& picture, int quality, unsigned restar
 }
 
 TEST(EncodeJpeg444, TheJoinedBandsAreLibjpegsOptimisedFileWithRestartsAtTheBands) {
-  std::vector<QSize> sizes(std::begin(kSizes), std::end(kSizes));
+  std::vector<test::ImageSize> sizes(std::begin(kSizes), std::end(kSizes));
   sizes.push_back({2500, 1500});
-  for (QSize size : sizes) {
-    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-    const QImage picture = Picture(size.width(), size.height());
+  for (test::ImageSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const Rgb32Image picture = Picture(size.width, size.height);
     for (int quality : {10, 75, 100}) {
       SCOPED_TRACE(quality);
       Collected ours;
-      ASSERT_EQ(EncodeJpeg444(test::ViewOf(picture), quality, ours.writer(), 4), "");
+      ASSERT_EQ(EncodeJpeg444(picture.View(), quality, ours.writer(), 4), "");
       const std::size_t dri = ours.bytes.find("\xFF\xDD\x00\x04");
       const unsigned interval =
           dri == std::string::npos
@@ -324,10 +316,10 @@ TEST(EncodeJpeg444, TheJoinedBandsAreLibjpegsOptimisedFileWithRestartsAtTheBands
 }
 
 TEST(EncodeJpeg444, AFailedWriteStopsTheEncoding) {
-  const QImage picture = Picture(3000, 400);
+  const Rgb32Image picture = Picture(3000, 400);
   int calls = 0;
   const std::string error = EncodeJpeg444(
-      test::ViewOf(picture), 50, [&](const unsigned char*, std::size_t) { return ++calls < 3; }, 4);
+      picture.View(), 50, [&](const unsigned char*, std::size_t) { return ++calls < 3; }, 4);
   EXPECT_EQ(error, "write failed");
   EXPECT_EQ(calls, 3);
 }

@@ -6,8 +6,6 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-#include <QImage>
-#include <QImageReader>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -18,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/qt_image.h"
+#include "tests/output/read_back.h"
+#include "tests/support/rgb32_test.h"
 #include "tests/support/test_support.h"
 
 namespace morvi {
@@ -35,13 +34,14 @@ using test::WriteFile;
 Board PatternBoard(int width, int height, bool noise = false) {
   Board board;
   board.Image() = Rgb32Image::New(width, height);
-  QImage pixels = test::AsQImage(board.Image());
+  Rgb32Image& pixels = board.Image();
   std::uint32_t seed = 12345;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int n = noise ? static_cast<int>((seed >> 16) % 64) : 0;
-      pixels.setPixel(x, y, qRgb((x * 37 + n) % 256, (y * 53 + n) % 256, (x * y + 91) % 256));
+      test::SetColor(pixels, x, y,
+                     test::Rgb((x * 37 + n) % 256, (y * 53 + n) % 256, (x * y + 91) % 256));
     }
   return board;
 }
@@ -66,7 +66,7 @@ std::uint16_t Le16(const std::string& bytes, std::size_t at) {
 struct FormatCase {
   std::int16_t format;
   const char* extension;
-  const char* readerFormat;  // what QImageReader detects from the content
+  const char* readerFormat;  // what the content says it is
   bool lossless;
 };
 
@@ -85,18 +85,19 @@ TEST_P(SaveFormatTest, WritesTheTopLeftAreaAndReadsBack) {
   EXPECT_EQ(FolderEntries(dir.path()),
             std::vector<std::string>{std::string("morvi") + c.extension});
 
-  QImageReader reader(QString::fromStdString(result.fileName));
-  reader.setDecideFormatFromContent(true);
-  EXPECT_EQ(reader.format().toStdString(), c.readerFormat);
-  const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(read.size(), QSize(37, 19));
+  const std::string bytes = ReadFile(result.fileName);
+  EXPECT_EQ(test::FormatOf(bytes), c.readerFormat);
+  const Rgb32Image read = test::ReadBack(bytes);
+  ASSERT_EQ(test::SizeOf(read), (test::ImageSize{37, 19}));
   long long totalError = 0;
   int worst = 0;
-  const QImage written = test::AsQImage(board.Image());
-  for (int y = 0; y < read.height(); ++y)
-    for (int x = 0; x < read.width(); ++x) {
-      const QRgb want = written.pixel(x, y), got = read.pixel(x, y);
-      for (int d : {qRed(want) - qRed(got), qGreen(want) - qGreen(got), qBlue(want) - qBlue(got)}) {
+  const Rgb32Image& written = board.Image();
+  for (int y = 0; y < read.Height(); ++y)
+    for (int x = 0; x < read.Width(); ++x) {
+      const std::uint32_t want = test::ColorAt(written, x, y), got = test::ColorAt(read, x, y);
+      using test::BlueOf, test::GreenOf, test::RedOf;
+      for (int d :
+           {RedOf(want) - RedOf(got), GreenOf(want) - GreenOf(got), BlueOf(want) - BlueOf(got)}) {
         totalError += std::abs(d);
         worst = std::max(worst, std::abs(d));
       }
@@ -121,20 +122,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveFormatTest,
 struct AreaCase {
   int width, height;
   SaveError error;
-  QSize written;
+  test::ImageSize written;
 };
 
 TEST(SaveBoardImageArea, ClipsToTheBoardAndRefusesEmptyAreas) {
   const AreaCase cases[] = {
-      {12, 9, SaveError::None, QSize(12, 9)},
-      {1, 1, SaveError::None, QSize(1, 1)},
-      {100, 5, SaveError::None, QSize(12, 5)},
-      {5, 100, SaveError::None, QSize(5, 9)},
-      {100000, 100000, SaveError::None, QSize(12, 9)},
-      {0, 5, SaveError::BadSize, QSize()},
-      {5, 0, SaveError::BadSize, QSize()},
-      {-1, -1, SaveError::BadSize, QSize()},
-      {-2147483647 - 1, 9, SaveError::BadSize, QSize()},
+      {12, 9, SaveError::None, test::ImageSize{12, 9}},
+      {1, 1, SaveError::None, test::ImageSize{1, 1}},
+      {100, 5, SaveError::None, test::ImageSize{12, 5}},
+      {5, 100, SaveError::None, test::ImageSize{5, 9}},
+      {100000, 100000, SaveError::None, test::ImageSize{12, 9}},
+      {0, 5, SaveError::BadSize, test::ImageSize{}},
+      {5, 0, SaveError::BadSize, test::ImageSize{}},
+      {-1, -1, SaveError::BadSize, test::ImageSize{}},
+      {-2147483647 - 1, 9, SaveError::BadSize, test::ImageSize{}},
   };
   const Board board = PatternBoard(12, 9);
   for (const AreaCase& c : cases) {
@@ -146,7 +147,7 @@ TEST(SaveBoardImageArea, ClipsToTheBoardAndRefusesEmptyAreas) {
       EXPECT_EQ(result.error, c.error) << result.reason;
       EXPECT_EQ(result.fileName, Base(dir) + ImageExtension(format));
       if (c.error == SaveError::None) {
-        EXPECT_EQ(QImage(QString::fromStdString(result.fileName)).size(), c.written);
+        EXPECT_EQ(test::SizeOf(test::ReadBackFile(result.fileName)), c.written);
       } else {
         EXPECT_FALSE(result.reason.empty());
         EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -186,11 +187,11 @@ TEST(SaveBoardImageBmp, IsUncompressed24BitBottomUpWithAnInfoHeader) {
   // The first stored row is the board's bottom row, blue, green, red per pixel.
   for (int row = 0; row < 3; ++row)
     for (int x = 0; x < 5; ++x) {
-      const QRgb want = test::AsQImage(board.Image()).pixel(x, 2 - row);
+      const std::uint32_t want = test::ColorAt(board.Image(), x, 2 - row);
       const std::size_t at = 54 + rowBytes * row + 3 * x;
-      EXPECT_EQ(static_cast<unsigned char>(bytes[at]), qBlue(want));
-      EXPECT_EQ(static_cast<unsigned char>(bytes[at + 1]), qGreen(want));
-      EXPECT_EQ(static_cast<unsigned char>(bytes[at + 2]), qRed(want));
+      EXPECT_EQ(static_cast<unsigned char>(bytes[at]), test::BlueOf(want));
+      EXPECT_EQ(static_cast<unsigned char>(bytes[at + 1]), test::GreenOf(want));
+      EXPECT_EQ(static_cast<unsigned char>(bytes[at + 2]), test::RedOf(want));
     }
 }
 
@@ -286,15 +287,15 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
     SCOPED_TRACE(picture.noiseShift);
     Board board;
     board.Image() = Rgb32Image::New(300, 200);
-    QImage pixels = test::AsQImage(board.Image());
+    Rgb32Image& pixels = board.Image();
     std::uint32_t noise = 1;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) {
         noise = noise * 1103515245u + 12345u;
         const int n = static_cast<int>(noise >> picture.noiseShift);
-        pixels.setPixel(
-            x, y,
-            (x / 3 + y) % 17 == 0 ? qRgb(255, 0, 0) : qRgb(x * 255 / 300 + n / 2, y + n, 128));
+        test::SetColor(pixels, x, y,
+                       (x / 3 + y) % 17 == 0 ? test::Rgb(255, 0, 0)
+                                             : test::Rgb(x * 255 / 300 + n / 2, y + n, 128));
       }
     const std::size_t raw = 300 * 200 * 3;
     TempDir dir;
@@ -319,9 +320,9 @@ TEST(SaveBoardImagePng, IsRgbWithoutAlphaAndAHigherQualityNeverMakesItBigger) {
       }
       previous = png.size();
       previousClass = c.levelClass;
-      const QImage back(QString::fromStdString(result.fileName));
-      ASSERT_EQ(back.size(), QSize(300, 200));
-      EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), board.Image());
+      const Rgb32Image back = test::ReadBackFile(result.fileName);
+      ASSERT_EQ(test::SizeOf(back), (test::ImageSize{300, 200}));
+      EXPECT_EQ(back, board.Image());
     }
   }
 }
@@ -336,10 +337,10 @@ TEST(SaveBoardImageReplace, ASecondWriteReplacesTheFirstWhole) {
     WriteFile(name, std::string(200000, 'x'));  // larger than what replaces it
     const Board first = PatternBoard(20, 10), second = PatternBoard(10, 20, true);
     ASSERT_TRUE(SaveBoardImage(first, 20, 10, format, Base(dir), 90, 0).ok);
-    EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(20, 10));
+    EXPECT_EQ(test::SizeOf(test::ReadBackFile(name)), (test::ImageSize{20, 10}));
     const SaveResult result = SaveBoardImage(second, 10, 20, format, Base(dir), 90, 0);
     ASSERT_TRUE(result.ok) << result.reason;
-    EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(10, 20));
+    EXPECT_EQ(test::SizeOf(test::ReadBackFile(name)), (test::ImageSize{10, 20}));
     EXPECT_LT(fs::file_size(name), 200000u);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{fs::path(name).filename()});
   }
@@ -352,7 +353,7 @@ TEST(SaveBoardImageReplace, WritesUnderAJapaneseName) {
   const SaveResult result = SaveBoardImage(PatternBoard(8, 8), 8, 8, 2, base, 50, 0);
   ASSERT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.fileName, base + ".png");
-  EXPECT_EQ(QImage(QString::fromStdString(result.fileName)).size(), QSize(8, 8));
+  EXPECT_EQ(test::SizeOf(test::ReadBackFile(result.fileName)), (test::ImageSize{8, 8}));
 }
 
 TEST(SaveBoardImageFailure, AMissingFolderIsReportedAndNotCreated) {
@@ -449,7 +450,7 @@ TEST(SaveBoardImageReplace, ARewriteKeepsTheOwnerAndMode) {
   if (root) {
     EXPECT_EQ(st.st_uid, 65534u);
   }
-  EXPECT_EQ(QImage(QString::fromStdString(name)).size(), QSize(8, 8));
+  EXPECT_EQ(test::SizeOf(test::ReadBackFile(name)), (test::ImageSize{8, 8}));
 }
 
 // Makes every write beyond `bytes` into a regular file fail (EFBIG) while alive.
