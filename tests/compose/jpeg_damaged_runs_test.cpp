@@ -153,6 +153,15 @@ std::string HowRunsDiffer(const std::string& jpeg, int runs) {
   return differs;
 }
 
+// Runs of each damaged file. Under Wine a run costs about three times as much; there the runs
+// prove above all that no wait hangs, while Linux's 50 (and ThreadSanitizer) hunt the rare run
+// that differs.
+#if defined(_WIN32)
+constexpr int kRuns = 12;
+#else
+constexpr int kRuns = 50;
+#endif
+
 // A damaged file gives one result, whichever decoder of its scans meets the damage first and
 // whatever the others have done by then: the same picture or the same refusal on every run,
 // for any number of threads, and the picture the whole-picture path gives when both take it.
@@ -174,7 +183,6 @@ TEST(JpegRowReader, ADamagedFileGivesOneResultOnEveryRunAndThreadCount) {
   };
   for (const auto& f : files)
     for (auto& c : Damaged(f.name, f.jpeg)) cases.push_back(std::move(c));
-  constexpr int kRuns = 50;
   // The cases run four at a time, beside a busy thread.
   const Load load(1);
   std::atomic<std::size_t> next = 0;

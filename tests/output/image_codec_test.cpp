@@ -210,9 +210,9 @@ TEST(LosslessEncoders, AFailedWriteStopsTheEncoding) {
 std::vector<unsigned char> TjDecode(const std::string& jpeg, int width, int height) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
   tjhandle handle = tjInitDecompress();
-  const int status =
-      tjDecompress2(handle, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(),
-                    pixels.data(), width, width * 3, height, TJPF_RGB, TJFLAG_ACCURATEDCT);
+  const int status = tjDecompress2(handle, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                                   static_cast<unsigned long>(jpeg.size()), pixels.data(), width,
+                                   width * 3, height, TJPF_RGB, TJFLAG_ACCURATEDCT);
   EXPECT_EQ(status, 0) << tjGetErrorStr2(handle);
   tjDestroy(handle);
   return pixels;
