@@ -88,17 +88,22 @@ TEST(SplitFirstComponentAc, TheLumaAcScansGoToOneSideAndEverythingElseStaysInOrd
   }
 }
 
+// A scan moved before scan `before`.
+std::string Moved(const std::string& jpeg, std::size_t scan, std::size_t before) {
+  const JpegStructure s = Structure(jpeg);
+  const JpegScan& moved = s.scanList[scan];
+  const std::size_t at = s.scanList[before].begin;
+  return jpeg.substr(0, at) + jpeg.substr(moved.begin, moved.end - moved.begin) +
+         jpeg.substr(at, moved.begin - at) + jpeg.substr(moved.end);
+}
+
 TEST(SplitFirstComponentAc, FilesThatDoNotSplitThatWayAreLeftWhole) {
   const std::string progressive = MakeJpeg(Texture(96, 64), TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
   const JpegStructure p = Structure(progressive);
   // The first luma AC scan moved before every DC scan.
-  std::string early = progressive.substr(0, p.scanList[0].begin);
   std::size_t luma = 0;
   while (p.scanList[luma].ss == 0) ++luma;
-  const JpegScan& moved = p.scanList[luma];
-  early += progressive.substr(moved.begin, moved.end - moved.begin);
-  early += progressive.substr(p.scanList[0].begin, moved.begin - p.scanList[0].begin);
-  early += progressive.substr(moved.end);
+  const std::string early = Moved(progressive, luma, 0);
   ASSERT_EQ(early.size(), progressive.size());
   const struct {
     const char* name;
@@ -243,15 +248,6 @@ TEST(ScanParts, EachScanWithTheEarlierScansOnItsCoefficients) {
     EXPECT_EQ(alone.width, 96);
     EXPECT_TRUE(alone.endsWithEoi);
   }
-}
-
-// A scan moved before scan `before`.
-std::string Moved(const std::string& jpeg, std::size_t scan, std::size_t before) {
-  const JpegStructure s = Structure(jpeg);
-  const JpegScan& moved = s.scanList[scan];
-  const std::size_t at = s.scanList[before].begin;
-  return jpeg.substr(0, at) + jpeg.substr(moved.begin, moved.end - moved.begin) +
-         jpeg.substr(at, moved.begin - at) + jpeg.substr(moved.end);
 }
 
 TEST(ScanParts, FilesNotReadScanByScan) {
